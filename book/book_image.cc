@@ -1,0 +1,51 @@
+#include "book/book_image.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bindery {
+
+Book::Book() : payload_(kPayloadSize, 0) {}
+
+Book::Book(std::vector<uint8_t> payload) : payload_(std::move(payload)) {
+  payload_.resize(kPayloadSize, 0);
+}
+
+std::string Book::Str(size_t off, size_t capacity) const {
+  size_t len = std::min<size_t>(Header()[off], capacity);
+  return std::string(reinterpret_cast<const char*>(Header() + off + 1), len);
+}
+
+void Book::SetU16(size_t off, uint16_t v) {
+  MutableHeader()[off] = uint8_t(v & 0xFF);
+  MutableHeader()[off + 1] = uint8_t(v >> 8);
+}
+
+void Book::SetStr(size_t off, size_t capacity, std::string_view s) {
+  size_t len = std::min(s.size(), capacity);
+  MutableHeader()[off] = uint8_t(len);
+  std::copy_n(s.data(), len, MutableHeader() + off + 1);
+}
+
+std::string_view Book::DictionaryEntry(int k) const {
+  const uint8_t* slot = payload_.data() + kImageSize + kDictionarySlot * size_t(k);
+  size_t len = std::min<size_t>(slot[0], kDictionarySlot - 1);
+  return std::string_view(reinterpret_cast<const char*>(slot + 1), len);
+}
+
+void Book::SetDictionaryEntry(int k, std::string_view s) {
+  uint8_t* slot = payload_.data() + kImageSize + kDictionarySlot * size_t(k);
+  size_t len = std::min(s.size(), kDictionarySlot - 1);
+  std::fill_n(slot, kDictionarySlot, uint8_t(0));
+  slot[0] = uint8_t(len);
+  std::copy_n(s.data(), len, slot + 1);
+}
+
+LineBytes Book::Line(int n) const {
+  int which = n <= SplitLine() ? 1 : 2;
+  const uint8_t* block = Block(which);
+  size_t start = std::min<size_t>(LineIndex(n), kTextBlockSize);
+  return LineBytes{block + start, block + kTextBlockSize};
+}
+
+}  // namespace bindery

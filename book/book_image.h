@@ -1,0 +1,166 @@
+// The built-in book: two blocks of stored lines, the header record and the
+// dictionary, held as the exact bytes of the payload appended to the reader.
+//
+// Every field lives at a fixed offset so that a book bound by one version of
+// the tool reads the same in every reader. The viewer reads the fields through
+// the accessors below and rewrites only SchemeNumber, MenuStyle and the section
+// names, and only in memory.
+#ifndef BINDERY_BOOK_BOOK_IMAGE_H_
+#define BINDERY_BOOK_BOOK_IMAGE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bindery {
+
+inline constexpr size_t kTextBlockSize = 64512;
+inline constexpr size_t kHeaderSize = 36960;
+inline constexpr size_t kImageSize = 2 * kTextBlockSize + kHeaderSize;  // 165,984
+inline constexpr size_t kDictionaryEntries = 128;
+inline constexpr size_t kDictionarySlot = 7;  // one length byte, six characters
+inline constexpr size_t kDictionaryBytes = kDictionaryEntries * kDictionarySlot;  // 896
+inline constexpr size_t kPayloadSize = kImageSize + kDictionaryBytes;            // 166,880
+
+// Capacities of the format.
+inline constexpr int kMaxStoredLines = 16800;
+inline constexpr int kMaxSectionNames = 56;
+inline constexpr int kMaxSectionStarts = 140;
+inline constexpr int kMaxInfoLines = 10;
+inline constexpr int kMaxBannerLines = 3;
+inline constexpr int kTitleCapacity = 30;
+inline constexpr int kSectionNameCapacity = 40;
+inline constexpr int kBannerCapacity = 40;
+inline constexpr int kInfoLineCapacity = 58;
+inline constexpr int kMaxLineLength = 255;
+
+// Offsets inside the header record.
+namespace hdr {
+inline constexpr size_t kReserved0 = 0;
+inline constexpr size_t kLeftMargin = 1;
+inline constexpr size_t kSchemeNumber = 2;
+inline constexpr size_t kCustomBar = 3;
+inline constexpr size_t kCustomNormal = 4;
+inline constexpr size_t kCustomEmphasis1 = 5;
+inline constexpr size_t kCustomEmphasis2 = 6;
+inline constexpr size_t kCustomEmphasis3 = 7;
+inline constexpr size_t kMenuArea = 8;
+inline constexpr size_t kMenuBar = 9;
+inline constexpr size_t kBookTitle = 10;           // string[30]
+inline constexpr size_t kBannerLineCount = 41;
+inline constexpr size_t kBannerLinesBase = 1;      // line k at 1 + 41*k
+inline constexpr size_t kMenuStyle = 165;
+inline constexpr size_t kSectionCount = 166;
+inline constexpr size_t kSectionNamesBase = 126;   // slot k at 126 + 41*k
+inline constexpr size_t kSplitLine = 2463;
+inline constexpr size_t kStoredLineCount = 2465;
+inline constexpr size_t kReserved2467 = 2467;      // 10 bytes of zero
+inline constexpr size_t kLineCount = 2477;
+inline constexpr size_t kLineIndexBase = 2477;     // LineIndex[n] at 2477 + 2*n
+inline constexpr size_t kSectionStartCount = 36079;
+inline constexpr size_t kSectionStartsBase = 36078;  // entry k at 36078 + 2*k
+inline constexpr size_t kDictionaryOn = 36360;
+inline constexpr size_t kInfoLineCount = 36361;
+inline constexpr size_t kInfoLinesBase = 36303;    // line k at 36303 + 59*k
+inline constexpr size_t kOutputLevel = 36952;
+inline constexpr size_t kPageBreakChar = 36953;
+inline constexpr size_t kBackdropOn = 36954;
+inline constexpr size_t kBackdropLineCount = 36955;
+inline constexpr size_t kMarkLimit = 36956;
+inline constexpr size_t kReserved36958 = 36958;
+}  // namespace hdr
+
+// Bytes with a meaning of their own inside stored lines.
+inline constexpr uint8_t kLineEnd = 0x0D;
+inline constexpr uint8_t kVerbatimMarker = 0x01;
+inline constexpr uint8_t kAttributedRun = 0x1B;
+inline constexpr uint8_t kUnattributedRun = 0x00;
+inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kFormFeed = 0x0C;
+inline constexpr uint8_t kEmphasis1On = 0x06;   // bold
+inline constexpr uint8_t kEmphasis2On = 0x10;   // italic
+inline constexpr uint8_t kEmphasis3On = 0x03;   // underline
+inline constexpr uint8_t kEmphasis1Off = 0x05;
+inline constexpr uint8_t kEmphasis2Off = 0x11;
+inline constexpr uint8_t kEmphasis3Off = 0x04;
+inline constexpr uint8_t kFirstDictionaryByte = 127;
+inline constexpr uint8_t kLastDictionaryByte = 254;
+inline constexpr std::string_view kScreenOnlyMarker = "-C-";
+inline constexpr std::string_view kProgramMarker = "[X";
+
+inline bool IsColourCode(uint8_t b) {
+  return b == 3 || b == 4 || b == 5 || b == 6 || b == 16 || b == 17;
+}
+
+// The bytes of one stored line, up to (not including) its carriage return.
+struct LineBytes {
+  const uint8_t* begin = nullptr;  // first byte of the line
+  const uint8_t* limit = nullptr;  // end of its block: a damaged line never reads past it
+};
+
+// The payload: the image and the dictionary, byte for byte as bound.
+class Book {
+ public:
+  Book();  // all zero, the size of a payload
+  explicit Book(std::vector<uint8_t> payload);  // payload.size() must be kPayloadSize
+
+  const std::vector<uint8_t>& Payload() const { return payload_; }
+  std::vector<uint8_t>& MutablePayload() { return payload_; }
+
+  const uint8_t* Block(int which) const { return payload_.data() + (which == 1 ? 0 : kTextBlockSize); }
+  uint8_t* MutableBlock(int which) { return payload_.data() + (which == 1 ? 0 : kTextBlockSize); }
+  const uint8_t* Header() const { return payload_.data() + 2 * kTextBlockSize; }
+  uint8_t* MutableHeader() { return payload_.data() + 2 * kTextBlockSize; }
+
+  // Raw header access.
+  uint8_t U8(size_t off) const { return Header()[off]; }
+  uint16_t U16(size_t off) const { return uint16_t(Header()[off] | (Header()[off + 1] << 8)); }
+  std::string Str(size_t off, size_t capacity) const;  // length byte, then characters
+  void SetU8(size_t off, uint8_t v) { MutableHeader()[off] = v; }
+  void SetU16(size_t off, uint16_t v);
+  void SetStr(size_t off, size_t capacity, std::string_view s);  // cut to capacity
+
+  // Named fields.
+  uint8_t LeftMargin() const { return U8(hdr::kLeftMargin); }
+  uint8_t SchemeNumber() const { return U8(hdr::kSchemeNumber); }
+  void SetSchemeNumber(uint8_t v) { SetU8(hdr::kSchemeNumber, v); }
+  uint8_t MenuStyle() const { return U8(hdr::kMenuStyle); }
+  void SetMenuStyle(uint8_t v) { SetU8(hdr::kMenuStyle, v); }
+  std::string BookTitle() const { return Str(hdr::kBookTitle, kTitleCapacity); }
+  int BannerLineCount() const { return U8(hdr::kBannerLineCount); }
+  std::string BannerLine(int k) const { return Str(hdr::kBannerLinesBase + 41 * k, kBannerCapacity); }
+  int SectionCount() const { return U8(hdr::kSectionCount); }
+  std::string SectionName(int k) const { return Str(hdr::kSectionNamesBase + 41 * k, kSectionNameCapacity); }
+  void SetSectionName(int k, std::string_view s) { SetStr(hdr::kSectionNamesBase + 41 * k, kSectionNameCapacity, s); }
+  uint16_t SplitLine() const { return U16(hdr::kSplitLine); }
+  uint16_t StoredLineCount() const { return U16(hdr::kStoredLineCount); }
+  uint16_t LineCount() const { return U16(hdr::kLineCount); }
+  uint16_t LineIndex(int n) const { return U16(hdr::kLineIndexBase + 2 * n); }
+  int SectionStartCount() const { return U8(hdr::kSectionStartCount); }
+  uint16_t SectionStart(int k) const { return U16(hdr::kSectionStartsBase + 2 * k); }
+  bool DictionaryOn() const { return U8(hdr::kDictionaryOn) != 0; }
+  int InfoLineCount() const { return U8(hdr::kInfoLineCount); }
+  std::string InfoLine(int k) const { return Str(hdr::kInfoLinesBase + 59 * k, kInfoLineCapacity); }
+  uint8_t OutputLevel() const { return U8(hdr::kOutputLevel); }
+  uint8_t PageBreakChar() const { return U8(hdr::kPageBreakChar); }
+  bool BackdropOn() const { return U8(hdr::kBackdropOn) != 0; }
+  int BackdropLineCount() const { return U8(hdr::kBackdropLineCount); }
+  uint16_t MarkLimit() const { return U16(hdr::kMarkLimit); }
+
+  // Dictionary entry k (0..127), the expansion of byte 127 + k.
+  std::string_view DictionaryEntry(int k) const;
+  void SetDictionaryEntry(int k, std::string_view s);  // 1 to 6 characters
+
+  // Stored line n (1..StoredLineCount): the block chosen by SplitLine and the
+  // start offset from LineIndex.
+  LineBytes Line(int n) const;
+
+ private:
+  std::vector<uint8_t> payload_;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_BOOK_BOOK_IMAGE_H_

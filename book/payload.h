@@ -1,0 +1,35 @@
+// The payload appended to the reader runtime: the book image, the dictionary
+// and a 16-byte trailer ("BINDBOOK", the payload length and its CRC-32, both
+// little-endian).
+#ifndef BINDERY_BOOK_PAYLOAD_H_
+#define BINDERY_BOOK_PAYLOAD_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "book/book_image.h"
+
+namespace bindery {
+
+inline constexpr size_t kTrailerSize = 16;
+inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
+
+uint32_t Crc32(const uint8_t* data, size_t size);
+// The trailer for a payload.
+std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload);
+
+struct LoadResult {
+  std::optional<Book> book;
+  std::string error;  // one line naming the problem when book is empty
+};
+
+// Reads the payload from the end of file bytes / a file.
+LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes);
+LoadResult LoadPayloadFromFile(const std::string& path);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BOOK_PAYLOAD_H_

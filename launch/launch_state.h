@@ -1,0 +1,20 @@
+// What running programs keeps between runs.
+#ifndef BINDERY_LAUNCH_LAUNCH_STATE_H_
+#define BINDERY_LAUNCH_LAUNCH_STATE_H_
+
+#include <cstdint>
+#include <string>
+
+namespace bindery {
+
+struct LaunchState {
+  char swap_digit = '1';        // SwapDigit
+  std::string swap_file_name;   // SwapFileName (full path in the temporary directory)
+  int exec_result = 0;          // ExecResult of the last run
+  bool ems_allowed = true;      // EmsAllowed (no EMS exists here; kept for the flow)
+  bool swap_file_in_use = false;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_LAUNCH_LAUNCH_STATE_H_

@@ -1,0 +1,7 @@
+#include "launch/program_menu.h"
+
+namespace bindery {
+
+void ProgramMenu(Reader&) {}  // placeholder until launching lands
+
+}  // namespace bindery

@@ -1,0 +1,36 @@
+// Key reading and the one-line text editor used by every typed prompt.
+#ifndef BINDERY_SCREEN_KEYBOARD_H_
+#define BINDERY_SCREEN_KEYBOARD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace bindery {
+
+// Waits for a key. Returns its character, or its scan code with
+// s.extended_key set.
+uint8_t GetKey(Screen& s);
+// Whether a key is waiting; never blocks, consumes nothing.
+bool KeyWaiting(Screen& s);
+
+// a..z become A..Z; every other byte is kept.
+std::string UpperCaseText(std::string_view text);
+inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
+
+// Edits Initial in a field of width cells at (x, y) in the console's current
+// attribute. exit_key gets Enter (13) or Esc (27), or the Up / Down scan code
+// with s.extended_key set. After Esc the result is Initial.
+std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key);
+// Prompt at (x, y), a coloured field after it, EditLine there; text in/out.
+void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,
+                uint8_t& exit_key);
+
+// Start-up step: notes whether the display is monochrome.
+void KeyboardStartup(Screen& s);
+
+}  // namespace bindery
+
+#endif  // BINDERY_SCREEN_KEYBOARD_H_

@@ -1,0 +1,2 @@
+// Keeps the library non-empty until the screen kit lands; remove then.
+namespace bindery {}

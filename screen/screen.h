@@ -1,0 +1,32 @@
+// The screen kit's state: the console it draws on and the little state the
+// kit keeps between calls (the last key's extended flag, insert mode, the
+// display kind, the stack of saved windows). Knows nothing of books.
+#ifndef BINDERY_SCREEN_SCREEN_H_
+#define BINDERY_SCREEN_SCREEN_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace bindery {
+
+struct SavedWindow {
+  std::vector<Cell> cells;  // row by row
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int cursor_col = 1, cursor_row = 1;
+  uint8_t cursor_start = 0, cursor_end = 0;
+};
+
+struct Screen {
+  explicit Screen(Console& c) : con(&c) {}
+  Console* con;
+  bool extended_key = false;  // ExtendedKey: the last GetKey returned a scan code
+  bool insert_mode = true;    // InsertMode, for every line-editor field
+  bool mono_text = false;     // MonoText: the display is monochrome
+  std::vector<SavedWindow> windows;  // the WindowStack, at most 10 deep
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_SCREEN_SCREEN_H_

@@ -1,0 +1,117 @@
+#include "tests/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace bindery::testing {
+
+Book RawBook::Build() const {
+  Book book;
+  int total = int(lines.size() + backdrop.size());
+  std::vector<const std::string*> all;
+  for (auto& l : lines) all.push_back(&l);
+  for (auto& l : backdrop) all.push_back(&l);
+
+  // Fill the first block as far as it goes (or up to split_line).
+  size_t off = 0;
+  int block = 1;
+  int split = 0;
+  for (int n = 1; n <= total; ++n) {
+    const std::string& s = *all[size_t(n - 1)];
+    bool force_second = split_line > 0 && n > split_line;
+    if (block == 1 && (force_second || off + s.size() + 1 > kTextBlockSize)) {
+      block = 2;
+      off = 0;
+    }
+    if (block == 1) split = n;
+    uint8_t* b = book.MutableBlock(block);
+    std::copy(s.begin(), s.end(), b + off);
+    book.SetU16(hdr::kLineIndexBase + 2 * size_t(n), uint16_t(off));
+    off += s.size();
+    b[off++] = kLineEnd;
+  }
+  if (split == 0) split = total;
+  book.SetU16(hdr::kSplitLine, uint16_t(std::max(split, 1)));
+  book.SetU16(hdr::kStoredLineCount, uint16_t(total));
+  book.SetU16(hdr::kLineCount, uint16_t(lines.size()));
+  book.SetU8(hdr::kLeftMargin, uint8_t(left_margin));
+  book.SetU8(hdr::kSchemeNumber, uint8_t(scheme));
+  book.SetU8(hdr::kCustomBar, 0x80);
+  book.SetU8(hdr::kCustomNormal, 0x07);
+  book.SetU8(hdr::kCustomEmphasis1, 0x0C);
+  book.SetU8(hdr::kCustomEmphasis2, 0x0A);
+  book.SetU8(hdr::kCustomEmphasis3, 0x0E);
+  book.SetU8(hdr::kMenuArea, 0x1F);
+  book.SetU8(hdr::kMenuBar, 0x30);
+  book.SetStr(hdr::kBookTitle, kTitleCapacity, title);
+  book.SetU8(hdr::kBannerLineCount, uint8_t(banner_lines.size()));
+  for (size_t k = 0; k < banner_lines.size(); ++k)
+    book.SetStr(hdr::kBannerLinesBase + 41 * (k + 1), kBannerCapacity, banner_lines[k]);
+  book.SetU8(hdr::kMenuStyle, uint8_t(menu_style));
+  book.SetU8(hdr::kSectionCount, uint8_t(sections.size()));
+  book.SetU8(hdr::kSectionStartCount, uint8_t(sections.size()));
+  for (size_t k = 0; k < sections.size(); ++k) {
+    book.SetSectionName(int(k + 1), sections[k].first);
+    book.SetU16(hdr::kSectionStartsBase + 2 * (k + 1), uint16_t(sections[k].second));
+  }
+  book.SetU8(hdr::kDictionaryOn, dictionary_on ? 1 : 0);
+  book.SetU8(hdr::kInfoLineCount, uint8_t(info_lines.size()));
+  for (size_t k = 0; k < info_lines.size(); ++k)
+    book.SetStr(hdr::kInfoLinesBase + 59 * (k + 1), kInfoLineCapacity, info_lines[k]);
+  book.SetU8(hdr::kOutputLevel, uint8_t(output_level));
+  book.SetU8(hdr::kPageBreakChar, page_break);
+  book.SetU8(hdr::kBackdropOn, backdrop.empty() ? 0 : 1);
+  book.SetU8(hdr::kBackdropLineCount, uint8_t(backdrop.size()));
+  book.SetU16(hdr::kMarkLimit, uint16_t(mark_limit));
+  for (int k = 0; k < int(kDictionaryEntries); ++k)
+    book.SetDictionaryEntry(k, size_t(k) < dictionary.size() ? dictionary[size_t(k)] : std::string("?"));
+  return book;
+}
+
+std::vector<std::string> NumberedLines(int n) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i) v.push_back("Line " + std::to_string(i));
+  return v;
+}
+
+TestReader::TestReader(Book book, int rows, bool colour) {
+  auto be = std::make_unique<HeadlessBackend>(rows, colour);
+  backend = be.get();
+  console = std::make_unique<Console>(std::move(be));
+  reader = std::make_unique<Reader>(std::move(book), *console);
+  reader->view.screen_rows = uint8_t(rows);
+}
+
+std::string TestReader::Row(int row) const {
+  std::string s;
+  for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
+  return s;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "bindery-test-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  char* made = mkdtemp(buf.data());
+  path = made ? made : tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+}  // namespace bindery::testing

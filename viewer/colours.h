@@ -1,0 +1,24 @@
+// The nineteen colour schemes, the colour argument, PromptAttr and blinking.
+#ifndef BINDERY_VIEWER_COLOURS_H_
+#define BINDERY_VIEWER_COLOURS_H_
+
+#include <optional>
+#include <string_view>
+
+#include "viewer/reader.h"
+
+namespace bindery {
+
+void ApplyScheme(Reader& r, int n);
+void ChoosePromptAttr(Reader& r);
+// SchemeNumber (or 0 on monochrome), then the command-line scheme if any.
+void ApplyStartupColours(Reader& r);
+// The argument's number when it is a valid scheme (0..18), else nothing.
+std::optional<int> ParseColourArgument(std::string_view arg);
+void NextColourScheme(Reader& r);  // Alt-C
+void BlinkOff(Reader& r);
+void BlinkOn(Reader& r);
+
+}  // namespace bindery
+
+#endif  // BINDERY_VIEWER_COLOURS_H_

@@ -1,0 +1,99 @@
+// The reader context: the book in memory, the screen, and every piece of state
+// the reader keeps for the run. One context per run; a test makes a fresh one.
+#ifndef BINDERY_VIEWER_READER_H_
+#define BINDERY_VIEWER_READER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "book/book_image.h"
+#include "launch/launch_state.h"
+#include "menus/menu_state.h"
+#include "output/output_state.h"
+#include "screen/screen.h"
+#include "search/search_state.h"
+
+namespace bindery {
+
+struct PositionRecord {
+  uint16_t top_line = 0;     // 0 marks an empty slot / no bookmark
+  uint16_t lines_above = 0;  // top_line - 1
+  uint16_t h_offset = 0;
+  bool operator==(const PositionRecord&) const = default;
+};
+
+struct ViewState {
+  uint16_t top_line = 1;     // TopLine
+  uint16_t lines_above = 0;  // TopLine - 1
+  uint8_t h_offset = 0;      // HOffset, 0..193
+  uint8_t screen_rows = 25;  // ScreenRows
+};
+
+struct NavState {
+  bool auto_scroll = false;          // AutoScroll
+  bool scroll_down = true;           // ScrollDirection
+  uint16_t auto_scroll_delay = 66;   // AutoScrollDelay, ms
+  std::array<PositionRecord, 10> history{};  // PositionHistory, entry 1 at [0]
+  uint8_t history_count = 0;         // HistoryCount
+  PositionRecord bookmark{};         // Bookmark
+  uint16_t current_section_index = 0;  // CurrentSectionIndex
+};
+
+struct ColourState {
+  uint8_t normal = 0x07, emphasis1 = 0x0E, emphasis2 = 0x0A, emphasis3 = 0x0F, bar = 0x70;
+  uint8_t prompt = 0x1F;   // PromptAttr
+  uint8_t hit = 0x30;      // HitAttr
+  uint8_t mark = 0x70;     // MarkAttr
+  int blink_class = 3;     // BlinkClass
+  bool blinking_off = false;
+  int argument_scheme = -1;  // the command-line scheme, -1 when none
+};
+
+struct StartupState {
+  uint8_t saved_attr = 0x07;
+  std::string help_path;      // HelpPath
+  bool help_found = false;    // HelpFound
+  std::string margin_text;    // LeftMargin spaces
+  bool last_io_failed = false;
+  std::string exe_path;       // the bound executable (never written)
+  std::string config_path;    // the ConfigFile beside it
+  bool config_read = false;
+};
+
+// Thrown to end the program from inside a command (a confirmed quit, a quit
+// from the section menu, an exit code of the swap-out exec, a signal). The
+// entry point catches it and exits with `code`; a test catches it and looks.
+struct ProgramExit {
+  int code = 0;
+};
+
+struct Reader {
+  Reader(Book b, Console& console) : book(std::move(b)), screen(console) {}
+
+  Book book;        // the in-memory copy; only a few header fields change
+  Screen screen;
+  ViewState view;
+  NavState nav;
+  ColourState colours;
+  StartupState startup;
+  SearchState search;
+  MarkedBlock mark;
+  OutputRange range;
+  SendState send;
+  PrintState print;
+  MenuState menu;
+  LaunchState launch;
+  uint8_t prompt_exit_key = 0;  // PromptExitKey: 27 when the last prompt was cancelled
+  bool draw_past_end = false;   // DrawPastEnd, set while the menu draws the backdrop
+
+  Console& con() { return *screen.con; }
+  uint16_t LineCount() const { return book.LineCount(); }
+  // min(TopLine + ScreenRows - 3, LineCount)
+  uint16_t BottomLine() const;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_VIEWER_READER_H_

@@ -1,0 +1,32 @@
+// The reading screen: title row, text window, status row; drawing one stored
+// line straight from its bytes; the small status-row writers every dialogue
+// uses.
+#ifndef BINDERY_VIEWER_RENDER_H_
+#define BINDERY_VIEWER_RENDER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "viewer/reader.h"
+
+namespace bindery {
+
+void DrawBars(Reader& r);
+void UpdateCounters(Reader& r);
+void ShowSectionLabel(Reader& r, int k);
+void Redraw(Reader& r);
+// Draws stored line n across all 80 columns of screen row `row`.
+void RenderLine(Reader& r, int n, int row);
+// "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
+void ShowMessage(Reader& r, std::string_view text);
+void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s);
+// Writes s at the cursor in the console's current attribute; the cursor ends after it.
+void WriteAtCursor(Reader& r, std::string_view s);
+void ClearStatusRow(Reader& r);
+std::string NumStr(unsigned value, int width);
+void UseTextColour(Reader& r);
+
+}  // namespace bindery
+
+#endif  // BINDERY_VIEWER_RENDER_H_
