@@ -1,0 +1,24 @@
+// File services the reader and the tool need beyond the C++ library.
+#ifndef BINDERY_PLATFORM_FILES_H_
+#define BINDERY_PLATFORM_FILES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bindery {
+
+// Full path of the running executable ("" when it cannot be found).
+std::string SelfExePath();
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// True when both names lead to the same file (through links too).
+bool SameFile(const std::string& a, const std::string& b);
+// Writes data to path atomically (a temporary file beside it, then a rename),
+// with the given mode. Returns false and leaves path untouched on failure.
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode);
+
+}  // namespace bindery
+
+#endif  // BINDERY_PLATFORM_FILES_H_
