@@ -1,0 +1,23 @@
+// Code page 437: the character set books are stored in. Every byte has a
+// glyph, the control range included, so that any byte can be shown.
+#ifndef BINDERY_PLATFORM_CP437_H_
+#define BINDERY_PLATFORM_CP437_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bindery {
+
+// The Unicode character shown for byte b (0 shows as a space).
+char32_t Cp437ToUnicode(uint8_t b);
+// The byte whose glyph is c, for c outside the control-code glyphs' use as
+// text: ASCII 32..126 map to themselves, the rest by the table (128..255 first).
+std::optional<uint8_t> UnicodeToCp437(char32_t c);
+void AppendUtf8(std::string& out, char32_t c);
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace bindery
+
+#endif  // BINDERY_PLATFORM_CP437_H_
