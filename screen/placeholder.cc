@@ -1,2 +1,0 @@
-// Keeps the library non-empty until the screen kit lands; remove then.
-namespace bindery {}
