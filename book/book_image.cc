@@ -42,6 +42,12 @@ void Book::SetDictionaryEntry(int k, std::string_view s) {
 }
 
 LineBytes Book::Line(int n) const {
+  // A number outside the index would read other header fields as offsets:
+  // it gets a line with no bytes instead.
+  if (n < 1 || n > kMaxStoredLines) {
+    const uint8_t* end = Block(2) + kTextBlockSize;
+    return LineBytes{end, end};
+  }
   int which = n <= SplitLine() ? 1 : 2;
   const uint8_t* block = Block(which);
   size_t start = std::min<size_t>(LineIndex(n), kTextBlockSize);

@@ -75,8 +75,8 @@ inline constexpr size_t kReserved36958 = 36958;
 // Bytes with a meaning of their own inside stored lines.
 inline constexpr uint8_t kLineEnd = 0x0D;
 inline constexpr uint8_t kVerbatimMarker = 0x01;
-inline constexpr uint8_t kAttributedRun = 0x1B;
-inline constexpr uint8_t kUnattributedRun = 0x00;
+inline constexpr uint8_t kAttributedRunStart = 0x1B;    // first byte of an attributed run line
+inline constexpr uint8_t kUnattributedRunStart = 0x00;  // first byte of an unattributed run line
 inline constexpr uint8_t kTab = 0x09;
 inline constexpr uint8_t kFormFeed = 0x0C;
 inline constexpr uint8_t kEmphasis1On = 0x06;   // bold

@@ -26,8 +26,10 @@ struct LoadResult {
   std::string error;  // one line naming the problem when book is empty
 };
 
-// Reads the payload from the end of file bytes / a file.
-LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes);
+// Reads the payload from the end of the bytes of a file, or of the file at
+// path (only its tail is read). The error starts with `name` / the path, so
+// it can be printed as it is; it is "" only when the book loaded.
+LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name = "");
 LoadResult LoadPayloadFromFile(const std::string& path);
 
 }  // namespace bindery
