@@ -1,0 +1,190 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "screen/windows.h"
+
+namespace bindery {
+namespace {
+
+// A headless console with the screen kit on it.
+struct Kit {
+  Kit() {
+    auto b = std::make_unique<HeadlessBackend>(25, true);
+    backend = b.get();
+    console = std::make_unique<Console>(std::move(b));
+    s = std::make_unique<Screen>(*console);
+  }
+  std::string Chars(int row, int from, int count) {
+    std::string out;
+    for (int c = from; c < from + count; ++c) out.push_back(char(console->At(c, row).ch));
+    return out;
+  }
+  HeadlessBackend* backend;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Screen> s;
+};
+
+struct KeyboardTest : ::testing::Test, Kit {};
+
+TEST_F(KeyboardTest, GetKeyTellsLettersFromScanCodes) {
+  backend->Push({Char('H'), Ext(scan::kUp), Char(ch::kCtrlC)});
+  EXPECT_EQ(GetKey(*s), 'H');
+  EXPECT_FALSE(s->extended_key);
+  EXPECT_EQ(GetKey(*s), scan::kUp);
+  EXPECT_TRUE(s->extended_key);
+  EXPECT_TRUE(KeyWaiting(*s));
+  EXPECT_EQ(GetKey(*s), ch::kCtrlC);
+  EXPECT_FALSE(s->extended_key);
+  EXPECT_FALSE(KeyWaiting(*s));
+}
+
+TEST(UpperCaseTextTest, OnlyAsciiLettersChange) {
+  EXPECT_EQ(UpperCaseText("abc xyz-AZ{}\x82\xe1"), "ABC XYZ-AZ{}\x82\xe1");
+  EXPECT_EQ(UpperCaseText(std::string(300, 'q')), std::string(255, 'Q'));
+}
+
+TEST_F(KeyboardTest, StartupNotesMonochrome) {
+  KeyboardStartup(*s);
+  EXPECT_FALSE(s->mono_text);
+  backend->SetColour(false);
+  KeyboardStartup(*s);
+  EXPECT_TRUE(s->mono_text);
+}
+
+constexpr Key kLeft = Ext(scan::kLeft), kRight = Ext(scan::kRight), kHome = Ext(scan::kHome),
+              kEnd = Ext(scan::kEnd), kDel = Ext(scan::kDel), kF1 = Ext(scan::kF1),
+              kEnter = Char(ch::kEnter), kEsc = Char(ch::kEsc), kBs = Char(ch::kBackspace);
+
+struct EditCase {
+  const char* name;
+  std::string initial;
+  int width;
+  bool insert;
+  std::vector<Key> keys;
+  std::string text;
+  uint8_t exit_key;
+  bool extended;
+  int cursor_col;  // the field starts in column 10
+};
+
+std::vector<Key> Typed(const char* text, std::vector<Key> then) {
+  std::vector<Key> keys;
+  while (*text) keys.push_back(Char(uint8_t(*text++)));
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
+TEST_F(KeyboardTest, EditLineCases) {
+  const EditCase cases[] = {
+      {"typing replaces offered text", "hello", 10, true, Typed("ab", {kEnter}), "ab", 13, false, 12},
+      {"editing key keeps offered text", "hello", 10, true, {kLeft, Char('X'), kEnter}, "hellXo", 13, false, 15},
+      {"insert at full width ignored", "", 3, true, Typed("abcd", {kEnter}), "abc", 13, false, 12},
+      {"overwrite stays on last cell", "", 3, false, Typed("abcd", {kEnter}), "abd", 13, false, 12},
+      {"overwrite in the middle", "abcd", 10, false, {kHome, kRight, Char('Z'), kEnter}, "aZcd", 13, false, 12},
+      {"untypeable keys ignored", "ab", 10, true,
+       {Char('~'), Char(127), Char(1), Char(200), Char(ch::kTab), Char('c'), kEnter}, "abc", 13, false, 13},
+      {"Esc restores", "abc", 10, true, {kBs, kBs, Char('x'), kEsc}, "abc", 27, false, 20},
+      {"Esc after replacing", "abc", 10, true, Typed("zzzz", {kEsc}), "abc", 27, false, 20},
+      {"Up exits with text as edited", "abc", 10, true, {Char('z'), Ext(scan::kUp)}, "z", 72, true, 11},
+      {"letter H is not Up", "", 10, true, {Char('H'), Char('P'), Ext(scan::kDown)}, "HP", 80, true, 12},
+      {"Right stops past the text", "ab", 10, true, {kHome, kRight, kRight, kRight, kRight, Char('x'), kEnter},
+       "abx", 13, false, 13},
+      {"Right stops at the last cell", "abc", 3, true, {kHome, kRight, kRight, kRight, kEnter}, "abc", 13, false, 12},
+      {"Backspace in the first cell", "ab", 10, true, {kHome, kBs, kEnter}, "ab", 13, false, 10},
+      {"Backspace in the middle", "abcd", 10, true, {kLeft, kBs, kEnter}, "abd", 13, false, 12},
+      {"Del here and past the end", "ab", 10, true, {kHome, kDel, kEnd, kDel, kEnter}, "b", 13, false, 11},
+      {"full field: typing past the end does nothing", "abc", 3, true, {kF1, Char('x'), kEnter}, "abc", 13, false, 13},
+      {"full field: overwrite after moving back", "abc", 3, false, {kF1, Char('x'), kLeft, Char('y'), kEnter},
+       "aby", 13, false, 12},
+      {"full field: End goes to the last cell", "abc", 3, false, {kHome, kEnd, Char('z'), kEnter}, "abz", 13, false, 12},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kit fresh;  // a blank screen for every case
+    fresh.s->insert_mode = c.insert;
+    fresh.console->SetTextAttr(0x1F);
+    for (Key k : c.keys) fresh.backend->Push(k);
+    uint8_t exit_key = 0;
+    const std::string text = EditLine(*fresh.s, 10, 5, c.width, c.initial, exit_key);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(exit_key, c.exit_key);
+    EXPECT_EQ(fresh.s->extended_key, c.extended);
+    EXPECT_EQ(fresh.console->CursorColumn(), c.cursor_col);
+    EXPECT_EQ(fresh.console->CursorRow(), 5);
+    EXPECT_EQ(fresh.backend->Pending(), 0u);
+    // What the field shows is the text, padded where the editor cleared it.
+    EXPECT_EQ(fresh.Chars(5, 10, int(c.text.size())), c.text);
+    EXPECT_EQ(fresh.console->At(10, 5).attr, 0x1F);
+    EXPECT_EQ(fresh.console->At(9, 5).ch, ' ');
+    EXPECT_EQ(fresh.console->At(10 + c.width, 5).ch, ' ');
+  }
+}
+
+TEST_F(KeyboardTest, EditLineShowsTheCursorAndClearsDeletedCells) {
+  backend->Push({kHome, kDel, kDel, kEnter});
+  uint8_t exit_key = 0;
+  EXPECT_EQ(EditLine(*s, 10, 5, 10, "abcd", exit_key), "cd");
+  EXPECT_EQ(Chars(5, 10, 5), "cd   ");
+  EXPECT_EQ(GetCursor(*s).start, 6);
+  EXPECT_EQ(GetCursor(*s).end, 7);
+}
+
+TEST_F(KeyboardTest, InsertModeCarriesOverToTheNextField) {
+  uint8_t exit_key = 0;
+  backend->Push({Ext(scan::kIns), kEnter});
+  EditLine(*s, 10, 5, 10, "", exit_key);
+  EXPECT_FALSE(s->insert_mode);
+  backend->Push({kHome, Char('x'), kEnter});
+  EXPECT_EQ(EditLine(*s, 10, 6, 10, "abc", exit_key), "xbc");
+  backend->Push({Ext(scan::kIns), kHome, Char('y'), kEnter});
+  EXPECT_EQ(EditLine(*s, 10, 7, 10, "abc", exit_key), "yabc");
+  EXPECT_TRUE(s->insert_mode);
+}
+
+TEST_F(KeyboardTest, PromptLineColoursAndResult) {
+  console->SetTextAttr(0x4E);
+  backend->PushText("abc");
+  backend->Push({kBs, kEnter});
+  std::string text = "old";
+  uint8_t exit_key = 0;
+  PromptLine(*s, 2, 25, 8, "Find: ", text, exit_key);
+  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(exit_key, 13);
+  EXPECT_FALSE(s->extended_key);
+  EXPECT_EQ(Chars(25, 2, 14), "Find: ab      ");
+  // The field ends in the caller's colours, and so does the console.
+  EXPECT_EQ(console->At(2, 25).attr, 0x4E);
+  EXPECT_EQ(console->At(8, 25).attr, 0x4E);
+  EXPECT_EQ(console->At(15, 25).attr, 0x4E);
+  EXPECT_EQ(console->TextAttr(), 0x4E);
+}
+
+TEST_F(KeyboardTest, PromptLineFieldColourWhileEditing) {
+  // The script runs out mid-edit, leaving the screen as the user saw it.
+  backend->PushText("ab");
+  std::string text;
+  uint8_t exit_key = 0;
+  s->mono_text = false;
+  EXPECT_THROW(PromptLine(*s, 1, 25, 5, "X? ", text, exit_key), ScriptExhausted);
+  EXPECT_EQ(console->At(1, 25).attr, 0x0F);   // prompt: bright white on the caller's background
+  EXPECT_EQ(console->At(4, 25).attr, 0x1F);   // field: bright white on blue
+  EXPECT_EQ(console->At(8, 25).attr, 0x1F);
+  EXPECT_EQ(console->At(9, 25).attr, 0x07);
+  EXPECT_EQ(Chars(25, 4, 2), "ab");
+
+  Kit mono;
+  mono.s->mono_text = true;
+  mono.console->SetTextAttr(0x87);
+  EXPECT_THROW(PromptLine(*mono.s, 1, 25, 5, "X? ", text, exit_key), ScriptExhausted);
+  EXPECT_EQ(mono.console->At(1, 25).attr, 0x0F);  // the bright-background bit is dropped
+  EXPECT_EQ(mono.console->At(4, 25).attr, 0x70);
+}
+
+}  // namespace
+}  // namespace bindery
