@@ -1,0 +1,86 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+using testing::TempDir;
+
+std::vector<uint8_t> Data(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(Files, WriteFileAtomicallyCreatesAndReplaces) {
+  TempDir dir;
+  std::string path = dir.File("out");
+  ASSERT_TRUE(WriteFileAtomically(path, Data("first version, longer"), 0644));
+  ASSERT_TRUE(WriteFileAtomically(path, Data(std::string("second\0\xff", 8)), 0700));
+  EXPECT_EQ(ReadWholeFile(path), Data(std::string("second\0\xff", 8)));
+  // Nothing but the file itself is left behind.
+  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"out"});
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u & ~mask);
+}
+
+TEST(Files, FailedWriteLeavesNoTrace) {
+  TempDir dir;
+  EXPECT_FALSE(WriteFileAtomically(dir.File("missing/out"), Data("x"), 0644));
+  // A directory in the way of the rename: the old directory stays, and the
+  // temporary file is removed.
+  std::filesystem::create_directory(dir.File("busy"));
+  testing::WriteFileBytes(dir.File("busy/keep"), "k");
+  EXPECT_FALSE(WriteFileAtomically(dir.File("busy"), Data("x"), 0644));
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("busy/keep")), "k");
+  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"busy"});
+}
+
+TEST(Files, ReadWholeFile) {
+  TempDir dir;
+  std::string big(200000, 'q');
+  big[123456] = '\0';
+  testing::WriteFileBytes(dir.File("big"), big);
+  testing::WriteFileBytes(dir.File("empty"), "");
+  EXPECT_EQ(ReadWholeFile(dir.File("big")), Data(big));
+  EXPECT_EQ(ReadWholeFile(dir.File("empty")), std::vector<uint8_t>{});
+  EXPECT_EQ(ReadWholeFile(dir.File("absent")), std::nullopt);
+}
+
+TEST(Files, SameFileFollowsLinks) {
+  TempDir dir;
+  testing::WriteFileBytes(dir.File("a"), "same");
+  testing::WriteFileBytes(dir.File("b"), "same");
+  std::filesystem::create_symlink(dir.File("a"), dir.File("sym"));
+  std::filesystem::create_hard_link(dir.File("a"), dir.File("hard"));
+  EXPECT_TRUE(SameFile(dir.File("a"), dir.File("a")));
+  EXPECT_TRUE(SameFile(dir.File("a"), dir.File("sym")));
+  EXPECT_TRUE(SameFile(dir.File("hard"), dir.path + "/./a"));
+  EXPECT_FALSE(SameFile(dir.File("a"), dir.File("b")));
+  EXPECT_FALSE(SameFile(dir.File("a"), dir.File("absent")));
+}
+
+TEST(Files, SelfExePathIsThisProgram) {
+  std::string self = SelfExePath();
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(self.front(), '/');
+  EXPECT_EQ(std::filesystem::path(self).filename(), "platform_tests");
+}
+
+}  // namespace
+}  // namespace bindery
