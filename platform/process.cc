@@ -1,0 +1,244 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+extern char** environ;
+
+namespace bindery {
+
+int ExecCodeFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return exec_code::kNotFound;
+    case ENOTDIR: return exec_code::kPathNotFound;
+    case EACCES: return exec_code::kAccessDenied;
+    case ENOMEM:
+    case E2BIG: return exec_code::kNoMemory;
+    case ENOEXEC: return exec_code::kBadFormat;
+    default: return exec_code::kAccessDenied;
+  }
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && (::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0);
+}
+
+bool IsFileEntry(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> SearchDirectories(const std::string& name, const std::string& dir_list) {
+  size_t start = 0;
+  while (start <= dir_list.size()) {
+    size_t end = dir_list.find(':', start);
+    if (end == std::string::npos) end = dir_list.size();
+    std::string dir = dir_list.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const std::string candidate = (dir == "/" ? "" : dir) + "/" + name;
+    if (IsFileEntry(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitArguments(const std::string& tail) {
+  std::vector<std::string> out;
+  std::string current;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+namespace {
+
+// The reasons exec would give, found without starting anything, so that the
+// terminal is not handed over for a program that cannot run.
+std::optional<int> PlainStartFailure(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return ExecCodeFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return exec_code::kAccessDenied;
+  if (::access(path.c_str(), X_OK) != 0) return ExecCodeFromErrno(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
+                    const std::function<void()>& hand_over, const std::function<void()>& take_back) {
+  if (std::optional<int> failure = PlainStartFailure(path)) return *failure;
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(arg0.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return exec_code::kNoMemory;
+
+  // Keys like Ctrl-C typed at the child are meant for the child.
+  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+  if (hand_over) hand_over();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGINT, &dfl, nullptr);
+    ::sigaction(SIGQUIT, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path.c_str(), argv.data(), environ);
+    const int err = errno;
+    ssize_t ignored = ::write(report[1], &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+
+  int result = exec_code::kRan;
+  if (pid < 0) {
+    result = exec_code::kNoMemory;
+  } else {
+    int err = 0;
+    ssize_t n;
+    do n = ::read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    if (n == sizeof err) result = ExecCodeFromErrno(err);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(report[0]);
+  if (take_back) take_back();
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  return result;
+}
+
+std::string TemporaryDirectory() {
+  std::string dir = EnvironmentValue("TMPDIR");
+  if (dir.empty() || dir[0] != '/') return "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+namespace {
+CalendarDate FromTime(time_t t) {
+  struct tm parts = {};
+  ::localtime_r(&t, &parts);
+  return {parts.tm_mday, parts.tm_mon + 1, parts.tm_year + 1900};
+}
+}  // namespace
+
+CalendarDate Today() { return FromTime(::time(nullptr)); }
+
+std::optional<CalendarDate> FileDate(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FromTime(st.st_mtime);
+}
+
+bool RemoveEntry(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+uint64_t FreeSpace(const std::string& dir) {
+  struct statvfs vfs;
+  if (::statvfs(dir.c_str(), &vfs) != 0) return 0;
+  return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
+}
+
+int CreatePrivateFile(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool WriteAllAt(int fd, const uint8_t* data, size_t size) {
+  off_t offset = 0;
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, std::min<size_t>(size, 1 << 20), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    offset += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, uint8_t* data, size_t size) {
+  off_t offset = 0;
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, std::min<size_t>(size, 1 << 20), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // an error, or the file is shorter than it should be
+    data += n;
+    offset += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+void CloseFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+// The reader is single-threaded, so the list needs no lock.
+std::set<std::string>& ExitList() {
+  static std::set<std::string>* list = new std::set<std::string>;  // outlives static destruction
+  return *list;
+}
+
+void RemoveListedFiles() {
+  for (const std::string& path : ExitList()) ::unlink(path.c_str());
+  ExitList().clear();
+}
+
+}  // namespace
+
+void RemoveAtExit(const std::string& path) {
+  static const bool installed = [] { return std::atexit(RemoveListedFiles) == 0; }();
+  (void)installed;
+  ExitList().insert(path);
+}
+
+void ForgetAtExit(const std::string& path) {
+  ExitList().erase(path);
+}
+
+}  // namespace bindery

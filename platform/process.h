@@ -1,0 +1,89 @@
+// Running other programs and the private files that hold the book while one
+// runs: the PATH search, fork and exec with exec failures reported as the
+// classic load-and-execute error codes, and small file helpers for the swap
+// file in the temporary directory.
+#ifndef BINDERY_PLATFORM_PROCESS_H_
+#define BINDERY_PLATFORM_PROCESS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bindery {
+
+// Load-and-execute error codes, as the launcher reports them.
+namespace exec_code {
+inline constexpr int kRan = 0;
+inline constexpr int kSwapFailed = 1;
+inline constexpr int kNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNoMemory = 8;
+inline constexpr int kBadFormat = 11;
+}  // namespace exec_code
+
+// The code for an errno value from a failed exec (ENOENT 2, ENOTDIR 3,
+// EACCES 5, ENOMEM / E2BIG 8, ENOEXEC 11; anything else 5).
+int ExecCodeFromErrno(int err);
+
+// The value of an environment variable, "" when unset.
+std::string EnvironmentValue(const char* name);
+
+// True when something (file, directory, link to either) exists under path.
+bool PathExists(const std::string& path);
+// True when path names an existing entry that is not a directory.
+bool IsFileEntry(const std::string& path);
+
+// Looks for name in each directory of a ':'-separated list, in order, and
+// returns "dir/name" for the first directory holding a file of that name.
+// Empty and relative entries are skipped: they would make the current
+// directory part of the search.
+std::optional<std::string> SearchDirectories(const std::string& name, const std::string& dir_list);
+
+// Splits a command tail into arguments at spaces and tabs; no shell, no quotes.
+std::vector<std::string> SplitArguments(const std::string& tail);
+
+// Runs the program at path (used as given: no search) with argv[0] = arg0 and
+// the arguments, in the reader's environment, and waits for it. hand_over is
+// called just before the child starts and take_back once it has ended; both
+// are skipped when the program plainly cannot be started (missing, a
+// directory, not executable). Returns 0 when the program ran (its own exit
+// status is not looked at), else the load-and-execute error code. Ctrl-C and
+// Ctrl-\ typed at the child do not reach the reader while it waits.
+int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
+                    const std::function<void()>& hand_over, const std::function<void()>& take_back);
+
+// The temporary directory: TMPDIR when set (and absolute), else /tmp.
+std::string TemporaryDirectory();
+
+struct CalendarDate {
+  int day = 1;    // 1..31
+  int month = 1;  // 1..12
+  int year = 1970;
+};
+CalendarDate Today();
+// The local date of a file's last modification (not following a final link).
+std::optional<CalendarDate> FileDate(const std::string& path);
+// Removes the directory entry (a link itself, never what it points to).
+bool RemoveEntry(const std::string& path);
+// Bytes free for an unprivileged user on the file system holding dir; 0 when
+// it cannot be told.
+uint64_t FreeSpace(const std::string& dir);
+
+// A new file only this user can read (mode 0600). Fails (-1) when anything
+// of that name already exists, so a planted file or link is never reused.
+int CreatePrivateFile(const std::string& path);
+bool WriteAllAt(int fd, const uint8_t* data, size_t size);
+bool ReadAllAt(int fd, uint8_t* data, size_t size);
+void CloseFile(int fd);
+
+// A file removed when the program ends, should nobody remove it earlier.
+void RemoveAtExit(const std::string& path);
+void ForgetAtExit(const std::string& path);
+
+}  // namespace bindery
+
+#endif  // BINDERY_PLATFORM_PROCESS_H_
