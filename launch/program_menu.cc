@@ -1,7 +1,123 @@
 #include "launch/program_menu.h"
 
+#include <string>
+#include <vector>
+
+#include "book/decoder.h"
+#include "launch/exec_front_end.h"
+#include "launch/program_entry.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+#include "viewer/startup.h"
+
 namespace bindery {
 
-void ProgramMenu(Reader&) {}  // placeholder until launching lands
+namespace {
+
+constexpr std::string_view kMenuHint =
+    " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ";
+constexpr int kMessageFg = 14, kMessageBg = 0;  // yellow on black
+
+int FirstVisible(const Reader& r) { return r.view.top_line; }
+int LastVisible(const Reader& r) { return int(r.view.top_line) + int(r.view.screen_rows) - 3; }
+
+bool IsEntryLine(const Reader& r, int n) {
+  if (n < 1 || n > r.LineCount()) return false;
+  std::string text;
+  const LineKind kind = DecodeLine(r.book, n, true, text);
+  return IsProgramEntry(text, kind);
+}
+
+// Moves the highlight from line `at` to the next entry in direction dir,
+// wrapping round the visible lines; returns the new line.
+int StepHighlight(Reader& r, int at, int dir) {
+  const int first = FirstVisible(r), last = LastVisible(r);
+  if (at >= first && at <= last) RenderLine(r, at, at - first + 2);
+  do {
+    at += dir;
+    if (at > last) at = first;
+    if (at < first) at = last;
+  } while (!IsEntryLine(r, at));
+  const int row = at - first + 2;
+  const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
+  for (int col = 1; col <= kScreenColumns; ++col)
+    r.con().At(col, row) = Cell{ReadChar(r.screen, col, row), attr};
+  return at;
+}
+
+// The highlighted entry when the reader chose one with Enter or X, else 0.
+int ChooseEntry(Reader& r) {
+  const uint8_t hint_attr = IsColour(r.screen) ? MakeAttr(14, 4) : MakeAttr(0, 7);
+  WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, kMenuHint);
+  int at = StepHighlight(r, FirstVisible(r) - 1, +1);
+  for (;;) {
+    const uint8_t key = UpperCase(GetKey(r.screen));
+    const bool ext = r.screen.extended_key;
+    if (ext && (key == scan::kUp || key == scan::kLeft)) at = StepHighlight(r, at, -1);
+    if (ext && (key == scan::kDown || key == scan::kRight)) at = StepHighlight(r, at, +1);
+    // Enter, Esc and X end the menu whatever their kind; only the plain keys
+    // run the entry, so a function key that happens to share a code leaves.
+    if (key == ch::kEnter || key == ch::kEsc || key == 'X') return (!ext && key != ch::kEsc) ? at : 0;
+  }
+}
+
+void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
+  ScreenSetup(r);
+  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+  std::vector<std::string> lines;
+  if (result == exec_code::kNotFound) {
+    lines = {e.upper_name + " not found.  Press any key."};
+  } else if (result == exec_code::kNoMemory) {
+    lines = {"Not enough memory to run program.", "Consider increasing the availability of",
+             "either EMS memory or disk space on current drive.", "Press any key."};
+  } else {
+    lines = {"Cannot execute " + e.upper_name + "   Press any key."};
+  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    WriteCentredClipped(r.screen, 1, kScreenColumns, 10 + int(i), kMessageFg, kMessageBg, lines[i]);
+  GetKey(r.screen);
+}
+
+}  // namespace
+
+void LaunchEntry(Reader& r, std::string_view text) {
+  const ProgramEntry entry = ParseProgramEntry(text);
+  RestoreScreen(r);
+  MoveCursor(r.screen, 1, 1);
+  WriteAtCursor(r, "Executing " + entry.upper_name);
+  MoveCursor(r.screen, 1, 2);
+
+  const int result = RunProgram(r, entry);
+  if (result != exec_code::kRan) {
+    ShowFailure(r, entry, result);
+    return;
+  }
+  CursorOff(r.screen);
+  if (!entry.no_pause) {
+    WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg,
+                        "Press any key to return to text viewer");
+    GetKey(r.screen);
+  }
+  // The terminal may have changed size while the program ran.
+  ScreenSetup(r);
+  DrawBars(r);
+}
+
+void ProgramMenu(Reader& r) {
+  AutoScrollOff(r);
+  std::vector<int> entries;
+  for (int n = FirstVisible(r); n <= LastVisible(r); ++n)
+    if (IsEntryLine(r, n)) entries.push_back(n);
+
+  int chosen = 0;
+  if (entries.size() == 1) chosen = entries.front();
+  if (entries.size() >= 2) chosen = ChooseEntry(r);
+  if (chosen != 0) LaunchEntry(r, DecodeLine(r.book, chosen, true));
+  DrawBars(r);
+  Redraw(r);
+}
 
 }  // namespace bindery

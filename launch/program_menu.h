@@ -1,12 +1,23 @@
+// X: the program menu over the entries among the visible lines, and the
+// launch of one entry with its messages and the screen rebuilt afterwards.
 #ifndef BINDERY_LAUNCH_PROGRAM_MENU_H_
 #define BINDERY_LAUNCH_PROGRAM_MENU_H_
+
+#include <string_view>
 
 #include "viewer/reader.h"
 
 namespace bindery {
 
-// X: runs a program named by an entry among the visible lines.
+// Finds the entries on screen: none, nothing runs; one, it runs at once;
+// several, the reader picks one with the highlight bar. The bars and the text
+// window are redrawn on return, showing the same page.
 void ProgramMenu(Reader& r);
+
+// Runs the entry in `text` (a decoded entry line, codes kept), reports a
+// failure on a cleared screen and waits for a key, or after a run waits
+// unless the entry says -P; the reading screen is set up again afterwards.
+void LaunchEntry(Reader& r, std::string_view text);
 
 }  // namespace bindery
 

@@ -1,0 +1,67 @@
+#include "launch/exec_front_end.h"
+
+#include "launch/swap_exec.h"
+
+namespace bindery {
+
+std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return name;
+  if (auto found = SearchDirectories(name, path_list)) return found;
+  if (name.find('.') == std::string::npos) {
+    for (const char* ext : {".com", ".exe"})
+      if (auto found = SearchDirectories(name + ext, path_list)) return found;
+  }
+  return std::nullopt;
+}
+
+bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today) {
+  return file.day < today.day - 1 || file.month < today.month - 1;
+}
+
+void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarDate& today) {
+  for (;;) {
+    const std::string name = dir + "/btswap" + st.swap_digit + ".$$$";
+    st.swap_file_name = name;
+    if (!PathExists(name)) return;
+    const std::optional<CalendarDate> date = FileDate(name);
+    // A stale file that cannot be removed (another user's, say) counts as
+    // taken, so the search moves on instead of trying it for ever.
+    if (date && IsStaleSwapFile(*date, today) && RemoveEntry(name)) continue;
+    if (st.swap_digit >= '9') return;
+    ++st.swap_digit;
+  }
+}
+
+int RunProgram(Reader& r, const ProgramEntry& entry) {
+  LaunchState& st = r.launch;
+  st.exec_result = exec_code::kNotFound;
+  if (entry.malformed) return st.exec_result;
+  const std::optional<std::string> path = ResolveProgram(entry.name, EnvironmentValue("PATH"));
+  if (!path) return st.exec_result;
+
+  const std::string dir = st.swap_directory.empty() ? TemporaryDirectory() : st.swap_directory;
+  ChooseSwapFileName(st, dir, Today());
+
+  const std::vector<std::string> args = SplitArguments(entry.parameters);
+  if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
+    try {
+      st.exec_result = ExecWithSwap(r, *path, entry.name, args);
+    } catch (...) {
+      ReleaseSwap(st);
+      throw;
+    }
+    ReleaseSwap(st);
+    return st.exec_result;
+  }
+  st.exec_result = RunChildProgram(
+      *path, entry.name, args,
+      [&] {
+        r.con().Present();
+        r.con().Backend().Suspend();
+      },
+      [&] { r.con().Backend().Resume(); });
+  return st.exec_result;
+}
+
+}  // namespace bindery

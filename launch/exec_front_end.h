@@ -1,0 +1,39 @@
+// RunProgram: from the program an entry names to a finished child. Finds the
+// program, picks the swap file name, and runs it with the book swapped out
+// (or left in memory for -S, or when no swap file can be had).
+#ifndef BINDERY_LAUNCH_EXEC_FRONT_END_H_
+#define BINDERY_LAUNCH_EXEC_FRONT_END_H_
+
+#include <optional>
+#include <string>
+
+#include "launch/launch_state.h"
+#include "launch/program_entry.h"
+#include "platform/process.h"
+#include "viewer/reader.h"
+
+namespace bindery {
+
+// A name with a '/' is used as written. A bare name is looked for along the
+// directory list (PATH) only, never in the current directory: first as
+// written, then, for a name without a '.', with ".com" and then ".exe", each
+// through all directories before the next.
+std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list);
+
+// A leftover swap file is stale when its day of the month is before
+// yesterday's, or its month before last month; the year is not compared.
+bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today);
+
+// Sets st.swap_file_name to dir/btswapN.$$$ from st.swap_digit on: a free
+// name, a stale file's name once that file is removed, or the next digit for a
+// fresh file. Digit 9 is taken without testing; creating the file then fails
+// if it is someone else's, and the program runs without swapping.
+void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarDate& today);
+
+// Runs the entry's program and returns (and stores) the ExecResult: 0 ran,
+// 1 the book could not be swapped out, 2 not found, else the start error.
+int RunProgram(Reader& r, const ProgramEntry& entry);
+
+}  // namespace bindery
+
+#endif  // BINDERY_LAUNCH_EXEC_FRONT_END_H_

@@ -1,0 +1,77 @@
+#include "launch/swap_exec.h"
+
+#include <new>
+
+#include "book/payload.h"
+#include "platform/process.h"
+
+namespace bindery {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void CannotBringBack(Reader& r, int code) {
+  ReleaseSwap(r.launch);
+  throw ProgramExit{code};
+}
+
+}  // namespace
+
+bool PrepareSwap(LaunchState& st, size_t image_size, const std::string& name) {
+  if (st.swap_file_in_use || image_size == 0 || name.empty()) return false;
+  if (FreeSpace(DirectoryOf(name)) <= image_size) return false;
+  const int fd = CreatePrivateFile(name);
+  if (fd < 0) return false;
+  RemoveAtExit(name);
+  st.swap_fd = fd;
+  st.swap_file_name = name;
+  st.swap_file_in_use = true;
+  return true;
+}
+
+int ExecWithSwap(Reader& r, const std::string& path, const std::string& arg0,
+                 const std::vector<std::string>& args) {
+  LaunchState& st = r.launch;
+  if (!st.swap_file_in_use) return exec_code::kSwapFailed;
+  std::vector<uint8_t>& image = r.book.MutablePayload();
+  const size_t size = image.size();
+  const uint32_t crc = Crc32(image.data(), size);
+  if (!WriteAllAt(st.swap_fd, image.data(), size)) return exec_code::kSwapFailed;
+
+  // The book is the reader's one large allocation; giving it back leaves the
+  // child the memory it would have held.
+  std::vector<uint8_t>().swap(image);
+
+  const int result = RunChildProgram(
+      path, arg0, args,
+      [&] {
+        r.con().Present();
+        r.con().Backend().Suspend();
+      },
+      [&] { r.con().Backend().Resume(); });
+
+  try {
+    image.resize(size);
+  } catch (const std::bad_alloc&) {
+    CannotBringBack(r, kExitNoMemoryBack);
+  }
+  if (!ReadAllAt(st.swap_fd, image.data(), size) || Crc32(image.data(), size) != crc)
+    CannotBringBack(r, kExitSwapUnreadable);
+  return result;
+}
+
+void ReleaseSwap(LaunchState& st) {
+  if (!st.swap_file_in_use) return;
+  CloseFile(st.swap_fd);
+  st.swap_fd = -1;
+  RemoveEntry(st.swap_file_name);
+  ForgetAtExit(st.swap_file_name);
+  st.swap_file_in_use = false;
+}
+
+}  // namespace bindery
