@@ -1,0 +1,134 @@
+#include "viewer/config_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/files.h"
+#include "screen/keyboard.h"
+#include "viewer/colours.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
+namespace bindery {
+
+namespace {
+
+using Record = std::array<uint8_t, kConfigRecordSize>;
+
+constexpr size_t kMenuQuitAt = 0;
+constexpr size_t kHistoryCountAt = 1;
+constexpr size_t kHistoryAt = 2;
+constexpr size_t kBookmarkAt = 62;
+constexpr size_t kSchemeAt = 68;
+constexpr uint8_t kQuestionAttr = 0x0E;
+
+uint16_t Word(const Record& rec, size_t at) { return uint16_t(rec[at] | (rec[at + 1] << 8)); }
+
+void PutWord(Record& rec, size_t at, uint16_t v) {
+  rec[at] = uint8_t(v & 0xFF);
+  rec[at + 1] = uint8_t(v >> 8);
+}
+
+PositionRecord GetPosition(const Record& rec, size_t at) {
+  return PositionRecord{Word(rec, at), Word(rec, at + 2), Word(rec, at + 4)};
+}
+
+void PutPosition(Record& rec, size_t at, const PositionRecord& p) {
+  PutWord(rec, at, p.top_line);
+  PutWord(rec, at + 2, p.lines_above);
+  PutWord(rec, at + 4, uint16_t(p.h_offset & 0xFF));  // the offset is a byte while viewing
+}
+
+// The file the reader may use: never the program file itself, whatever its name.
+bool UsablePath(const Reader& r) {
+  const std::string& path = r.startup.config_path;
+  if (path.empty()) return false;
+  return r.startup.exe_path.empty() || !SameFile(path, r.startup.exe_path);
+}
+
+bool AskToResume(Reader& r) {
+  WriteCentred(r, 1, 80, r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
+  for (;;) {
+    const uint8_t k = UpperCase(GetKey(r.screen));
+    if (r.screen.extended_key) continue;  // a function key is not an answer
+    if (k == 'Y') return true;
+    if (k == 'N' || k == ch::kEsc) return false;
+  }
+}
+
+}  // namespace
+
+std::string ConfigFileName(std::string_view exe_path) {
+  const size_t slash = exe_path.find_last_of('/');
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string_view name = exe_path.substr(name_at);
+  const size_t dot = name.find_last_of('.');
+  // A leading dot names a hidden file; it is not an extension.
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string out(exe_path.substr(0, name_at));
+  out += name;
+  out += ".CFG";
+  return out;
+}
+
+bool LoadConfig(Reader& r) {
+  if (!UsablePath(r)) return false;
+  std::ifstream in(r.startup.config_path, std::ios::binary);
+  if (!in) return false;
+  Record rec{};
+  in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
+  if (in.gcount() != std::streamsize(rec.size())) return false;  // no whole record: as if absent
+  in.close();
+
+  r.startup.config_read = true;
+  NavState& nav = r.nav;
+  // The reader never writes more than ten; a larger count from an edited file
+  // would reach past the table.
+  nav.history_count = std::min<uint8_t>(rec[kHistoryCountAt], uint8_t(nav.history.size()));
+  for (size_t i = 0; i < nav.history.size(); ++i) nav.history[i] = GetPosition(rec, kHistoryAt + 6 * i);
+  r.book.SetSchemeNumber(rec[kSchemeAt]);
+  nav.bookmark = GetPosition(rec, kBookmarkAt);
+  ApplyStartupColours(r);
+  ChoosePromptAttr(r);  // it follows the scheme the reader chose last time
+
+  bool resume = false;
+  if (rec[kMenuQuitAt] == 0) resume = AskToResume(r);
+  if (resume && nav.history_count > 0) GoBack(r);
+  r.startup.last_io_failed = false;
+  return resume;
+}
+
+void SaveConfig(Reader& r, int menu_quit_flag) {
+  if (!UsablePath(r)) return;
+  const std::string& path = r.startup.config_path;
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (ec) return;
+  if (exists) {
+    // Only a file holding exactly one record is ours to replace: anything else
+    // may be a file of the user's, and is left as it is.
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size != kConfigRecordSize) return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    r.startup.last_io_failed = true;
+    return;  // an unwritable directory is not worth a message at exit
+  }
+  PushHistory(r);
+  Record rec{};
+  rec[kMenuQuitAt] = uint8_t(menu_quit_flag ? 1 : 0);
+  rec[kHistoryCountAt] = uint8_t(r.nav.history.size());
+  for (size_t i = 0; i < r.nav.history.size(); ++i) PutPosition(rec, kHistoryAt + 6 * i, r.nav.history[i]);
+  PutPosition(rec, kBookmarkAt, r.nav.bookmark);
+  rec[kSchemeAt] = r.book.SchemeNumber();
+  out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
+  out.close();
+  r.startup.last_io_failed = !out;
+}
+
+}  // namespace bindery

@@ -1,0 +1,331 @@
+#include "viewer/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "book/decoder.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+
+namespace bindery {
+
+namespace {
+
+constexpr uint8_t kShiftedMark = 174;
+constexpr uint8_t kContinuationMark = 175;
+constexpr uint8_t kSectionSign = 21;
+constexpr uint8_t kUpArrow = 24;
+constexpr uint8_t kDownArrow = 25;
+// Fewer rows would leave no room for a text window between the bars.
+constexpr int kMinLayoutRows = 4;
+
+// Writes text on one row from col on, never past column 80 (a write that ran on
+// would land on the next row).
+void WriteRow(Reader& r, int col, int row, uint8_t attr, std::string_view text) {
+  Console& con = r.con();
+  for (char c : text) {
+    if (col > kScreenColumns) break;
+    if (col >= 1) con.At(col, row) = Cell{uint8_t(c), attr};
+    ++col;
+  }
+}
+
+void FillRow(Reader& r, int from, int to, int row, uint8_t attr, uint8_t ch = ' ') {
+  Console& con = r.con();
+  from = std::max(from, 1);
+  to = std::min(to, kScreenColumns);
+  for (int c = from; c <= to; ++c) con.At(c, row) = Cell{ch, attr};
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The terminal may have changed height since the window was laid out: take the
+// new height so the bars and the window fit the display again.
+void FollowDisplayHeight(Reader& r) {
+  Console& con = r.con();
+  int rows = con.Backend().Rows();
+  if (rows == con.Rows()) return;
+  rows = std::clamp(rows, kMinLayoutRows, 255);
+  con.SetRows(rows);
+  r.view.screen_rows = uint8_t(rows);
+  int lines = r.LineCount();
+  if (r.view.top_line > lines) {
+    int top = std::max(1, lines - (rows - 3));
+    r.view.top_line = uint16_t(top);
+    r.view.lines_above = uint16_t(top - 1);
+  }
+  DrawBars(r);
+}
+
+}  // namespace
+
+void DrawBars(Reader& r) {
+  const Book& b = r.book;
+  const int status = r.view.screen_rows;
+  const uint8_t bar = r.colours.bar;
+
+  std::string hint;
+  if (b.SectionCount() > 0) {
+    if (r.startup.help_found) hint = " F1, ";
+    hint += "<M>enu, <I>nfo ";
+  } else {
+    hint = " <H>elp, <I>nfo ";
+  }
+  std::string title = b.BookTitle().substr(0, kScreenColumns);
+  std::string top = title;
+  if (title.size() + hint.size() <= size_t(kScreenColumns))
+    top += std::string(kScreenColumns - title.size() - hint.size(), ' ') + hint;
+  top.resize(kScreenColumns, ' ');
+  WriteRow(r, 1, 1, bar, top);
+
+  std::string output;
+  const uint8_t level = b.OutputLevel();
+  if (level == 1) output = "<P>rint, ";
+  else if (level == 2 || level == 3) output = "<P>rint, <T>o file,";
+  output.resize(19, ' ');
+  std::string bottom = " L: " + std::string(10, ' ');
+  bottom += char(kUpArrow);
+  bottom += '/';
+  bottom += char(kDownArrow);
+  bottom += ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + output + " <Q>uit ";
+  WriteRow(r, 1, status, bar, bottom);
+
+  UpdateCounters(r);
+}
+
+void UpdateCounters(Reader& r) {
+  const int lines = r.LineCount();
+  const int last = r.BottomLine();
+  // An empty book shows all of itself.
+  const int percent = lines == 0 ? 100 : int(std::round(double(last) / double(lines) * 100.0));
+  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(unsigned(percent), 4) + "%");
+
+  const int count = r.book.SectionCount();
+  if (count > 0) {
+    int k = count;
+    for (int i = 1; i <= count - 1; ++i) {
+      if (r.book.SectionStart(i + 1) > r.view.top_line) {
+        k = i;
+        break;
+      }
+    }
+    ShowSectionLabel(r, k);
+  }
+}
+
+void ShowSectionLabel(Reader& r, int k) {
+  const std::string name = TrimRight(r.book.SectionName(k));
+  const int t = int(r.book.BookTitle().size());
+  int left = t + 3;
+  const int right = r.startup.help_found ? 60 : 65;
+  while (int(name.size()) + left >= right - 1 && left > std::max(12, t + 2)) --left;
+  FillRow(r, t + 1, right - 1, 1, r.colours.bar);
+  std::string label;
+  label += char(kSectionSign);
+  label += '-';
+  label += name;
+  WriteCentred(r, left, right, 1, r.colours.bar, label);
+}
+
+void Redraw(Reader& r) {
+  FollowDisplayHeight(r);
+  const int first = r.view.top_line;
+  const int rows = r.view.screen_rows;
+  for (int i = first; i <= first + rows - 3; ++i) RenderLine(r, i, i - first + 2);
+}
+
+void RenderLine(Reader& r, int n, int row) {
+  const Book& b = r.book;
+  Console& con = r.con();
+  const ColourState& cs = r.colours;
+  const bool marked = r.mark.marking_on && r.mark.block_first <= n && n <= r.mark.block_last;
+  uint8_t a = marked ? cs.mark : cs.normal;
+
+  const int stored = std::max<int>(b.LineCount(), b.StoredLineCount());
+  if (n < 1 || (n > b.LineCount() && (!r.draw_past_end || n > stored))) {
+    FillRow(r, 1, kScreenColumns, row, a);
+    return;
+  }
+
+  const LineBytes line = b.Line(n);
+  const uint8_t* p = line.begin;
+  const uint8_t* const limit = line.limit;
+  auto at_end = [&](const uint8_t* q) { return q >= limit || *q == kLineEnd; };
+
+  bool verbatim = false;
+  if (b.DictionaryOn() && !at_end(p) && *p == kVerbatimMarker) {
+    verbatim = true;
+    ++p;
+  }
+  const bool dictionary = b.DictionaryOn() && !verbatim;
+
+  bool run = false, attributed = false;
+  int margin = b.LeftMargin();
+  if (!at_end(p) && (*p == kAttributedRunStart || *p == kUnattributedRunStart)) {
+    run = true;
+    attributed = *p == kAttributedRunStart;
+    ++p;
+    margin = 0;
+  } else {
+    auto starts_with = [&](std::string_view m) {
+      const uint8_t* q = p;
+      for (char c : m) {
+        if (at_end(q) || *q != uint8_t(c)) return false;
+        ++q;
+      }
+      return true;
+    };
+    if (starts_with(kScreenOnlyMarker)) {
+      p += kScreenOnlyMarker.size();
+    } else if (starts_with(kProgramMarker)) {
+      // The program reference is for the program menu, not for the reader;
+      // without its closing bracket it runs to the end of the line.
+      while (!at_end(p) && *p != ']') ++p;
+      if (!at_end(p)) ++p;
+    }
+  }
+
+  const uint8_t normal_for_runs = cs.normal;
+  const int h = r.view.h_offset;
+  int col;
+  bool blank_row = false;
+  if (h == 0) {
+    col = margin + 1;
+  } else {
+    // Walk the items the offset hides. The last one may reach into view; its
+    // visible part is shown as blanks (plain lines) or as its own character
+    // (run elements). Colour codes passed here are deliberately not applied.
+    int w = margin;
+    RunElement last_element;
+    while (!at_end(p) && w <= h) {
+      if (run) {
+        RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
+        if (e.bytes == 0) {
+          p = limit;  // a cut-short element ends the line
+          break;
+        }
+        last_element = e;
+        w += e.count;
+      } else {
+        w += ColumnWidth(b, *p, verbatim);
+        ++p;
+      }
+    }
+    if (at_end(p) && w <= h) {
+      blank_row = true;
+      col = 1;
+    } else {
+      col = w - h + 1;
+      const int visible = std::min(col - 1, kScreenColumns);
+      if (run && visible > 0)
+        FillRow(r, 1, visible, row, marked ? cs.mark : last_element.attr, last_element.ch);
+      else
+        FillRow(r, 1, visible, row, a);
+    }
+  }
+
+  if (!blank_row) {
+    if (!run) FillRow(r, 1, b.LeftMargin(), row, a);  // the margin
+    if (run) {
+      for (;;) {
+        RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
+        if (e.bytes == 0) break;
+        if (col <= kScreenColumns) {
+          int w = std::min<int>(e.count, kScreenColumns + 1 - col);
+          FillRow(r, col, col + w - 1, row, marked ? cs.mark : e.attr, e.ch);
+          col += w;
+        }
+      }
+    } else {
+      const uint8_t page_break = b.PageBreakChar();
+      // One character of content at col; false when the row is full, after
+      // marking a cut line whose content goes on.
+      auto put = [&](uint8_t c, bool more_follows) {
+        if (col > kScreenColumns) {
+          if (more_follows) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+          return false;
+        }
+        con.At(col, row) = Cell{c == kFormFeed ? uint8_t(' ') : c, a};
+        ++col;
+        return true;
+      };
+      for (; !at_end(p); ++p) {
+        const uint8_t c = *p;
+        if (IsColourCode(c)) {
+          if (!marked) {
+            if (c == kEmphasis1On) a = cs.emphasis1;
+            else if (c == kEmphasis2On) a = cs.emphasis2;
+            else if (c == kEmphasis3On) a = cs.emphasis3;
+            else a = cs.normal;
+          }
+        } else if (c == kTab) {
+          if (col <= kScreenColumns) FillRow(r, col, std::min(col + 7, kScreenColumns), row, a);
+          col += 8;
+        } else if (dictionary && c >= kFirstDictionaryByte && c <= kLastDictionaryByte) {
+          // A word that reaches past the edge is drawn as far as it fits and
+          // is cut like any other text, so the row shows the same characters
+          // as the decoded line, and the continuation mark says when more of
+          // the line is hidden.
+          const std::string_view e = b.DictionaryEntry(c - kFirstDictionaryByte);
+          bool full = false;
+          for (size_t i = 0; i < e.size(); ++i) {
+            if (!put(uint8_t(e[i]), i + 1 < e.size() || !at_end(p + 1))) {
+              full = true;
+              break;
+            }
+          }
+          if (full) break;
+        } else if (c == page_break && col <= kScreenColumns) {
+          // Invisible on screen: it only breaks pages on paper.
+        } else if (!put(c, !at_end(p + 1))) {
+          break;
+        }
+      }
+    }
+  }
+
+  col = std::min(col, kScreenColumns + 1);
+  FillRow(r, col, kScreenColumns, row, a);
+  if (h > 0) con.At(1, row) = Cell{kShiftedMark, a};
+}
+
+void ShowMessage(Reader& r, std::string_view text) {
+  std::string s = "  ";
+  s += text.substr(0, kScreenColumns);
+  s += ".  Press any key.  ";
+  WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s);
+  GetKey(r.screen);
+  DrawBars(r);
+}
+
+void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s) {
+  const int w = right - left + 1;
+  const int len = int(s.size());
+  const int col = len >= w ? left : left + (w - len) / 2;
+  WriteRow(r, col, row, attr, s);
+}
+
+void WriteAtCursor(Reader& r, std::string_view s) {
+  Console& con = r.con();
+  const int row = con.CursorRow();
+  int col = con.CursorColumn();
+  WriteRow(r, col, row, con.TextAttr(), s);
+  col = std::min(col + int(s.size()), kScreenColumns + 1);
+  con.MoveCursor(col, row);
+}
+
+void ClearStatusRow(Reader& r) { FillRow(r, 1, kScreenColumns, r.view.screen_rows, r.colours.normal); }
+
+std::string NumStr(unsigned value, int width) {
+  std::string s = std::to_string(value);
+  if (int(s.size()) < width) s.insert(0, size_t(width) - s.size(), ' ');
+  return s;
+}
+
+void UseTextColour(Reader& r) { r.con().SetTextAttr(r.colours.normal); }
+
+}  // namespace bindery

@@ -1,0 +1,145 @@
+#include "viewer/startup.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "menus/help_viewer.h"
+#include "menus/section_menu.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/colours.h"
+#include "viewer/config_file.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
+namespace bindery {
+
+namespace {
+
+// Fewer rows would leave no text window between the bars.
+constexpr int kMinLayoutRows = 4;
+
+// Trims the section names and pads them to one width, so the section menu
+// can show them as cells of equal width.
+void PadSectionNames(Reader& r) {
+  Book& b = r.book;
+  const int count = std::min(b.SectionCount(), kMaxSectionNames);
+  size_t width = 0;
+  for (int k = 1; k <= count; ++k) {
+    std::string name = b.SectionName(k);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    b.SetSectionName(k, name);
+    width = std::max(width, name.size());
+  }
+  for (int k = 1; k <= count; ++k) {
+    std::string name = b.SectionName(k);
+    name.resize(width, ' ');
+    b.SetSectionName(k, name);
+  }
+  r.menu.section_name_width = uint8_t(width);
+}
+
+}  // namespace
+
+void ScreenSetup(Reader& r) {
+  Console& con = r.con();
+  // The display may have changed size since the buffer was made (a program
+  // ran, or the terminal was resized).
+  if (con.Backend().Rows() != con.Rows()) con.SetRows(std::clamp(con.Backend().Rows(), kMinLayoutRows, 255));
+  r.view.screen_rows = uint8_t(std::clamp(con.Rows(), kMinLayoutRows, 255));
+  KeyboardStartup(r.screen);
+  r.colours.blink_class = IsColour(r.screen) ? 3 : 1;
+  BlinkOff(r);
+  CursorOff(r.screen);
+}
+
+bool Startup(Reader& r, const std::vector<std::string>& args) {
+  Console& con = r.con();
+  r.startup.saved_attr = con.TextAttr();
+  ScreenSetup(r);
+  r.search.global_scope = true;
+  r.nav.bookmark = PositionRecord{};
+
+  r.colours.argument_scheme = -1;
+  if (args.size() == 1) {
+    const std::optional<int> n = ParseColourArgument(args[0]);
+    if (!n) {
+      // The entry point checks the argument before the terminal is taken;
+      // here the console is already up, so the message goes to the screen.
+      MoveCursor(r.screen, 1, std::min(con.CursorRow() + 1, con.Rows()));
+      WriteAtCursor(r, "Valid colours 0..18");
+      return false;
+    }
+    r.colours.argument_scheme = *n;
+  }
+  ApplyStartupColours(r);
+  r.startup.saved_attr = con.TextAttr();
+
+  r.search.search_text.clear();
+  r.search.search_key.clear();
+  r.send.send_file_name.clear();
+  r.view.h_offset = 0;
+  UseTextColour(r);
+
+  if (IsColour(r.screen)) {
+    r.colours.hit = 0x30;
+    ChoosePromptAttr(r);
+  } else {
+    r.colours.hit = 0x70;
+    r.colours.prompt = 0x0F;
+  }
+  r.colours.mark = 0x70;
+  // A marked line must stand out from the text around it.
+  if ((r.colours.mark & 0xF0) == (r.colours.normal & 0xF0)) r.colours.mark = 0x07;
+
+  r.startup.help_path = FindHelpFile();
+  r.startup.help_found = !r.startup.help_path.empty();
+
+  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+  CursorOff(r.screen);
+
+  SetTopLine(r, 1);
+  r.menu.selection = 1;
+  r.startup.margin_text.assign(r.book.LeftMargin(), ' ');
+  PadSectionNames(r);
+
+  if (r.startup.config_path.empty() && !r.startup.exe_path.empty())
+    r.startup.config_path = ConfigFileName(r.startup.exe_path);
+  const bool resumed = LoadConfig(r);
+
+  if (r.book.SectionCount() <= 1 || resumed) {
+    DrawBars(r);
+    Redraw(r);
+  } else {
+    SectionMenu(r);
+  }
+  return true;
+}
+
+int MainProcedure(Reader& r, const std::vector<std::string>& args) {
+  if (!Startup(r, args)) return 0;
+  KeyLoop(r);
+  SaveConfig(r, 0);
+  RestoreScreen(r);
+  return 0;
+}
+
+void RestoreScreen(Reader& r) {
+  BlinkOn(r);
+  CursorOn(r.screen);
+  Console& con = r.con();
+  con.SetTextAttr(r.startup.saved_attr);
+  const uint8_t a = r.startup.saved_attr;
+  FillRect(r.screen, 1, 1, kScreenColumns, con.Rows(), a & 0x0F, a >> 4, ' ');
+  MoveCursor(r.screen, 1, 1);
+  con.Present();
+}
+
+void QuitProgram(Reader& r, int menu_quit_flag) {
+  SaveConfig(r, menu_quit_flag);
+  RestoreScreen(r);
+  throw ProgramExit{0};
+}
+
+}  // namespace bindery
