@@ -1,0 +1,144 @@
+// Key sequences fed to the reader on a small book through the headless back
+// end: every command but running programs (X is never pressed), with the
+// printer sent to BINDERY_PRINTER (printing is left out when it is unset) and
+// files written only inside a scratch directory (no key types a '/').
+//
+// Input: one set-up byte (bits 0-1 OutputLevel, bit 2 monochrome, bits 3-4
+// the screen height, bit 5 a book without sections), then keys: a byte is that
+// character; 0x00 then b is the extended key with scan code b; 0x00 0xFF then
+// b resizes the terminal to 4 + b % 57 rows before the next key is read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "tests/test_support.h"
+#include "viewer/colours.h"
+#include "viewer/navigation.h"
+#include "viewer/reader.h"
+#include "viewer/render.h"
+
+namespace {
+
+using namespace bindery;
+
+std::filesystem::path g_scratch;
+bool g_printing_allowed = false;
+
+struct Event {
+  bool resize = false;
+  int rows = 0;
+  Key key;
+};
+
+Book MakeBook(bool with_sections, int output_level) {
+  testing::RawBook raw;
+  raw.title = "Fuzz Book";
+  raw.dictionary.assign(kDictionaryEntries, "");
+  for (size_t k = 0; k < kDictionaryEntries; ++k) raw.dictionary[k] = std::string(1 + k % 6, char('a' + k % 26));
+  const std::string bold = "\x06", plain = "\x05";
+  for (int n = 1; n <= 90; ++n) {
+    switch (n % 9) {
+      case 0: raw.lines.push_back(""); break;
+      case 1: raw.lines.push_back("Line " + std::to_string(n) + " with " + bold + "bold" + plain + " words"); break;
+      case 2: raw.lines.push_back(std::string("\x00=\x2a", 3)); break;
+      case 3: raw.lines.push_back(std::string("\x1b\x1f*\x05\x70 \x00\x00" "2", 9)); break;
+      case 4: raw.lines.push_back("-C-screen only " + std::to_string(n)); break;
+      case 5: raw.lines.push_back("[Xprog -P arg]run the program on line " + std::to_string(n)); break;
+      case 6: raw.lines.push_back("\ttab\t" + std::string(1, char(0xC4)) + "\x7e" + std::string(120, 'w')); break;
+      case 7: raw.lines.push_back(std::string("\x01\xc4\xc4\xb3 verbatim", 13)); break;
+      default: raw.lines.push_back("find me here " + std::string(1, char(0x0C)) + " page " + std::to_string(n)); break;
+    }
+  }
+  if (with_sections) {
+    raw.sections = {{"Opening", 1}, {"Middle", 30}, {"Close", 70}};
+    raw.banner_lines = {"Fuzz", "Banner"};
+    for (int k = 0; k < 25; ++k) raw.backdrop.push_back(std::string(size_t(k * 3 % 80), char(0xB0)));
+  }
+  raw.info_lines = {"Info one", "Info two"};
+  raw.output_level = output_level;
+  raw.mark_limit = 7;
+  return raw.Build();
+}
+
+std::vector<Event> ParseEvents(const uint8_t* data, size_t size) {
+  std::vector<Event> events;
+  for (size_t i = 0; i < size; ++i) {
+    Event e;
+    if (data[i] == 0x00 && i + 1 < size) {
+      uint8_t scan = data[++i];
+      if (scan == 0xFF) {
+        if (i + 1 >= size) break;
+        e.resize = true;
+        e.rows = 4 + data[++i] % 57;
+      } else {
+        e.key = Ext(scan);
+      }
+    } else {
+      uint8_t c = data[i];
+      if (c == 'X' || c == 'x' || c == '/') continue;
+      if ((c == 'P' || c == 'p') && !g_printing_allowed) continue;
+      e.key = Char(c);
+    }
+    events.push_back(e);
+  }
+  return events;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::random_device seed;
+  g_scratch = std::filesystem::temp_directory_path() / ("bindery-keys-fuzz-" + std::to_string(seed()));
+  std::filesystem::create_directories(g_scratch);
+  std::filesystem::current_path(g_scratch);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratch, ec);
+  });
+  g_printing_allowed = std::getenv("BINDERY_PRINTER") != nullptr;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 4096) return 0;
+  static const Book kBooks[2][4] = {
+      {MakeBook(true, 0), MakeBook(true, 1), MakeBook(true, 2), MakeBook(true, 3)},
+      {MakeBook(false, 0), MakeBook(false, 1), MakeBook(false, 2), MakeBook(false, 3)}};
+  static const int kRows[4] = {25, 43, 50, 24};
+  const uint8_t setup = data[0];
+  testing::TestReader tr(kBooks[(setup >> 5) & 1][setup & 3], kRows[(setup >> 3) & 3], (setup & 4) == 0);
+  Reader& r = tr.r();
+  r.startup.exe_path = (g_scratch / "book").string();
+  r.startup.config_path = (g_scratch / "book.CFG").string();
+
+  std::vector<Event> events = ParseEvents(data + 1, size - 1);
+  try {
+    ApplyStartupColours(r);
+    Redraw(r);
+    size_t i = 0;
+    while (i < events.size()) {
+      if (events[i].resize) {
+        tr.backend->SetRows(events[i].rows);
+        ++i;
+        continue;
+      }
+      // The keys up to the next resize are all queued: a command reads the
+      // ones it needs from the queue, as from a fast typist.
+      size_t end = i;
+      while (end < events.size() && !events[end].resize) tr.backend->Push(events[end++].key);
+      i = end;
+      while (tr.backend->Pending() > 0)
+        if (!HandleKey(r, tr.backend->ReadKey())) return 0;
+    }
+  } catch (const ScriptExhausted&) {
+    // A command was still waiting for a key: the run ends there.
+  } catch (const ProgramExit&) {
+    // A confirmed quit.
+  }
+  return 0;
+}
