@@ -35,6 +35,7 @@ ProgramEntry ParseProgramEntry(std::string_view text) {
     if (close == std::string_view::npos) {
       e.malformed = true;
       command = text.substr(colon + 1);
+      command = command.substr(0, command.find(']'));
     } else {
       command = text.substr(colon + 1, close - colon - 1);
     }

@@ -1,0 +1,239 @@
+#include "launch/exec_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "launch/swap_exec.h"
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void Touch(const std::string& path, bool executable = true) {
+  testing::WriteFileBytes(path, "#!/bin/sh\nexit 0\n");
+  fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(ResolveProgramTest, SearchOrder) {
+  TempDir t;
+  const std::string a = t.File("a"), b = t.File("b");
+  fs::create_directories(a);
+  fs::create_directories(b);
+  const std::string path = a + ":" + b;
+
+  EXPECT_EQ(ResolveProgram("edit", path), std::nullopt);
+  Touch(b + "/edit.exe");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit.exe");
+  // Every directory is searched for edit.com before any for edit.exe.
+  Touch(a + "/edit.exe");
+  Touch(b + "/edit.com");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit.com");
+  // The name as written comes first, and a directory of that name is no program.
+  fs::create_directories(a + "/edit");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit.com");
+  Touch(b + "/edit");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit");
+  // With a '.' no extension is tried; the book's case is the file's case.
+  EXPECT_EQ(ResolveProgram("edit.txt", path), std::nullopt);
+  EXPECT_EQ(ResolveProgram("EDIT", path), std::nullopt);
+  EXPECT_EQ(ResolveProgram("", path), std::nullopt);
+}
+
+TEST(ResolveProgramTest, NameWithADirectoryIsUsedAsWritten) {
+  EXPECT_EQ(ResolveProgram("tools/view.exe", "/usr/bin"), "tools/view.exe");
+  EXPECT_EQ(ResolveProgram("/no/such/prog", "/usr/bin"), "/no/such/prog");
+}
+
+TEST(ResolveProgramTest, CurrentDirectoryIsNeverSearched) {
+  TempDir t;
+  Touch(t.File("edit"));
+  const fs::path before = fs::current_path();
+  fs::current_path(t.path);
+  // Empty and relative PATH entries would mean the current directory.
+  const auto found = ResolveProgram("edit", ":.:./:" + t.path.substr(1));
+  fs::current_path(before);
+  EXPECT_EQ(found, std::nullopt);
+  EXPECT_EQ(ResolveProgram("edit", "/nonexistent:" + t.path + "/"), t.File("edit"));
+}
+
+TEST(SwapFileTest, StaleRule) {
+  const CalendarDate mid_march{15, 3, 2024};
+  struct Case { CalendarDate file; bool stale; } cases[] = {
+      {{15, 3, 2024}, false}, {{14, 3, 2024}, false}, {{13, 3, 2024}, true},
+      {{20, 2, 2024}, false}, {{10, 2, 2024}, true},  {{20, 1, 2024}, true},
+      {{20, 3, 2019}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.file.day) + "." + std::to_string(c.file.month));
+    EXPECT_EQ(IsStaleSwapFile(c.file, mid_march), c.stale);
+  }
+  // On the first of a month only the month test can make a file stale.
+  EXPECT_FALSE(IsStaleSwapFile({31, 3, 2024}, {1, 4, 2024}));
+  EXPECT_TRUE(IsStaleSwapFile({31, 2, 2024}, {1, 4, 2024}));
+}
+
+TEST(SwapFileTest, NameChoice) {
+  TempDir t;
+  LaunchState st;
+  const std::string one = t.File("btswap1.$$$"), two = t.File("btswap2.$$$");
+  ChooseSwapFileName(st, t.path, Today());
+  EXPECT_EQ(st.swap_file_name, one);
+
+  // A fresh file of another reader: the next digit, kept for later runs.
+  testing::WriteFileBytes(one, "x");
+  const CalendarDate file_day = *FileDate(one);
+  ChooseSwapFileName(st, t.path, file_day);
+  EXPECT_EQ(st.swap_file_name, two);
+  fs::remove(one);
+  ChooseSwapFileName(st, t.path, file_day);
+  EXPECT_EQ(st.swap_file_name, two);
+
+  // A stale file is removed and its name used.
+  testing::WriteFileBytes(two, "x");
+  const CalendarDate two_days_on{file_day.day + 2, file_day.month, file_day.year};
+  ChooseSwapFileName(st, t.path, two_days_on);
+  EXPECT_EQ(st.swap_file_name, two);
+  EXPECT_FALSE(fs::exists(two));
+
+  // A stale entry that cannot be removed does not hold the search up.
+  fs::create_directory(two);
+  ChooseSwapFileName(st, t.path, two_days_on);
+  EXPECT_EQ(st.swap_file_name, t.File("btswap3.$$$"));
+
+  // All names fresh: the last one is taken untested.
+  for (char d = '3'; d <= '9'; ++d) testing::WriteFileBytes(t.File(std::string("btswap") + d + ".$$$"), "x");
+  ChooseSwapFileName(st, t.path, file_day);
+  EXPECT_EQ(st.swap_file_name, t.File("btswap9.$$$"));
+  EXPECT_EQ(st.swap_digit, '9');
+}
+
+TEST(SwapFileTest, PrepareNeverReusesAnExistingFile) {
+  TempDir t;
+  LaunchState st;
+  testing::WriteFileBytes(t.File("taken"), "keep");
+  EXPECT_FALSE(PrepareSwap(st, 100, t.File("taken")));
+  EXPECT_EQ(testing::ReadFileBytes(t.File("taken")), "keep");
+  EXPECT_FALSE(PrepareSwap(st, 0, t.File("new")));
+  EXPECT_FALSE(PrepareSwap(st, 100, ""));
+
+  ASSERT_TRUE(PrepareSwap(st, 100, t.File("new")));
+  EXPECT_EQ(fs::status(t.File("new")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(PrepareSwap(st, 100, t.File("other")));  // one medium at a time
+  ReleaseSwap(st);
+  EXPECT_FALSE(fs::exists(t.File("new")));
+  EXPECT_FALSE(st.swap_file_in_use);
+}
+
+// A reader whose swap files go to a directory of the test's own.
+struct RunProgramTest : ::testing::Test {
+  RunProgramTest() : tr(MakeBook()) { tr.r().launch.swap_directory = t.path; }
+  static Book MakeBook() {
+    testing::RawBook raw;
+    raw.lines = testing::NumberedLines(40);
+    return raw.Build();
+  }
+  std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = t.File(name);
+    testing::WriteFileBytes(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+  int Run(const std::string& entry_text) { return RunProgram(tr.r(), ParseProgramEntry(entry_text)); }
+  TempDir t;
+  testing::TestReader tr;
+};
+
+TEST_F(RunProgramTest, ResultCodes) {
+  const std::string plain = t.File("notes.txt");
+  testing::WriteFileBytes(plain, "not a program");
+  const std::string garbage = t.File("garbage");
+  testing::WriteFileBytes(garbage, std::string("\x01\x02\x03 not a known format", 24));
+  fs::permissions(garbage, fs::perms::owner_all);
+  Script("ok", "exit 3");  // the child's own status is not looked at
+
+  struct Case { std::string entry; int result; } cases[] = {
+      {"[X:bindery-surely-missing-program]", 2},
+      {"[X:" + t.File("missing") + "]", 2},
+      {"[X:" + plain + "/inside]", 3},
+      {"[X:" + t.path + "]", 5},
+      {"[X:" + plain + "]", 5},
+      {"[X:" + garbage + "]", 11},
+      {"[X:" + t.File("ok") + " a b]", 0},
+      {"[X -S:" + t.File("ok") + "]", 0},
+      {"[X:true]", 0},  // a bare name found along PATH
+      {"[X " + t.File("ok") + "]", 2},  // malformed: never run
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(Run(c.entry), c.result);
+    EXPECT_EQ(tr.r().launch.exec_result, c.result);
+    EXPECT_FALSE(tr.r().launch.swap_file_in_use);
+  }
+}
+
+TEST_F(RunProgramTest, ArgumentsArriveSplitWithoutAShell) {
+  const std::string out = t.File("args");
+  const std::string script = Script("show", "for a in \"$@\"; do echo \"<$a>\"; done > \"$1\"");
+  EXPECT_EQ(Run("[X:" + script + " " + out + "   two  $HOME;*]"), 0);
+  EXPECT_EQ(testing::ReadFileBytes(out), "<" + out + ">\n<two>\n<$HOME;*>\n");
+}
+
+TEST_F(RunProgramTest, SwapFileLivesOnlyWhileTheChildRuns) {
+  const std::vector<uint8_t> book_before = tr.r().book.Payload();
+  const std::string swap = t.File("btswap1.$$$"), seen = t.File("seen");
+  const std::string script = Script(
+      "check", "if [ -f \"$1\" ]; then echo \"$(wc -c < \"$1\") $(stat -c %a \"$1\")\"; else echo absent; fi > \"$2\"");
+
+  EXPECT_EQ(Run("[X:" + script + " " + swap + " " + seen + "]"), 0);
+  EXPECT_EQ(testing::ReadFileBytes(seen), std::to_string(kPayloadSize) + " 600\n");
+  EXPECT_FALSE(fs::exists(swap));
+  EXPECT_EQ(tr.r().book.Payload(), book_before);
+
+  // -S leaves the book in memory: no swap file at all.
+  EXPECT_EQ(Run("[X -S:" + script + " " + swap + " " + seen + "]"), 0);
+  EXPECT_EQ(testing::ReadFileBytes(seen), "absent\n");
+
+  // A swap file that cannot be created (all names taken) runs the child unswapped.
+  for (char d = '1'; d <= '9'; ++d) testing::WriteFileBytes(t.File(std::string("btswap") + d + ".$$$"), "x");
+  EXPECT_EQ(Run("[X:" + script + " " + t.File("btswap9.$$$") + " " + seen + "]"), 0);
+  EXPECT_EQ(testing::ReadFileBytes(seen), "1 644\n");
+  EXPECT_EQ(testing::ReadFileBytes(t.File("btswap9.$$$")), "x");
+  EXPECT_EQ(tr.r().book.Payload(), book_before);
+}
+
+TEST_F(RunProgramTest, BookThatCannotBeReadBackEndsTheReader) {
+  const std::string swap = t.File("btswap1.$$$");
+  const char* damages[] = {
+      ": > \"$1\"",                                                      // truncated
+      "rm \"$1\"",                                                       // gone (the open file still reads)
+      "printf 'ZZZZ' | dd of=\"$1\" bs=1 seek=3 conv=notrunc 2>/dev/null",  // same size, other bytes
+  };
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    testing::TestReader fresh(MakeBook());
+    fresh.r().launch.swap_directory = t.path;
+    const std::string script = Script("damage", damage);
+    int code = -1;
+    try {
+      RunProgram(fresh.r(), ParseProgramEntry("[X:" + script + " " + swap + "]"));
+    } catch (const ProgramExit& e) {
+      code = e.code;
+    }
+    if (std::string(damage).rfind("rm", 0) == 0) {
+      EXPECT_EQ(code, -1);  // the reader holds the file open, so nothing is lost
+    } else {
+      EXPECT_EQ(code, kExitSwapUnreadable);
+    }
+    EXPECT_FALSE(fs::exists(swap));
+    EXPECT_FALSE(fresh.r().launch.swap_file_in_use);
+  }
+}
+
+}  // namespace
+}  // namespace bindery
