@@ -1,0 +1,86 @@
+// The manuscript readers on arbitrary text, and the bind step behind them: a
+// reader either accepts the text or says why not, and an accepted manuscript
+// that binds must decode back, line for line, to what the reader laid out.
+//
+// Input: one option byte (bit 0 Markdown, bit 1 keep every line break, bits
+// 2-4 the margin, bits 5-7 the wrap width), then the manuscript text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "book/decoder.h"
+#include "book/payload.h"
+#include "builder/image_writer.h"
+#include "builder/readers.h"
+
+namespace {
+
+using namespace bindery;
+
+// What DecodeLine gives for a laid-out line, codes kept.
+std::string Expected(const ManuscriptLine& line, uint8_t page_break) {
+  std::string s;
+  if (line.kind == ManuscriptLine::Kind::kText) {
+    if (line.page_break) s.push_back(char(page_break));
+    for (char c : line.text) {
+      if (c == '\t')
+        s += std::string(8, ' ');
+      else
+        s.push_back(c);
+    }
+  } else {
+    for (const RunCell& cell : line.run)
+      s += std::string(size_t(cell.count), uint8_t(cell.ch) < 32 ? ' ' : char(cell.ch));
+  }
+  if (s.size() > size_t(kMaxLineLength)) s.resize(size_t(kMaxLineLength));
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 20000) return 0;
+  const uint8_t opt = data[0];
+  PlainTextOptions options;
+  options.title = "Fuzz";
+  options.sections_regex = "^#";
+  options.keep_lines = (opt & 2) != 0;
+  options.left_margin = (opt >> 2) & 7;
+  options.width = (opt >> 5) == 0 ? 0 : 10 * (opt >> 5);
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  Manuscript manuscript;
+  std::vector<Diagnostic> diagnostics;
+  bool ok = (opt & 1) ? ReadMarkdown("fuzz.md", text, options, manuscript, diagnostics)
+                      : ReadPlainText("fuzz.txt", text, options, manuscript, diagnostics);
+  bool has_error = false;
+  for (const Diagnostic& d : diagnostics) {
+    if (!d.warning) has_error = true;
+    if (d.Format().empty()) std::abort();
+  }
+  // A refusal always says why, and a success reports no error.
+  if (ok == has_error) std::abort();
+  if (!ok) return 0;
+
+  ImageResult image;
+  diagnostics.clear();
+  if (!WriteImage(manuscript, "fuzz", image, diagnostics)) return 0;
+  if (image.payload.size() != kPayloadSize) std::abort();
+
+  std::vector<uint8_t> file = image.payload;
+  std::vector<uint8_t> trailer = MakeTrailer(image.payload);
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  LoadResult loaded = LoadPayload(file);
+  if (!loaded.book) std::abort();
+  const Book& book = *loaded.book;
+  if (book.LineCount() != manuscript.lines.size()) std::abort();
+  std::string decoded;
+  for (size_t i = 0; i < manuscript.lines.size(); ++i) {
+    DecodeLine(book, int(i + 1), true, decoded);
+    if (decoded != Expected(manuscript.lines[i], book.PageBreakChar())) std::abort();
+  }
+  return 0;
+}
