@@ -1,0 +1,89 @@
+#include "builder/bind.h"
+
+#include <cstdio>
+
+#include "book/payload.h"
+#include "platform/files.h"
+
+namespace bindery {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Summary(const std::string& output, const ImageResult& r) {
+  char ratio[16];
+  std::snprintf(ratio, sizeof ratio, "%.3f", r.stats.Ratio());
+  return "bound " + output + ": " + WithThousands(r.stats.book_lines) + " lines, " +
+         WithThousands(r.stats.stored_bytes) + " stored bytes for " + WithThousands(r.stats.text_bytes) +
+         " bytes of text (ratio " + ratio + ")\n";
+}
+
+}  // namespace
+
+bool BindText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+              ImageResult& out, std::vector<Diagnostic>& diagnostics) {
+  Manuscript manuscript;
+  bool ok = file_name.ends_with(".md") ? ReadMarkdown(file_name, text, options, manuscript, diagnostics)
+                                       : ReadPlainText(file_name, text, options, manuscript, diagnostics);
+  return ok && WriteImage(manuscript, file_name, out, diagnostics);
+}
+
+std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
+  // The trailer identifies a payload even when its checksum no longer
+  // matches: a damaged book still loses the whole of its old book.
+  while (program.size() >= kTrailerSize + kPayloadSize) {
+    const uint8_t* t = program.data() + program.size() - kTrailerSize;
+    uint32_t length = uint32_t(t[8]) | uint32_t(t[9]) << 8 | uint32_t(t[10]) << 16 | uint32_t(t[11]) << 24;
+    if (std::string_view(reinterpret_cast<const char*>(t), kTrailerMagic.size()) != kTrailerMagic ||
+        length != kPayloadSize)
+      break;
+    program.resize(program.size() - kTrailerSize - kPayloadSize);
+  }
+  return program;
+}
+
+bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary, ImageResult* result) {
+  auto fail = [&](const std::string& m) {
+    messages += "bindery: error: " + m + "\n";
+    return false;
+  };
+  std::optional<std::vector<uint8_t>> source = ReadWholeFile(request.manuscript);
+  if (!source) return fail("cannot read the manuscript " + request.manuscript);
+  if (SameFile(request.manuscript, request.output))
+    return fail("the output " + request.output + " is the manuscript itself; choose another name");
+
+  ImageResult image;
+  std::vector<Diagnostic> diagnostics;
+  bool ok = BindText(request.manuscript,
+                     std::string_view(reinterpret_cast<const char*>(source->data()), source->size()),
+                     request.options, image, diagnostics);
+  for (const Diagnostic& d : diagnostics) messages += d.Format() + "\n";
+  if (!ok) return fail("nothing was written");
+
+  std::string runtime_path = request.runtime;
+  if (runtime_path.empty()) {
+    std::string self = SelfExePath();
+    if (self.empty()) return fail("cannot find this program's own directory; name the reader with --runtime");
+    runtime_path = DirectoryOf(self) + "/bindery-reader";
+  }
+  std::optional<std::vector<uint8_t>> runtime = ReadWholeFile(runtime_path);
+  if (!runtime || runtime->empty())
+    return fail("cannot read the reader program " + runtime_path + " (name it with --runtime)");
+
+  std::vector<uint8_t> bytes = StripPayload(std::move(*runtime));
+  bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
+  std::vector<uint8_t> trailer = MakeTrailer(image.payload);
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  if (!WriteFileAtomically(request.output, bytes, 0755))
+    return fail("cannot write " + request.output);
+  summary = Summary(request.output, image);
+  if (result) *result = std::move(image);
+  return true;
+}
+
+}  // namespace bindery

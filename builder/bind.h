@@ -1,0 +1,43 @@
+// The whole bind step behind `bindery build`: read the manuscript, build the
+// payload, and write runtime + payload + trailer to the output file.
+//
+// A refused build writes nothing: the output is written atomically, so an
+// existing output file stays as it was.
+#ifndef BINDERY_BUILDER_BIND_H_
+#define BINDERY_BUILDER_BIND_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/image_writer.h"
+#include "builder/readers.h"
+
+namespace bindery {
+
+// Reads a manuscript's text (Markdown when the name ends in ".md", plain text
+// otherwise) and builds its payload.
+bool BindText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+              ImageResult& out, std::vector<Diagnostic>& diagnostics);
+
+// The reader program alone: a bound book given as the runtime loses its
+// payload and trailer.
+std::vector<uint8_t> StripPayload(std::vector<uint8_t> program);
+
+struct BuildRequest {
+  std::string manuscript;
+  std::string output;
+  std::string runtime;  // "" : bindery-reader beside this program
+  PlainTextOptions options;
+};
+
+// Returns true when the output was written. Diagnostics (warnings too) and
+// errors go to `messages`, one per line; a one-line summary of a written
+// book to `summary`.
+bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary,
+               ImageResult* result = nullptr);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_BIND_H_

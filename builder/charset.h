@@ -1,0 +1,38 @@
+// Turning manuscript text (UTF-8) into the book's character set, code page
+// 437: typographic characters that code page 437 lacks are replaced by their
+// plain forms, and characters that cannot be stored are reported with their
+// position so that the author can find them.
+#ifndef BINDERY_BUILDER_CHARSET_H_
+#define BINDERY_BUILDER_CHARSET_H_
+
+#include <string>
+#include <string_view>
+
+namespace bindery {
+
+// The plain replacement for a typographic character without a code page 437
+// form (curly quotes, dashes, ellipsis, special spaces, ...): "'" for U+2019,
+// "--" for U+2014, "" for a soft hyphen. nullptr when c has no replacement.
+const char* TypographicReplacement(char32_t c);
+
+// Why character c cannot stand in a book line, or "" when it can. Bytes that
+// stored lines give a meaning (colour codes, the carriage return, the tab and
+// form feed bytes) would otherwise silently change how the line shows.
+std::string CharacterProblem(char32_t c);
+
+struct ConvertError {
+  int column = 0;  // 1-based, counted in characters of the source line
+  std::string message;
+};
+
+// Converts one source line (UTF-8, without its line end) to code page 437.
+// Tabs and form feeds stay as they are. Returns false and fills `error` at the
+// first character that cannot be converted.
+bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& error);
+
+// "U+2122 '™'": a character as messages name it.
+std::string DescribeCharacter(char32_t c);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_CHARSET_H_

@@ -1,0 +1,162 @@
+// The `bindery` command: binds manuscripts into self-contained terminal
+// books and shows what a bound book holds.
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "book/decoder.h"
+#include "book/payload.h"
+#include "builder/bind.h"
+#include "builder/book_report.h"
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr const char* kVersion = "bindery 0.1.0";
+
+constexpr const char* kHelp = R"(Usage:
+  bindery build MANUSCRIPT -o OUT [options]   bind a manuscript into a book
+  bindery text BOOK                           print the text a reader sees, in UTF-8
+  bindery info BOOK                           show a book's settings, sections, size and dictionary
+  bindery --help | --version
+
+Build options:
+  -o, --output OUT    the book to write (an executable; an existing file is
+                      replaced only when the build succeeds)
+  --runtime PATH      the reader program to bind into (default: bindery-reader
+                      beside bindery); a bound book works too
+  --title T           the title on the top bar (default: the file's name)
+  --sections REGEX    each line matching REGEX (ECMAScript) starts a section
+                      named by that line, e.g. --sections '^Chapter [0-9]+'
+  --margin N          blank columns left of the text (default 8)
+  --width N           wrap width (default 80 - margin - 2, 70 for margin 8)
+  --keep-lines        keep every line break of the manuscript
+
+A MANUSCRIPT ending in ".md" is read as Markdown; anything else as plain
+text in UTF-8 (a BOM and CRLF line ends are fine). In plain text, paragraphs
+separated by blank lines are reflowed to the width, keeping the indentation
+of their first line. A block keeps its line breaks when it has several lines
+and all are indented (verse, quotations, code), when a line has a gap of
+three or more spaces, a tab inside it or box-drawing characters (tables),
+or when its lines are short for the width (verse, addresses, lists). Lines
+starting with "[X" (program entries) or "-C-" (shown on screen only) pass
+unchanged.
+
+Typographic characters the book's character set lacks (curly quotes,
+dashes, ellipsis, special spaces) become their plain forms; any other
+character without a form in code page 437 is an error that names its line
+and column. Nothing is written when the build fails.
+)";
+
+int Usage(const std::string& problem) {
+  std::cerr << "bindery: error: " << problem << "\nRun 'bindery --help' for the usage.\n";
+  return 1;
+}
+
+bool ParseInt(const std::string& s, int low, int high, int& value) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
+}
+
+int Build(const std::vector<std::string>& args) {
+  bindery::BuildRequest request;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o" || a == "--output") {
+      if (!value(request.output)) return Usage(a + " needs a file name");
+    } else if (a == "--runtime") {
+      if (!value(request.runtime)) return Usage("--runtime needs a path");
+    } else if (a == "--title") {
+      if (!value(request.options.title)) return Usage("--title needs a text");
+    } else if (a == "--sections") {
+      if (!value(request.options.sections_regex)) return Usage("--sections needs a pattern");
+    } else if (a == "--margin") {
+      if (!value(v) || !ParseInt(v, 0, 70, request.options.left_margin))
+        return Usage("--margin needs a number from 0 to 70");
+    } else if (a == "--width") {
+      if (!value(v) || !ParseInt(v, 10, 255, request.options.width))
+        return Usage("--width needs a number from 10 to 255");
+    } else if (a == "--keep-lines") {
+      request.options.keep_lines = true;
+    } else if (a.starts_with("-") && a.size() > 1) {
+      return Usage("unknown option " + a);
+    } else if (request.manuscript.empty()) {
+      request.manuscript = a;
+    } else {
+      return Usage("more than one manuscript given (" + request.manuscript + ", " + a + ")");
+    }
+  }
+  if (request.manuscript.empty()) return Usage("build needs a manuscript");
+  if (request.output.empty()) return Usage("build needs an output file: -o OUT");
+  std::string messages, summary;
+  bool ok = bindery::BuildBook(request, messages, summary);
+  std::cerr << messages;
+  std::cout << summary;
+  return ok ? 0 : 1;
+}
+
+std::optional<bindery::Book> Load(const std::string& path) {
+  bindery::LoadResult r = bindery::LoadPayloadFromFile(path);
+  if (!r.book) std::cerr << "bindery: error: " << r.error << "\n";
+  return std::move(r.book);
+}
+
+int Text(const std::string& path) {
+  std::optional<bindery::Book> book = Load(path);
+  if (!book) return 1;
+  std::string line, out;
+  uint8_t page_break = book->PageBreakChar();
+  for (int n = 1; n <= book->LineCount(); ++n) {
+    bindery::DecodeLine(*book, n, false, line);
+    // What the reader shows: the page-break character takes no column and a
+    // form feed is a blank.
+    std::string shown;
+    for (char c : line) {
+      if (uint8_t(c) == page_break) continue;
+      shown.push_back(uint8_t(c) == bindery::kFormFeed ? ' ' : c);
+    }
+    out += bindery::Cp437ToUtf8(shown);
+    out += '\n';
+  }
+  std::cout << out;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int Info(const std::string& path) {
+  std::optional<bindery::Book> book = Load(path);
+  if (!book) return 1;
+  std::cout << path << "\n" << bindery::DescribeBook(*book);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << kVersion << "\n";
+    return 0;
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "build") return Build(rest);
+  if (command == "text" || command == "info") {
+    if (rest.size() != 1) return Usage(command + " needs exactly one book");
+    return command == "text" ? Text(rest[0]) : Info(rest[0]);
+  }
+  return Usage("unknown command " + command);
+}

@@ -1,0 +1,77 @@
+// What a manuscript reader hands to the image writer: the book's settings and
+// its lines already laid out (one stored line each), before compression.
+//
+// Both manuscript readers (plain text and Markdown) produce a Manuscript; the
+// image writer turns it into a payload.
+#ifndef BINDERY_BUILDER_MANUSCRIPT_H_
+#define BINDERY_BUILDER_MANUSCRIPT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bindery {
+
+// One element of a run line: count copies of ch in attr. A count above 255
+// is stored as several elements.
+struct RunCell {
+  uint8_t attr = 0x07;
+  uint8_t ch = ' ';
+  int count = 1;
+};
+
+struct ManuscriptLine {
+  enum class Kind { kText, kAttributedRun, kUnattributedRun };
+  Kind kind = Kind::kText;
+  // kText: code page 437 bytes as the reader decodes them with its codes kept:
+  // colour codes (3, 4, 5, 6, 16, 17), tabs, form feeds, the page-break
+  // character, and the "-C-" / "[X...]" markers at the start, uncompressed.
+  std::string text;
+  bool page_break = false;  // the writer puts the page-break character in front
+  std::vector<RunCell> run;  // run lines
+  int source_line = 0;       // for messages
+};
+
+struct ManuscriptSection {
+  std::string name;   // at most 40 characters
+  int first_line = 0; // index into lines, 0-based
+};
+
+struct BookSettings {
+  std::string title;
+  int left_margin = 8;
+  int text_width = 0;       // wrap width; 0 means 80 - margin - 2
+  int scheme_number = 0;
+  uint8_t custom_bar = 0x80, custom_normal = 0x07, custom_emphasis1 = 0x0C,
+          custom_emphasis2 = 0x0A, custom_emphasis3 = 0x0E;
+  uint8_t menu_area = 0x1F, menu_bar = 0x30;
+  int menu_style = 2;
+  std::vector<std::string> banner_lines;  // up to 3
+  std::vector<std::string> info_lines;    // up to 10
+  int output_level = 2;
+  int mark_limit = 15;
+  std::optional<uint8_t> page_break_char;  // chosen by the writer when empty
+  bool dictionary_on = true;
+};
+
+struct Manuscript {
+  BookSettings settings;
+  std::vector<ManuscriptLine> lines;           // the book proper
+  std::vector<ManuscriptSection> sections;
+  std::vector<ManuscriptLine> backdrop;        // a screen of run lines behind the menu
+};
+
+// One problem found while reading or binding, shown as FILE:LINE:COL: error: message.
+struct Diagnostic {
+  std::string file;
+  int line = 0;
+  int column = 0;
+  std::string message;
+  bool warning = false;
+  std::string Format() const;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_MANUSCRIPT_H_

@@ -1,0 +1,263 @@
+#include "builder/markdown_front_matter.h"
+
+#include <charconv>
+#include <set>
+
+#include "book/book_image.h"
+#include "builder/markdown_text.h"
+
+namespace bindery {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool IsFence(std::string_view line) { return Trim(line) == "---"; }
+
+// Decimal, or hexadecimal after 0x.
+bool ReadNumber(std::string_view s, long& value) {
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2), base = 16;
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Bytes that mean something else in a stored line, or stand for dictionary
+// entries, cannot be the invisible page-break character.
+bool UsablePageBreak(long b) {
+  if (b < 2 || b > 255 || (b >= 127 && b <= 254)) return false;
+  switch (b) {
+    case 3: case 4: case 5: case 6: case 9: case 10: case 12: case 13: case 16: case 17: case 26: case 27: case ' ':
+      return false;
+    default:
+      return !(b >= '0' && b <= '9') && !(b >= 'A' && b <= 'Z') && !(b >= 'a' && b <= 'z');
+  }
+}
+
+struct Entry {
+  std::string_view key;
+  std::string_view value;
+  int line;
+  int value_column;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& file, BookSettings& settings, FrontMatter& fm, std::vector<Diagnostic>& diagnostics)
+      : file_(file), settings_(settings), fm_(fm), diagnostics_(diagnostics) {}
+
+  void Apply(const Entry& e) {
+    entry_ = &e;
+    std::string key(e.key);
+    bool repeatable = key == "banner" || key == "info";
+    if (!repeatable && !seen_.insert(key).second) return Error("'" + key + "' is set twice");
+
+    if (key == "title") {
+      std::string title;
+      if (!Text(kTitleCapacity, title)) return;
+      settings_.title = title;
+      fm_.title_set = true;
+    } else if (key == "margin") {
+      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line;
+    } else if (key == "width") {
+      if (Int(20, 80, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
+    } else if (key == "scheme") {
+      Int(0, 18, settings_.scheme_number);
+    } else if (key == "custom-bar") {
+      Attribute(settings_.custom_bar);
+    } else if (key == "custom-normal") {
+      Attribute(settings_.custom_normal);
+    } else if (key == "custom-emphasis1") {
+      Attribute(settings_.custom_emphasis1);
+    } else if (key == "custom-emphasis2") {
+      Attribute(settings_.custom_emphasis2);
+    } else if (key == "custom-emphasis3") {
+      Attribute(settings_.custom_emphasis3);
+    } else if (key == "menu-area") {
+      Attribute(settings_.menu_area);
+    } else if (key == "menu-bar") {
+      Attribute(settings_.menu_bar);
+    } else if (key == "menu-style") {
+      Int(0, 255, settings_.menu_style);
+    } else if (key == "banner") {
+      if (banners_++ == 0) settings_.banner_lines.clear();
+      if (banners_ > kMaxBannerLines) return Error("a banner holds at most " + std::to_string(kMaxBannerLines) + " lines");
+      std::string line;
+      if (Text(kBannerCapacity, line)) settings_.banner_lines.push_back(line);
+    } else if (key == "info") {
+      if (infos_++ == 0) settings_.info_lines.clear();
+      if (infos_ > kMaxInfoLines) return Error("the info box holds at most " + std::to_string(kMaxInfoLines) + " lines");
+      std::string line;
+      if (Text(kInfoLineCapacity, line)) settings_.info_lines.push_back(line);
+    } else if (key == "output-level") {
+      Int(0, 3, settings_.output_level);
+    } else if (key == "mark-limit") {
+      Int(1, kMaxStoredLines, settings_.mark_limit);
+    } else if (key == "page-break") {
+      PageBreak();
+    } else if (key == "dictionary") {
+      if (e.value == "on" || e.value == "yes" || e.value == "true") {
+        settings_.dictionary_on = true;
+      } else if (e.value == "off" || e.value == "no" || e.value == "false") {
+        settings_.dictionary_on = false;
+      } else {
+        Error("dictionary is 'on' or 'off'");
+      }
+    } else if (key == "backdrop") {
+      if (e.value.empty()) return Error("backdrop names an art block or a file");
+      fm_.backdrop = std::string(e.value);
+      fm_.backdrop_line = e.line;
+      fm_.backdrop_column = e.value_column;
+    } else {
+      entry_column_ = 1;
+      Error("unknown setting '" + key +
+            "' (known: title, margin, width, scheme, custom-bar, custom-normal, custom-emphasis1..3, menu-area, "
+            "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop)");
+      entry_column_ = 0;
+    }
+  }
+
+  // The text width must leave the line inside the screen after the margin.
+  void CheckWidth() {
+    int room = 80 - settings_.left_margin;
+    if (settings_.text_width > room) {
+      Diagnostic d{file_, width_line_ ? width_line_ : margin_line_, width_line_ ? width_column_ : 0,
+                   "width " + std::to_string(settings_.text_width) + " does not fit beside margin " +
+                       std::to_string(settings_.left_margin) + " (at most " + std::to_string(room) + ")"};
+      diagnostics_.push_back(d);
+    }
+  }
+
+ private:
+  void Error(const std::string& message) {
+    diagnostics_.push_back(Diagnostic{file_, entry_->line, entry_column_ ? entry_column_ : entry_->value_column, message});
+  }
+
+  bool Int(long low, long high, int& out) {
+    long v;
+    if (!ReadNumber(entry_->value, v) || v < low || v > high) {
+      Error(std::string(entry_->key) + " must be a number from " + std::to_string(low) + " to " + std::to_string(high));
+      return false;
+    }
+    out = int(v);
+    return true;
+  }
+
+  void Attribute(uint8_t& out) {
+    int v;
+    if (Int(0, 255, v)) out = uint8_t(v);
+  }
+
+  bool Text(int capacity, std::string& out) {
+    std::string_view value = entry_->value;
+    std::vector<TextIssue> issues;
+    if (!AppendBookText(value, TextUse::kPlainLine, out, &issues)) {
+      Error("'" + std::string(entry_->key) + "' holds a character that the book's character set lacks");
+      return false;
+    }
+    for (char& c : out) {
+      if (c == '\t') c = ' ';
+    }
+    if (int(out.size()) > capacity) {
+      Error(std::string(entry_->key) + " is " + std::to_string(out.size()) + " characters long; it holds " +
+            std::to_string(capacity));
+      return false;
+    }
+    return true;
+  }
+
+  void PageBreak() {
+    std::string_view v = entry_->value;
+    long b = -1;
+    if (v.size() == 1) {
+      b = uint8_t(v[0]);
+    } else if (!ReadNumber(v, b)) {
+      b = -1;
+    }
+    if (!UsablePageBreak(b)) {
+      return Error("page-break must be one punctuation character (such as ~) or a code 2..31 with no other meaning");
+    }
+    settings_.page_break_char = uint8_t(b);
+  }
+
+  const std::string& file_;
+  BookSettings& settings_;
+  FrontMatter& fm_;
+  std::vector<Diagnostic>& diagnostics_;
+  const Entry* entry_ = nullptr;
+  int entry_column_ = 0;
+  std::set<std::string> seen_;
+  int banners_ = 0, infos_ = 0;
+  int margin_line_ = 0, width_line_ = 0, width_column_ = 0;
+};
+
+}  // namespace
+
+size_t NextLine(std::string_view text, size_t pos) {
+  size_t nl = text.find('\n', pos);
+  return nl == std::string_view::npos ? text.size() : nl + 1;
+}
+
+bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
+                     std::vector<Diagnostic>& diagnostics) {
+  size_t errors_before = diagnostics.size();
+  size_t pos = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark
+  size_t end = NextLine(text, pos);
+  if (!IsFence(text.substr(pos, end - pos))) {
+    fm.body_offset = pos;
+    fm.body_line = 1;
+    Reader(file_name, settings, fm, diagnostics).CheckWidth();
+    return diagnostics.size() == errors_before;
+  }
+
+  Reader reader(file_name, settings, fm, diagnostics);
+  int line = 1;
+  bool closed = false;
+  std::vector<Entry> entries;
+  for (pos = end; pos < text.size(); pos = end) {
+    ++line;
+    end = NextLine(text, pos);
+    std::string_view raw = text.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
+    if (IsFence(raw)) {
+      closed = true;
+      pos = end;
+      ++line;
+      break;
+    }
+    std::string_view body = Trim(raw);
+    if (body.empty() || body[0] == '#') continue;
+    size_t colon = raw.find(':');
+    if (colon == std::string_view::npos) {
+      diagnostics.push_back(Diagnostic{file_name, line, int(raw.size() - Trim(raw).size()) + 1,
+                                       "a setting reads 'key: value'"});
+      continue;
+    }
+    std::string_view key = Trim(raw.substr(0, colon));
+    std::string_view rest = raw.substr(colon + 1);
+    std::string_view value = Trim(rest);
+    size_t first = rest.find_first_not_of(" \t");
+    int value_column = int(colon + 1 + (first == std::string_view::npos ? 0 : first)) + 1;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+      ++value_column;
+    }
+    entries.push_back(Entry{key, value, line, value_column});
+  }
+  if (!closed) {
+    diagnostics.push_back(Diagnostic{file_name, 1, 1, "the settings block has no closing '---' line"});
+    return false;
+  }
+  for (const Entry& e : entries) reader.Apply(e);
+  reader.CheckWidth();
+  fm.body_offset = pos;
+  fm.body_line = line;
+  return diagnostics.size() == errors_before;
+}
+
+}  // namespace bindery

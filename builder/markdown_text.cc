@@ -1,0 +1,185 @@
+#include "builder/markdown_text.h"
+
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace bindery {
+namespace {
+
+// Spellings for characters that code page 437 lacks, or has only in the
+// control range where a plain line cannot hold them.
+struct Spelling {
+  char32_t c;
+  const char* text;
+};
+constexpr Spelling kSpellings[] = {
+    {0x2018, "'"},  {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x2032, "'"},
+    {0x201C, "\""}, {0x201D, "\""},  {0x201E, "\""},  {0x2033, "\""},  {0x2010, "-"},
+    {0x2011, "-"},  {0x2012, "-"},   {0x2013, "-"},   {0x2212, "-"},   {0x2014, "--"},
+    {0x2015, "--"}, {0x2026, "..."}, {0x2022, "\xF9"}, {0x2023, ">"},  {0x25E6, "o"},
+    {0x2043, "-"},  {0x2192, "->"},  {0x2190, "<-"},  {0x2194, "<->"}, {0x2191, "^"},
+    {0x2193, "v"},  {0x21D2, "=>"},  {0x21D0, "<="},  {0x00A9, "(c)"}, {0x00AE, "(R)"},
+    {0x2122, "(TM)"}, {0x20AC, "EUR"}, {0x00D7, "x"}, {0x2713, "v"},   {0x2714, "v"},
+    {0x2717, "x"},  {0x2718, "x"},   {0x2260, "!="},  {0x00A0, "\xFF"}, {0x2009, " "},
+    {0x200A, " "},  {0x202F, " "},   {0x2002, " "},   {0x2003, " "},   {0x00B4, "'"},
+    {0x02BC, "'"},  {0x02C6, "^"},   {0x02DC, "~"},   {0x2039, "<"},   {0x203A, ">"},
+    {0x263A, ":-)"}, {0x263B, ":-)"},
+};
+
+// Characters that carry no glyph of their own and are best dropped.
+bool IsInvisible(char32_t c) {
+  return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || c == 0x00AD;
+}
+
+// Bytes below 32 that a plain line may hold as ordinary characters.
+bool IsSafeLowByte(uint8_t b) { return b == 20 || b == 21; }
+
+struct Entity {
+  const char* name;
+  char32_t c;
+};
+constexpr Entity kEntities[] = {
+    {"amp", '&'},      {"lt", '<'},        {"gt", '>'},        {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xA0},    {"copy", 0xA9},     {"reg", 0xAE},      {"trade", 0x2122}, {"mdash", 0x2014},
+    {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0xAB},    {"raquo", 0xBB},   {"lsquo", 0x2018},
+    {"rsquo", 0x2019}, {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bull", 0x2022},  {"middot", 0xB7},
+    {"deg", 0xB0},     {"plusmn", 0xB1},   {"times", 0xD7},    {"divide", 0xF7},  {"sect", 0xA7},
+    {"para", 0xB6},    {"euro", 0x20AC},   {"pound", 0xA3},    {"yen", 0xA5},     {"cent", 0xA2},
+    {"eacute", 0xE9},  {"egrave", 0xE8},   {"aacute", 0xE1},   {"agrave", 0xE0},  {"uuml", 0xFC},
+    {"ouml", 0xF6},    {"auml", 0xE4},     {"Uuml", 0xDC},     {"Ouml", 0xD6},    {"Auml", 0xC4},
+    {"szlig", 0xDF},   {"ccedil", 0xE7},   {"ntilde", 0xF1},   {"larr", 0x2190},  {"rarr", 0x2192},
+    {"uarr", 0x2191},  {"darr", 0x2193},   {"le", 0x2264},     {"ge", 0x2265},    {"ne", 0x2260},
+    {"infin", 0x221E}, {"micro", 0xB5},    {"frac12", 0xBD},   {"frac14", 0xBC},  {"iexcl", 0xA1},
+    {"iquest", 0xBF},  {"shy", 0xAD},      {"zwj", 0x200D},    {"zwnj", 0x200C},  {"ensp", 0x2002},
+    {"emsp", 0x2003},  {"thinsp", 0x2009}, {"check", 0x2713},
+};
+
+}  // namespace
+
+bool IsColourCode(char b) {
+  switch (b) {
+    case kStrongOn: case kStrongOff: case kEmphasisOn: case kEmphasisOff: case kUnderlineOn: case kUnderlineOff:
+      return true;
+    default:
+      return false;
+  }
+}
+
+char CloserOf(char open) {
+  switch (open) {
+    case kStrongOn: return kStrongOff;
+    case kEmphasisOn: return kEmphasisOff;
+    case kUnderlineOn: return kUnderlineOff;
+    default: return 0;
+  }
+}
+
+int VisibleWidth(std::string_view book_bytes) {
+  int width = 0;
+  for (char b : book_bytes) width += IsColourCode(b) ? 0 : 1;
+  return width;
+}
+
+std::string StripColourCodes(std::string_view book_bytes) {
+  std::string out;
+  for (char b : book_bytes) {
+    if (!IsColourCode(b)) out.push_back(b);
+  }
+  return out;
+}
+
+bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length) {
+  length = 1;
+  const auto byte = [&](size_t i) { return uint8_t(s[i]); };
+  uint8_t b0 = byte(pos);
+  if (b0 < 0x80) {
+    c = b0;
+    return true;
+  }
+  size_t need;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    need = 1, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    need = 2, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    need = 3, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (pos + need >= s.size()) return false;
+  for (size_t i = 1; i <= need; ++i) {
+    uint8_t b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) return false;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  length = need + 1;
+  return true;
+}
+
+bool AppendBookChar(char32_t c, TextUse use, std::string& out) {
+  if (c < 32 || c == 127) {
+    // Whitespace is the caller's business; other controls have no glyph.
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out.push_back(use == TextUse::kArt ? ' ' : char(c));
+      return true;
+    }
+    out.push_back('?');
+    return false;
+  }
+  if (IsInvisible(c)) return true;
+  for (const Spelling& s : kSpellings) {
+    if (s.c == c) {
+      out += s.text;
+      return true;
+    }
+  }
+  std::optional<uint8_t> b = UnicodeToCp437(c);
+  if (b && (*b >= 32 || use == TextUse::kArt || IsSafeLowByte(*b))) {
+    out.push_back(char(*b));
+    return true;
+  }
+  out.push_back('?');
+  return false;
+}
+
+bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::vector<TextIssue>* issues) {
+  bool faithful = true;
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t c;
+    size_t length;
+    if (!DecodeUtf8(utf8, pos, c, length)) {
+      out.push_back('?');
+      faithful = false;
+      if (issues) issues->push_back(TextIssue{pos, TextProblem::kInvalidUtf8, uint8_t(utf8[pos])});
+    } else if (!AppendBookChar(c, use, out)) {
+      faithful = false;
+      if (issues) issues->push_back(TextIssue{pos, TextProblem::kNoGlyph, c});
+    }
+    pos += length;
+  }
+  return faithful;
+}
+
+char32_t DecodeEntity(std::string_view entity) {
+  if (entity.size() < 3 || entity.front() != '&' || entity.back() != ';') return 0;
+  std::string_view body = entity.substr(1, entity.size() - 2);
+  if (body[0] == '#') {
+    unsigned value = 0;
+    const char* first = body.data() + 1;
+    const char* last = body.data() + body.size();
+    int base = 10;
+    if (first < last && (*first == 'x' || *first == 'X')) ++first, base = 16;
+    auto [end, ec] = std::from_chars(first, last, value, base);
+    if (ec != std::errc() || end != last || first == last || value > 0x10FFFF) return 0;
+    return value == 0 ? 0xFFFD : char32_t(value);
+  }
+  for (const Entity& e : kEntities) {
+    if (body == e.name) return e.c;
+  }
+  return 0;
+}
+
+}  // namespace bindery

@@ -1,0 +1,59 @@
+// Manuscript characters (UTF-8) turned into code page 437 book bytes.
+//
+// A stored plain line gives a handful of bytes a meaning of their own (colour
+// codes, tab, form feed, line end, the run-line and verbatim markers), and a
+// printer would act on most of the others below 32. So text from a manuscript
+// never becomes a byte below 32 except the two that are ordinary characters
+// here (20 for the pilcrow, 21 for the section sign): a character whose only
+// code page 437 form is such a byte is spelt another way or becomes '?'.
+// Art (run lines) has no such bytes and may use every glyph.
+#ifndef BINDERY_BUILDER_MARKDOWN_TEXT_H_
+#define BINDERY_BUILDER_MARKDOWN_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bindery {
+
+// Colour codes of stored plain lines: open emphasis 1, 2, 3 and their closers.
+inline constexpr char kStrongOn = '\x06', kStrongOff = '\x05';
+inline constexpr char kEmphasisOn = '\x10', kEmphasisOff = '\x11';
+inline constexpr char kUnderlineOn = '\x03', kUnderlineOff = '\x04';
+
+bool IsColourCode(char b);
+// The closer of an opening colour code (0 for anything else).
+char CloserOf(char open);
+// Columns a stretch of book bytes takes on screen (colour codes take none).
+int VisibleWidth(std::string_view book_bytes);
+std::string StripColourCodes(std::string_view book_bytes);
+
+enum class TextProblem { kInvalidUtf8, kNoGlyph };
+struct TextIssue {
+  size_t offset = 0;     // byte offset inside the converted UTF-8 text
+  TextProblem problem = TextProblem::kNoGlyph;
+  char32_t character = 0;
+};
+
+enum class TextUse { kPlainLine, kArt };
+
+// Appends the book bytes for `utf8` to `out` and returns false when some
+// character had no faithful form (each is listed in `issues`). Whitespace
+// other than the space (tabs, line ends) is left to the caller: it passes
+// through unchanged for kPlainLine and becomes a space for kArt.
+bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::vector<TextIssue>* issues);
+
+// The character an HTML entity names ("&amp;", "&#233;", "&#x2014;"), or 0.
+char32_t DecodeEntity(std::string_view entity);
+// Appends one character as book bytes (false: it had no faithful form).
+bool AppendBookChar(char32_t c, TextUse use, std::string& out);
+
+// Decodes one UTF-8 character at `pos`; returns false on an invalid sequence
+// (then `length` is 1).
+bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_MARKDOWN_TEXT_H_

@@ -1,0 +1,86 @@
+#include "builder/markdown_wrap.h"
+
+#include "builder/markdown_text.h"
+
+namespace bindery {
+namespace {
+
+// Builds one output line while tracking the colour in force.
+class LineBuilder {
+ public:
+  explicit LineBuilder(char open) : open_(open) {
+    if (open_) text_.push_back(open_);
+  }
+  void Append(char b) {
+    if (IsColourCode(b)) {
+      open_ = CloserOf(b) ? b : 0;
+    } else {
+      ++width_;
+    }
+    text_.push_back(b);
+  }
+  int width() const { return width_; }
+  char open() const { return open_; }
+  // Closes emphasis still open and drops a code pair left with nothing inside.
+  std::string Finish() {
+    if (open_) text_.push_back(CloserOf(open_));
+    if (width_ == 0) return std::string();
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  char open_ = 0;
+  int width_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> WrapText(std::string_view text, int width) {
+  if (width < 1) width = 1;
+  std::vector<std::string> lines;
+  char open = 0;  // emphasis carried from line to line
+  LineBuilder line(0);
+  bool pending_space = false;
+
+  auto end_line = [&] {
+    open = line.open();
+    lines.push_back(line.Finish());
+    line = LineBuilder(open);
+    pending_space = false;
+  };
+
+  size_t i = 0;
+  while (i < text.size()) {
+    char b = text[i];
+    if (b == '\n') {
+      end_line();
+      ++i;
+      continue;
+    }
+    if (b == ' ') {
+      pending_space = line.width() > 0;
+      ++i;
+      continue;
+    }
+    // A word: up to the next space or forced break, codes included.
+    size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+    std::string_view word = text.substr(i, end - i);
+    int word_width = VisibleWidth(word);
+    int needed = word_width + (pending_space ? 1 : 0);
+    if (line.width() > 0 && line.width() + needed > width) end_line();
+    if (pending_space && line.width() > 0) line.Append(' ');
+    pending_space = false;
+    for (char w : word) {
+      if (!IsColourCode(w) && line.width() >= width) end_line();
+      line.Append(w);
+    }
+    i = end;
+  }
+  std::string last = line.Finish();
+  if (!last.empty() || lines.empty()) lines.push_back(last);
+  return lines;
+}
+
+}  // namespace bindery

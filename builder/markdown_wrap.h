@@ -1,0 +1,23 @@
+// Filling running text into lines of a given width.
+//
+// The text is book bytes (code page 437) with colour codes inside and '\n'
+// where the author forced a line break. Every line that comes out is closed
+// in itself: emphasis still open at its end is switched off there and on again
+// at the start of the next line, because the reader starts each line in the
+// normal colour and pads a line in whatever colour is in force at its end.
+#ifndef BINDERY_BUILDER_MARKDOWN_WRAP_H_
+#define BINDERY_BUILDER_MARKDOWN_WRAP_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bindery {
+
+// Runs of spaces collapse to one; a word longer than `width` is cut.
+// Returns at least one line (empty text gives one empty line).
+std::vector<std::string> WrapText(std::string_view text, int width);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_MARKDOWN_WRAP_H_

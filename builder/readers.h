@@ -1,0 +1,33 @@
+// The manuscript readers: each turns a manuscript's text into a Manuscript,
+// or reports every problem it finds (and then the build writes nothing).
+#ifndef BINDERY_BUILDER_READERS_H_
+#define BINDERY_BUILDER_READERS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/manuscript.h"
+
+namespace bindery {
+
+struct PlainTextOptions {
+  std::string title;
+  std::string sections_regex;  // each matching line starts a section
+  int left_margin = 8;
+  int width = 0;               // 0: 80 - margin - 2
+  bool keep_lines = false;     // keep every line break
+};
+
+// file_name is used in diagnostics only. Returns false when any error was found.
+bool ReadPlainText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+                   Manuscript& out, std::vector<Diagnostic>& diagnostics);
+
+// Markdown with a front matter block; command-line options that the front
+// matter does not set still apply (title, margin, width).
+bool ReadMarkdown(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+                  Manuscript& out, std::vector<Diagnostic>& diagnostics);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_READERS_H_
