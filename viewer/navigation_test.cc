@@ -1,0 +1,472 @@
+#include "viewer/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "viewer/config_file.h"
+#include "viewer/render.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TestReader;
+
+RawBook Numbered(int lines) {
+  RawBook rb;
+  rb.lines = testing::NumberedLines(lines);
+  rb.left_margin = 0;
+  return rb;
+}
+
+std::string Pad(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+// Presses keys one by one through the loop's single pass.
+void Press(Reader& r, std::initializer_list<Key> keys) {
+  for (Key k : keys) HandleKey(r, k);
+}
+
+TEST(PageMoveTest, PageStepIsOneLessThanTheWindow) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  Press(r, {Ext(scan::kPgDn)});
+  EXPECT_EQ(r.view.top_line, 23);
+  EXPECT_EQ(r.view.lines_above, 22);
+  EXPECT_EQ(t.Row(2), Pad("Line 23"));
+  EXPECT_EQ(t.Row(24), Pad("Line 45"));
+  EXPECT_EQ(t.Row(25).substr(3, 10), "   45  45%");
+  Press(r, {Ext(scan::kPgUp)});
+  EXPECT_EQ(r.view.top_line, 1);
+  SetTopLine(r, 24);
+  Press(r, {Ext(scan::kPgUp)});
+  EXPECT_EQ(r.view.top_line, 2);
+  SetTopLine(r, 22);
+  Press(r, {Ext(scan::kPgUp)});
+  EXPECT_EQ(r.view.top_line, 1);
+}
+
+TEST(PageMoveTest, GuardsAtTheEndsStopAutoScrollAndTurnIt) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  SetTopLine(r, 78);  // line 100 on the bottom row
+  r.nav.auto_scroll = true;
+  Press(r, {Ext(scan::kPgDn)});
+  EXPECT_EQ(r.view.top_line, 78);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_FALSE(r.nav.scroll_down);
+
+  SetTopLine(r, 1);
+  r.nav.auto_scroll = true;
+  Press(r, {Ext(scan::kPgUp)});
+  EXPECT_EQ(r.view.top_line, 1);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_TRUE(r.nav.scroll_down);
+
+  // A page down that leaves blank rows at the bottom is still a move.
+  SetTopLine(r, 77);
+  Press(r, {Ext(scan::kPgDn)});
+  EXPECT_EQ(r.view.top_line, 99);
+  EXPECT_EQ(t.Row(4), Pad(""));
+}
+
+TEST(PageMoveTest, HomeAndEnd) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  r.nav.auto_scroll = true;
+  Press(r, {Ext(scan::kEnd)});
+  EXPECT_EQ(r.view.top_line, 78);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_EQ(t.Row(24), Pad("Line 100"));
+  Press(r, {Ext(scan::kHome)});
+  EXPECT_EQ(r.view.top_line, 1);
+  // Home redraws even at the start.
+  t.console->At(1, 2).ch = '#';
+  Press(r, {Ext(scan::kHome)});
+  EXPECT_EQ(t.Row(2), Pad("Line 1"));
+
+  TestReader short_book(Numbered(23).Build());
+  short_book.r().nav.auto_scroll = true;
+  Press(short_book.r(), {Ext(scan::kEnd)});
+  EXPECT_EQ(short_book.r().view.top_line, 1);
+  EXPECT_TRUE(short_book.r().nav.auto_scroll);
+}
+
+TEST(LineMoveTest, ArrowsScrollByOneLineAndDrawTheEnteringLine) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  Redraw(r);
+  Press(r, {Ext(scan::kDown)});
+  EXPECT_EQ(r.view.top_line, 2);
+  EXPECT_EQ(t.Row(2), Pad("Line 2"));
+  EXPECT_EQ(t.Row(24), Pad("Line 24"));
+  Press(r, {Ext(scan::kUp)});
+  EXPECT_EQ(t.Row(2), Pad("Line 1"));
+  EXPECT_EQ(t.Row(24), Pad("Line 23"));
+  EXPECT_EQ(t.Row(25).substr(3, 10), "   23  23%");
+
+  // Up at line 1 does nothing: scrolling neither stops nor turns.
+  r.nav.auto_scroll = true;
+  r.nav.scroll_down = true;
+  Press(r, {Ext(scan::kUp)});
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_TRUE(r.nav.scroll_down);
+
+  // Down with the last line on the bottom row stops it.
+  SetTopLine(r, 78);
+  Press(r, {Ext(scan::kDown)});
+  EXPECT_EQ(r.view.top_line, 78);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_FALSE(r.nav.scroll_down);
+}
+
+TEST(LineMoveTest, UpReversesAutoScrollAndLineOneStopsIt) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  SetTopLine(r, 3);
+  r.nav.auto_scroll = true;
+  Press(r, {Ext(scan::kUp)});
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_FALSE(r.nav.scroll_down);
+  ScrollUpOne(r);
+  EXPECT_EQ(r.view.top_line, 1);
+  ScrollUpOne(r);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_TRUE(r.nav.scroll_down);
+}
+
+TEST(KeyLoopTest, AutoScrollStepsUntilTheEndPausingBetweenSteps) {
+  TestReader t(Numbered(40).Build());
+  Reader& r = t.r();
+  Redraw(r);
+  t.backend->Push(Char('9'));
+  // After the digit the script is empty: the loop scrolls, then waits for a key.
+  EXPECT_THROW(KeyLoop(r), ScriptExhausted);
+  EXPECT_EQ(r.view.top_line, 18);  // line 40 on the bottom row
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_FALSE(r.nav.scroll_down);
+  EXPECT_EQ(r.nav.auto_scroll_delay, 198);
+  EXPECT_EQ(t.backend->PausedMs(), 17 * 198);
+  EXPECT_EQ(t.Row(2), Pad("Line 18"));
+  EXPECT_EQ(t.Row(24), Pad("Line 40"));
+  EXPECT_EQ(t.Row(25).substr(3, 10), "   40 100%");
+}
+
+TEST(KeyLoopTest, WaitingKeyIsHandledBeforeTheNextStep) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  t.backend->Push({Char(' '), Char('1'), Char('q')});
+  KeyLoop(r);  // space starts, '1' changes speed, q quits; keys always waiting
+  EXPECT_EQ(r.view.top_line, 1);
+  EXPECT_EQ(r.nav.auto_scroll_delay, 22);
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_EQ(t.backend->PausedMs(), 0);
+}
+
+TEST(KeyTableTest, KeysThatShareAnAction) {
+  struct KeyCase {
+    const char* name;
+    Key key;
+    int top_before, offset_before;
+    int top_after, offset_after;
+  };
+  const std::vector<KeyCase> cases = {
+      {"Del shifts left", Ext(scan::kDel), 1, 20, 1, 12},
+      {"Ctrl-Left shifts left", Ext(scan::kCtrlLeft), 1, 20, 1, 12},
+      {"Shift-Tab shifts left", Ext(scan::kShiftTab), 1, 20, 1, 12},
+      {"Shift-Tab from 5 gives 0", Ext(scan::kShiftTab), 1, 5, 1, 0},
+      {"Ctrl-Right shifts right", Ext(scan::kCtrlRight), 1, 0, 1, 8},
+      {"Shift-F1 shifts right", Ext(scan::kShiftF1), 1, 0, 1, 8},
+      {"Tab from 185 gives 193", Char(ch::kTab), 1, 185, 1, 193},
+      {"Tab at 193 does nothing", Char(ch::kTab), 1, 193, 1, 193},
+      {"Right stops at 186", Ext(scan::kRight), 1, 186, 1, 186},
+      {"Right from 185", Ext(scan::kRight), 1, 185, 1, 186},
+      {"Left at 0", Ext(scan::kLeft), 1, 0, 1, 0},
+      {"Alt-F1 is Up", Ext(scan::kAltF1), 10, 0, 9, 0},
+      {"Alt-F2 is PgUp", Ext(0x69), 30, 0, 8, 0},
+      {"Alt-F4 is Left", Ext(0x6B), 1, 4, 1, 3},
+      {"Alt-F6 is Right", Ext(0x6D), 1, 4, 1, 5},
+      {"Alt-F8 is End", Ext(0x6F), 1, 0, 78, 0},
+      {"Alt-F9 is Down", Ext(0x70), 1, 0, 2, 0},
+      {"Alt-F10 is PgDn", Ext(0x71), 1, 0, 23, 0},
+      {"Ctrl-F10 is Home", Ext(scan::kCtrlF10), 50, 0, 1, 0},
+      {"Ctrl-PgUp is Home", Ext(scan::kCtrlPgUp), 50, 0, 1, 0},
+      {"Shift-F3 is End", Ext(scan::kShiftF3), 1, 0, 78, 0},
+      {"Ctrl-PgDn is End", Ext(scan::kCtrlPgDn), 1, 0, 78, 0},
+      {"a key without action", Ext(0x4A), 10, 4, 10, 4},
+  };
+  for (const KeyCase& c : cases) {
+    TestReader t(Numbered(100).Build());
+    Reader& r = t.r();
+    SetTopLine(r, uint16_t(c.top_before));
+    r.view.h_offset = uint8_t(c.offset_before);
+    EXPECT_TRUE(HandleKey(r, c.key)) << c.name;
+    EXPECT_EQ(r.view.top_line, c.top_after) << c.name;
+    EXPECT_EQ(r.view.h_offset, c.offset_after) << c.name;
+  }
+}
+
+TEST(KeyTableTest, QuitAndLowerCaseLetters) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  EXPECT_FALSE(HandleKey(r, Char('q')));
+  EXPECT_FALSE(HandleKey(r, Char('Q')));
+  EXPECT_TRUE(HandleKey(r, Ext('Q')));  // PgDn's scan code, not the letter
+  EXPECT_EQ(r.view.top_line, 23);
+  HandleKey(r, Char('s'));
+  EXPECT_EQ(r.nav.bookmark.top_line, 23);
+}
+
+TEST(KeyTableTest, DigitsAndSpaceControlAutoScroll) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  for (int d = 1; d <= 9; ++d) {
+    HandleKey(r, Char(uint8_t('0' + d)));
+    EXPECT_TRUE(r.nav.auto_scroll);
+    EXPECT_EQ(r.nav.auto_scroll_delay, d * 22);
+  }
+  HandleKey(r, Char(' '));
+  EXPECT_FALSE(r.nav.auto_scroll);
+  HandleKey(r, Char(' '));
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_EQ(r.nav.auto_scroll_delay, 198);
+  HandleKey(r, Char('0'));  // no action
+  EXPECT_TRUE(r.nav.auto_scroll);
+}
+
+TEST(KeyTableTest, RepeatNeedsASearchText) {
+  // With nothing to repeat, R, Ctrl-L and Enter leave everything alone.
+  TestReader t(Numbered(100).Build());
+  for (Key k : {Char('r'), Char(ch::kCtrlL), Char(ch::kEnter)}) {
+    EXPECT_TRUE(HandleKey(t.r(), k));
+    EXPECT_EQ(t.r().view.top_line, 1);
+    EXPECT_EQ(t.backend->Pending(), 0u);
+  }
+}
+
+TEST(HistoryTest, PushKeepsTheTenMostRecent) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  PushHistory(r);
+  PushHistory(r);  // the same line again: nothing changes
+  EXPECT_EQ(r.nav.history_count, 1);
+  for (int line = 2; line <= 12; ++line) {
+    SetTopLine(r, uint16_t(line));
+    r.view.h_offset = uint8_t(line);
+    PushHistory(r);
+  }
+  EXPECT_EQ(r.nav.history_count, 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(r.nav.history[size_t(i)].top_line, 12 - i);
+    EXPECT_EQ(r.nav.history[size_t(i)].lines_above, 11 - i);
+    EXPECT_EQ(r.nav.history[size_t(i)].h_offset, 12 - i);
+  }
+}
+
+TEST(HistoryTest, BackspaceTogglesBetweenTheRememberedPositionAndTheView) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  SetTopLine(r, 40);
+  r.view.h_offset = 8;
+  PushHistory(r);  // A
+  SetTopLine(r, 70);
+  r.view.h_offset = 0;  // V
+  r.nav.auto_scroll = true;
+  Press(r, {Char(ch::kBackspace)});
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_EQ(r.view.top_line, 40);
+  EXPECT_EQ(r.view.h_offset, 8);
+  EXPECT_EQ(r.nav.history_count, 2);
+  Press(r, {Char(ch::kBackspace)});
+  EXPECT_EQ(r.view.top_line, 70);
+  EXPECT_EQ(r.view.h_offset, 0);
+  Press(r, {Char(ch::kBackspace)});
+  EXPECT_EQ(r.view.top_line, 40);
+  EXPECT_EQ(t.Row(2)[0], char(174));  // redrawn shifted
+}
+
+TEST(HistoryTest, EmptySlotsRotateWithoutMovingTheView) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  // As after loading a ConfigFile: ten slots, only two of them filled.
+  r.nav.history_count = 10;
+  r.nav.history[0] = PositionRecord{30, 29, 0};
+  r.nav.history[1] = PositionRecord{500, 499, 0};  // beyond the book
+  SetTopLine(r, 5);
+  std::vector<int> seen;
+  for (int i = 0; i < 11; ++i) {
+    GoBack(r);
+    seen.push_back(r.view.top_line);
+  }
+  // 30, then 500 is skipped, then the empty slots, then the departure point 5.
+  EXPECT_EQ(seen[0], 30);
+  EXPECT_EQ(seen[1], 30);
+  EXPECT_EQ(r.nav.history_count, 10);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 5), seen.end());
+  for (int line : seen) EXPECT_TRUE(line == 30 || line == 5) << line;
+
+  // Backspace with no history does nothing.
+  TestReader fresh(Numbered(100).Build());
+  fresh.r().nav.auto_scroll = true;
+  Press(fresh.r(), {Char(ch::kBackspace)});
+  EXPECT_TRUE(fresh.r().nav.auto_scroll);
+}
+
+TEST(BookmarkTest, StoreAndReturn) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  r.nav.auto_scroll = true;
+  Press(r, {Char(ch::kCtrlS)});  // no bookmark: nothing, scrolling goes on
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_EQ(r.nav.history_count, 0);
+
+  SetTopLine(r, 33);
+  r.view.h_offset = 16;
+  Press(r, {Char('S')});
+  EXPECT_EQ(r.nav.bookmark, (PositionRecord{33, 32, 16}));
+  Press(r, {Ext(scan::kHome), Ext(scan::kLeft)});
+  r.nav.auto_scroll = true;
+  Press(r, {Char(ch::kCtrlS)});
+  EXPECT_EQ(r.view.top_line, 33);
+  EXPECT_EQ(r.view.h_offset, 16);
+  EXPECT_FALSE(r.nav.auto_scroll);
+  // The position left behind is remembered.
+  EXPECT_EQ(r.nav.history[0].top_line, 1);
+  EXPECT_EQ(t.Row(2)[0], char(174));
+}
+
+RawBook Sectioned() {
+  RawBook rb = Numbered(100);
+  rb.sections = {{"One", 10}, {"Two", 40}, {"Three", 70}};
+  return rb;
+}
+
+TEST(SectionTest, CurrentSectionBounds) {
+  TestReader t(Sectioned().Build());
+  Reader& r = t.r();
+  struct Case { int top, start, index, end; };
+  for (const Case& c : std::vector<Case>{{1, 10, 1, 39}, {10, 10, 1, 39}, {39, 10, 1, 39},
+                                         {40, 40, 2, 69}, {99, 70, 3, 100}}) {
+    SetTopLine(r, uint16_t(c.top));
+    EXPECT_EQ(CurrentSectionStart(r), c.start) << c.top;
+    EXPECT_EQ(r.nav.current_section_index, c.index) << c.top;
+    EXPECT_EQ(CurrentSectionEnd(r), c.end) << c.top;
+  }
+  TestReader plain(Numbered(50).Build());
+  EXPECT_EQ(CurrentSectionStart(plain.r()), 1);
+  EXPECT_EQ(plain.r().nav.current_section_index, 0);
+  EXPECT_EQ(CurrentSectionEnd(plain.r()), 50);
+}
+
+TEST(SectionTest, PlusAndMinus) {
+  struct Case { Key key; int top_before, top_after; };
+  const std::vector<Case> cases = {
+      {Char('-'), 50, 40},  // inside a section: its start
+      {Char('-'), 40, 10},  // at a section start: the previous one
+      {Char('-'), 10, 10},  // at the start of section 1: stays
+      {Char('-'), 3, 10},   // before the first section
+      {Char('+'), 3, 40},   // before the first section counts as section 1
+      {Char('+'), 50, 70},
+      {Char('+'), 80, 80},  // last section: nothing moves
+  };
+  for (const Case& c : cases) {
+    TestReader t(Sectioned().Build());
+    Reader& r = t.r();
+    SetTopLine(r, uint16_t(c.top_before));
+    r.nav.auto_scroll = true;
+    r.nav.scroll_down = false;
+    HandleKey(r, c.key);
+    EXPECT_EQ(r.view.top_line, c.top_after) << char(c.key.code) << c.top_before;
+    EXPECT_FALSE(r.nav.auto_scroll);
+    EXPECT_TRUE(r.nav.scroll_down);
+  }
+  // Without section starts + does nothing at all and - goes to line 1.
+  TestReader t(Numbered(100).Build());
+  SetTopLine(t.r(), 50);
+  t.r().nav.auto_scroll = true;
+  HandleKey(t.r(), Char('+'));
+  EXPECT_TRUE(t.r().nav.auto_scroll);
+  HandleKey(t.r(), Char('-'));
+  EXPECT_EQ(t.r().view.top_line, 1);
+}
+
+TEST(SectionTest, MenuKeysNeedTwoSections) {
+  // With one section M and F10 do nothing and record nothing.
+  RawBook rb = Numbered(100);
+  rb.sections = {{"Only", 1}};
+  TestReader t(rb.Build());
+  SetTopLine(t.r(), 30);
+  Press(t.r(), {Char('m'), Ext(scan::kF10), Ext(scan::kCtrlF7)});
+  EXPECT_EQ(t.r().nav.history_count, 0);
+  EXPECT_EQ(t.backend->Pending(), 0u);
+
+  // With sections, M records the position before the menu opens; Esc does not.
+  auto open_menu = [](Key k) {
+    TestReader s(Sectioned().Build());
+    SetTopLine(s.r(), 30);
+    try {
+      HandleKey(s.r(), k);
+    } catch (const ScriptExhausted&) {
+      // the menu waits for a key the script does not have
+    }
+    return int(s.r().nav.history_count);
+  };
+  EXPECT_EQ(open_menu(Char('M')), 1);
+  EXPECT_EQ(open_menu(Ext(scan::kF10)), 1);
+  EXPECT_EQ(open_menu(Char(ch::kEsc)), 0);
+}
+
+struct QuitPromptTest : ::testing::Test {
+  testing::TempDir dir;
+  TestReader t{Numbered(100).Build()};
+  void SetUp() override {
+    t.r().startup.config_path = dir.File("book.CFG");
+    DrawBars(t.r());
+  }
+};
+
+TEST_F(QuitPromptTest, DeclinedLeavesEverythingRunning) {
+  Reader& r = t.r();
+  const std::string bars = t.Row(25);
+  r.nav.auto_scroll = true;
+  t.backend->Push({Char('x'), Ext(0x59), Char('n')});  // Shift-F6 (59h) is no answer
+  HandleKey(r, Char(ch::kEsc));
+  EXPECT_EQ(t.backend->Pending(), 0u);
+  EXPECT_TRUE(r.nav.auto_scroll);
+  EXPECT_FALSE(r.con().CursorVisible());
+  EXPECT_EQ(t.Row(25).substr(0, 4), " L: ");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("book.CFG")));
+
+  // The question itself: 17 columns in light grey, the cursor on the Y.
+  EXPECT_THROW(HandleKey(r, Char(ch::kEsc)), ScriptExhausted);
+  EXPECT_EQ(t.Row(25).substr(0, 17), "  Quit? (Y/N) Y  ");
+  EXPECT_EQ(t.Row(25).substr(17), bars.substr(17));  // only those columns change
+  EXPECT_EQ(t.Attr(1, 25), 0x07);
+  EXPECT_EQ(t.Attr(18, 25), 0x70);
+  EXPECT_EQ(r.con().CursorColumn(), 15);
+  EXPECT_TRUE(r.con().CursorVisible());
+}
+
+TEST_F(QuitPromptTest, EnterOrYQuitsAndSaves) {
+  for (Key answer : {Char(ch::kEnter), Char('y')}) {
+    std::filesystem::remove(dir.File("book.CFG"));
+    t.backend->Push(answer);
+    try {
+      HandleKey(t.r(), Char(ch::kEsc));
+      ADD_FAILURE() << "no exit";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("book.CFG")).size(), kConfigRecordSize);
+  }
+}
+
+}  // namespace
+}  // namespace bindery
