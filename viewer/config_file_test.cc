@@ -1,0 +1,175 @@
+#include "viewer/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "viewer/navigation.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+TEST(ConfigFileNameTest, ReplacesTheExtensionOfTheFileName) {
+  EXPECT_EQ(ConfigFileName("/books/READER.EXE"), "/books/READER.CFG");
+  EXPECT_EQ(ConfigFileName("/my.dir/reader"), "/my.dir/reader.CFG");
+  EXPECT_EQ(ConfigFileName("/x/book.v2.bin"), "/x/book.v2.CFG");
+  EXPECT_EQ(ConfigFileName("/x/.hidden"), "/x/.hidden.CFG");
+  EXPECT_EQ(ConfigFileName("manual"), "manual.CFG");
+}
+
+// A 69-byte record as the reader writes it.
+std::string Record(uint8_t menu_quit, uint8_t count, std::vector<PositionRecord> history,
+                   PositionRecord bookmark, uint8_t scheme) {
+  std::string rec(kConfigRecordSize, '\0');
+  auto word = [&](size_t at, uint16_t v) {
+    rec[at] = char(v & 0xFF);
+    rec[at + 1] = char(v >> 8);
+  };
+  rec[0] = char(menu_quit);
+  rec[1] = char(count);
+  for (size_t i = 0; i < history.size() && i < 10; ++i) {
+    word(2 + 6 * i, history[i].top_line);
+    word(4 + 6 * i, history[i].lines_above);
+    word(6 + 6 * i, history[i].h_offset);
+  }
+  word(62, bookmark.top_line);
+  word(64, bookmark.lines_above);
+  word(66, bookmark.h_offset);
+  rec[68] = char(scheme);
+  return rec;
+}
+
+struct ConfigTest : ::testing::Test {
+  TempDir dir;
+  std::string path = dir.File("book.CFG");
+  std::unique_ptr<TestReader> t;
+  void SetUp() override { Fresh(); }
+  // A new run of the reader on the same book and the same ConfigFile.
+  Reader& Fresh() {
+    RawBook rb;
+    rb.lines = testing::NumberedLines(1000);
+    t = std::make_unique<TestReader>(rb.Build());
+    t->r().startup.config_path = path;
+    return t->r();
+  }
+};
+
+TEST_F(ConfigTest, SaveWritesOneRecordAndYResumesThere) {
+  Reader& r = t->r();
+  SetTopLine(r, 500);
+  r.view.h_offset = 8;
+  r.nav.bookmark = PositionRecord{77, 76, 16};
+  r.book.SetSchemeNumber(5);
+  SaveConfig(r, 0);
+  const std::string bytes = testing::ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), kConfigRecordSize);
+  EXPECT_EQ(bytes, Record(0, 10, {{500, 499, 8}}, {77, 76, 16}, 5));
+
+  Reader& next = Fresh();
+  t->backend->Push({Char('x'), Ext(0x15), Char('y')});  // only Y, N or Esc answer
+  EXPECT_TRUE(LoadConfig(next));
+  EXPECT_EQ(t->backend->Pending(), 0u);
+  EXPECT_EQ(t->Row(12).find("Continue where you left off last time? (Y/N)"), 18u);
+  EXPECT_EQ(t->Attr(19, 12), 0x0E);
+  EXPECT_EQ(next.view.top_line, 500);
+  EXPECT_EQ(next.view.h_offset, 8);
+  EXPECT_EQ(next.nav.bookmark, (PositionRecord{77, 76, 16}));
+  EXPECT_EQ(next.book.SchemeNumber(), 5);
+  EXPECT_EQ(next.colours.bar, 0x4F);
+  EXPECT_EQ(next.nav.history_count, 10);
+}
+
+TEST_F(ConfigTest, NoOrEscStartsAtTheBeginning) {
+  Reader& r = t->r();
+  SetTopLine(r, 500);
+  SaveConfig(r, 0);
+  for (Key answer : {Char('n'), Char(ch::kEsc)}) {
+    Reader& next = Fresh();
+    t->backend->Push(answer);
+    EXPECT_FALSE(LoadConfig(next));
+    EXPECT_EQ(next.view.top_line, 1);
+    EXPECT_TRUE(next.startup.config_read);
+    EXPECT_EQ(next.nav.history[0].top_line, 500);  // still there to go back to
+  }
+}
+
+TEST_F(ConfigTest, AfterAQuitFromTheMenuNothingIsAsked) {
+  SaveConfig(t->r(), 1);
+  EXPECT_EQ(testing::ReadFileBytes(path)[0], 1);
+  Reader& next = Fresh();
+  t->backend->Push(Char('y'));
+  EXPECT_FALSE(LoadConfig(next));
+  EXPECT_EQ(t->backend->Pending(), 1u);
+}
+
+TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
+  struct Case {
+    size_t size;
+    bool read;
+  };
+  const std::string rec = Record(0, 10, {{300, 299, 0}}, {}, 2);
+  for (const Case& c : std::vector<Case>{{0, false}, {68, false}, {70, true}, {138, true}}) {
+    std::string bytes = rec + rec;
+    bytes.resize(c.size, 'Z');
+    testing::WriteFileBytes(path, bytes);
+    Reader& r = Fresh();
+    t->backend->Push(Char('y'));
+    EXPECT_EQ(LoadConfig(r), c.read) << c.size;
+    EXPECT_EQ(r.startup.config_read, c.read) << c.size;
+    EXPECT_EQ(r.view.top_line, c.read ? 300 : 1) << c.size;
+    SetTopLine(r, 42);
+    SaveConfig(r, 0);
+    EXPECT_EQ(testing::ReadFileBytes(path), bytes) << c.size;
+  }
+}
+
+TEST_F(ConfigTest, ValuesOutOfRangeAreHarmless) {
+  std::vector<PositionRecord> history = {{60000, 59999, 5000}, {0, 0, 0}, {250, 249, 300}};
+  testing::WriteFileBytes(path, Record(0, 200, history, {1001, 1000, 0}, 200));
+  Reader& r = Fresh();
+  t->backend->Push(Char('Y'));
+  EXPECT_TRUE(LoadConfig(r));
+  EXPECT_EQ(r.nav.history_count, 10);  // 200 is taken as the table's size
+  EXPECT_EQ(r.view.top_line, 1);       // entry 1 lies beyond the book: ignored
+  EXPECT_EQ(r.colours.normal, 0xF0);   // scheme 200 shows as the last scheme
+  // The bookmark beyond the book is not recalled.
+  HandleKey(r, Char(ch::kCtrlS));
+  EXPECT_EQ(r.view.top_line, 1);
+  // Going back reaches the valid entry; its offset is kept within the view's range.
+  for (int i = 0; i < 10 && r.view.top_line != 250; ++i) GoBack(r);
+  EXPECT_EQ(r.view.top_line, 250);
+  EXPECT_EQ(r.view.h_offset, 193);
+  SaveConfig(r, 0);
+  const std::string saved = testing::ReadFileBytes(path);
+  ASSERT_EQ(saved.size(), kConfigRecordSize);
+  EXPECT_EQ(saved[1], 10);
+}
+
+TEST_F(ConfigTest, UnusableLocationsAreSilent) {
+  Reader& r = t->r();
+  r.startup.config_path = dir.File("no-such-dir/book.CFG");
+  EXPECT_FALSE(LoadConfig(r));
+  SaveConfig(r, 0);  // nothing to see, nothing thrown
+  EXPECT_FALSE(std::filesystem::exists(r.startup.config_path));
+
+  // Whatever the names, the program file itself is never read or written.
+  const std::string exe = dir.File("book.CFG");
+  const std::string program(100, 'P');
+  testing::WriteFileBytes(exe, program.substr(0, kConfigRecordSize));
+  r.startup.exe_path = exe;
+  r.startup.config_path = ConfigFileName(exe);
+  t->backend->Push(Char('y'));
+  EXPECT_FALSE(LoadConfig(r));
+  SaveConfig(r, 0);
+  EXPECT_EQ(testing::ReadFileBytes(exe), program.substr(0, kConfigRecordSize));
+}
+
+}  // namespace
+}  // namespace bindery
