@@ -1,12 +1,861 @@
+// Markdown manuscripts: md4c parses (CommonMark with tables and underline),
+// and the callbacks below lay the blocks out as stored lines.
+//
+// The conventions an author relies on:
+//   - a settings block at the top (builder/markdown_front_matter.h);
+//   - each level-1 heading starts a section named by its text; a heading
+//     longer than a section name can end in {short="Name"};
+//   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
+//   - a line <!-- page --> breaks the page when the book is printed;
+//   - ```art [name] [palette] blocks are coloured screen art
+//     (builder/markdown_art.h); the one named by the `backdrop` setting is
+//     drawn behind the section menu instead of appearing in the text;
+//   - ```raw blocks pass their lines through unchanged, for program entries
+//     "[X...]" and screen-only "-C-" lines; a paragraph that begins with
+//     "[X...]" or "-C-" is such a line too, filled like any paragraph.
+#include <md4c.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "book/book_image.h"
+#include "builder/markdown_art.h"
+#include "builder/markdown_front_matter.h"
+#include "builder/markdown_table.h"
+#include "builder/markdown_text.h"
+#include "builder/markdown_wrap.h"
 #include "builder/readers.h"
 
 namespace bindery {
+namespace {
 
-// Placeholder until the Markdown reader lands.
-bool ReadMarkdown(const std::string& file_name, std::string_view, const PlainTextOptions&, Manuscript&,
-                  std::vector<Diagnostic>& diagnostics) {
-  diagnostics.push_back(Diagnostic{file_name, 0, 0, "Markdown manuscripts are not supported yet"});
-  return false;
+constexpr size_t kNoOffset = std::string::npos;
+// Nested lists and quotes never squeeze the text narrower than this.
+constexpr int kNarrowestText = 20;
+// Backdrop lines past the tallest terminal screen would never be drawn.
+constexpr int kMaxBackdropLines = 50;
+constexpr int kCodeIndent = 4;
+constexpr int kTabStop = 8;
+
+const std::string kQuotePrefix = "  \xB3 ";
+constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
+constexpr char kRuleChar = '\xC4';
+constexpr char kSectionRuleChar = '\xCD';
+constexpr std::string_view kProgramMarker = "[X";
+constexpr std::string_view kScreenOnlyMarker = "-C-";
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(uint8_t(c)));
+  return out;
+}
+
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(s)};
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string ExpandTabs(std::string_view s) {
+  std::string out;
+  int column = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\t') {
+      do out.push_back(' '), ++column;
+      while (column % kTabStop != 0);
+    } else {
+      out.push_back(s[i]);
+      // Continuation bytes of UTF-8 take no column.
+      if ((uint8_t(s[i]) & 0xC0) != 0x80) ++column;
+    }
+  }
+  return out;
+}
+
+std::string Hex(char32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  do s.insert(s.begin(), digits[c % 16]), c /= 16;
+  while (c);
+  while (s.size() < 4) s.insert(s.begin(), '0');
+  return "U+" + s;
+}
+
+std::string FileStem(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string Directory(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A container that indents what it holds: a list item (its marker on the
+// first line, blanks of the same width after) or a block quote.
+struct Frame {
+  std::string first, rest;
+  bool used = false;
+  bool quote = false;
+};
+
+struct ListInfo {
+  bool ordered = false;
+  bool tight = false;
+  unsigned next = 1;
+  char delimiter = '.';
+};
+
+enum class Leaf { kNone, kParagraph, kItemText, kHeading, kCode, kHtml, kCell };
+
+struct CodeLine {
+  std::string utf8;
+  size_t offset = kNoOffset;  // where the line starts in the manuscript, when known
+};
+
+class MarkdownBook {
+ public:
+  MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
+               std::vector<Diagnostic>& diagnostics)
+      : file_(file), text_(text), fm_(fm), out_(out), diagnostics_(diagnostics) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') line_starts_.push_back(i + 1);
+    }
+    const BookSettings& s = out.settings;
+    width_ = s.text_width > 0 ? s.text_width : 80 - s.left_margin - 2;
+  }
+
+  void Parse() {
+    MD_PARSER parser{};
+    parser.flags = MD_FLAG_TABLES | MD_FLAG_UNDERLINE;
+    parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Enter(t, d); };
+    parser.leave_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Leave(t, d); };
+    parser.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->EnterSpan(t, d); };
+    parser.leave_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->LeaveSpan(t, d); };
+    parser.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
+      return static_cast<MarkdownBook*>(u)->Text(t, s, n);
+    };
+    std::string_view body = text_.substr(fm_.body_offset);
+    last_offset_ = fm_.body_offset;
+    if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0) {
+      Error(fm_.body_offset, "the Markdown parser ran out of memory");
+    }
+  }
+
+  const std::string& first_heading() const { return first_heading_; }
+  bool backdrop_found() const { return backdrop_found_; }
+
+  // Line and column (both from 1, the column in characters) of a byte offset.
+  std::pair<int, int> Position(size_t offset) const {
+    auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    size_t line_start = it == line_starts_.begin() ? 0 : *(it - 1);
+    int line = int(it - line_starts_.begin()) + 1;
+    int column = 1;
+    for (size_t i = line_start; i < offset && i < text_.size(); ++i) {
+      if ((uint8_t(text_[i]) & 0xC0) != 0x80) ++column;
+    }
+    return {line, column};
+  }
+
+  void Error(size_t offset, const std::string& message, bool warning = false) {
+    auto [line, column] = Position(offset);
+    Diagnostic d{file_, line, column, message};
+    d.warning = warning;
+    diagnostics_.push_back(d);
+  }
+
+ private:
+  // ---- positions ----
+
+  size_t OffsetOf(const char* p) const {
+    if (p >= text_.data() && p < text_.data() + text_.size()) return size_t(p - text_.data());
+    return kNoOffset;
+  }
+  void Note(const char* p) {
+    size_t off = OffsetOf(p);
+    if (off == kNoOffset) return;
+    last_offset_ = off;
+    if (leaf_offset_ == kNoOffset) leaf_offset_ = off;
+  }
+  size_t LeafOffset() const { return leaf_offset_ != kNoOffset ? leaf_offset_ : last_offset_; }
+  int LeafLine() const { return Position(LeafOffset()).first; }
+
+  // ---- characters ----
+
+  // Converts manuscript text; characters without a form in the book are
+  // reported once each, invalid UTF-8 once per line.
+  void Convert(std::string_view utf8, const char* where, std::string& out, TextUse use = TextUse::kPlainLine) {
+    std::vector<TextIssue> issues;
+    AppendBookText(utf8, use, out, &issues);
+    size_t base = OffsetOf(where);
+    for (const TextIssue& issue : issues) {
+      size_t at = base == kNoOffset ? last_offset_ : base + issue.offset;
+      if (issue.problem == TextProblem::kInvalidUtf8) {
+        int line = Position(at).first;
+        if (bad_utf8_lines_.insert(line).second) Error(at, "the text is not valid UTF-8 here");
+      } else if (reported_chars_.insert(issue.character).second) {
+        Error(at, "character " + Hex(issue.character) + " has no form in the book's character set; it shows as '?'",
+              true);
+      }
+    }
+  }
+
+  // ---- inline text ----
+
+  void StartInline(Leaf leaf) {
+    leaf_ = leaf;
+    inline_.clear();
+    emphasis_.clear();
+    links_.clear();
+    leaf_offset_ = kNoOffset;
+  }
+
+  void Open(char code) {
+    emphasis_.push_back(code);
+    inline_.push_back(code);
+  }
+  void Close() {
+    if (emphasis_.empty()) return;
+    inline_.push_back(CloserOf(emphasis_.back()));
+    emphasis_.pop_back();
+    if (!emphasis_.empty()) inline_.push_back(emphasis_.back());
+  }
+
+  bool Inline() const { return leaf_ == Leaf::kParagraph || leaf_ == Leaf::kItemText || leaf_ == Leaf::kHeading ||
+                               leaf_ == Leaf::kCell; }
+
+  int EnterSpan(MD_SPANTYPE type, void* detail) {
+    if (!Inline()) return 0;
+    switch (type) {
+      case MD_SPAN_STRONG: Open(kStrongOn); break;
+      case MD_SPAN_EM: Open(kEmphasisOn); break;
+      case MD_SPAN_U: Open(kUnderlineOn); break;
+      case MD_SPAN_A: {
+        auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
+        std::string href;
+        Convert(std::string_view(a->href.text, a->href.size), a->href.text, href);
+        links_.push_back({href, inline_.size()});
+        break;
+      }
+      case MD_SPAN_IMG: inline_ += '['; break;
+      default: break;
+    }
+    return 0;
+  }
+
+  int LeaveSpan(MD_SPANTYPE type, void*) {
+    if (!Inline()) return 0;
+    switch (type) {
+      case MD_SPAN_STRONG: case MD_SPAN_EM: case MD_SPAN_U: Close(); break;
+      case MD_SPAN_A: {
+        if (links_.empty()) break;
+        auto [href, start] = links_.back();
+        links_.pop_back();
+        // A reader cannot follow a link, so an address to the outside world
+        // is written after its text; links inside the document are not.
+        std::string shown(Trim(StripColourCodes(inline_.substr(start))));
+        bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
+        if (outside && shown != href && "mailto:" + shown != href) inline_ += " <" + href + ">";
+        break;
+      }
+      case MD_SPAN_IMG: inline_ += ']'; break;
+      default: break;
+    }
+    return 0;
+  }
+
+  static bool IsBreakTag(std::string_view html) {
+    std::string tag = Lower(html);
+    tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
+    return tag == "<br>" || tag == "<br/>";
+  }
+
+  int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
+    std::string_view s(text, size);
+    Note(text);
+    if (leaf_ == Leaf::kCode) {
+      for (char c : s) {
+        if (code_lines_.empty() || code_line_done_) {
+          code_lines_.push_back(CodeLine{});
+          code_line_done_ = false;
+        }
+        if (c == '\n') {
+          code_line_done_ = true;
+        } else {
+          if (code_lines_.back().utf8.empty() && code_lines_.back().offset == kNoOffset) {
+            size_t off = OffsetOf(text);
+            if (off != kNoOffset) code_lines_.back().offset = off + size_t(&c - text);
+          }
+          code_lines_.back().utf8.push_back(c);
+        }
+      }
+      return 0;
+    }
+    if (leaf_ == Leaf::kHtml) {
+      html_ += s;
+      return 0;
+    }
+    if (!Inline()) return 0;
+    switch (type) {
+      case MD_TEXT_NORMAL:
+      case MD_TEXT_CODE: {
+        std::string converted;
+        Convert(s, text, converted);
+        for (char& c : converted) {
+          if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        }
+        inline_ += converted;
+        break;
+      }
+      case MD_TEXT_SOFTBR: inline_ += ' '; break;
+      case MD_TEXT_BR: inline_ += '\n'; break;
+      case MD_TEXT_ENTITY: {
+        char32_t c = DecodeEntity(s);
+        if (c == 0) {
+          Convert(s, text, inline_);
+        } else if (!AppendBookChar(c, TextUse::kPlainLine, inline_) && reported_chars_.insert(c).second) {
+          Error(LeafOffset(), "character " + Hex(c) + " has no form in the book's character set; it shows as '?'",
+                true);
+        }
+        break;
+      }
+      case MD_TEXT_NULLCHAR: inline_ += '?'; break;
+      case MD_TEXT_HTML:
+        if (IsBreakTag(s)) inline_ += '\n';
+        break;
+      default: break;
+    }
+    return 0;
+  }
+
+  // ---- blocks ----
+
+  int Enter(MD_BLOCKTYPE type, void* detail) {
+    if (type != MD_BLOCK_DOC && type != MD_BLOCK_THEAD && type != MD_BLOCK_TBODY && type != MD_BLOCK_TR &&
+        type != MD_BLOCK_TH && type != MD_BLOCK_TD) {
+      FlushItemText();
+    }
+    blocks_.push_back(type);
+    switch (type) {
+      case MD_BLOCK_QUOTE: frames_.push_back(Frame{kQuotePrefix, kQuotePrefix, false, true}); break;
+      case MD_BLOCK_UL: {
+        auto* ul = static_cast<MD_BLOCK_UL_DETAIL*>(detail);
+        lists_.push_back(ListInfo{false, ul->is_tight != 0, 1, 0});
+        break;
+      }
+      case MD_BLOCK_OL: {
+        auto* ol = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
+        lists_.push_back(ListInfo{true, ol->is_tight != 0, ol->start, ol->mark_delimiter});
+        break;
+      }
+      case MD_BLOCK_LI: {
+        std::string marker;
+        if (!lists_.empty() && lists_.back().ordered) {
+          marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
+          while (marker.size() < 5) marker += ' ';
+        } else {
+          size_t depth = 0;
+          for (const ListInfo& l : lists_) depth += l.ordered ? 0 : 1;
+          marker = std::string(" ") + kBullets[std::min(depth, sizeof kBullets) - 1] + " ";
+        }
+        if (!lists_.empty()) ++lists_.back().next;
+        frames_.push_back(Frame{marker, std::string(marker.size(), ' ')});
+        StartInline(Leaf::kItemText);
+        break;
+      }
+      case MD_BLOCK_HR:
+        EmitLine(std::string(size_t(Room()), kRuleChar), LeafLine());
+        break;
+      case MD_BLOCK_H:
+        StartInline(Leaf::kHeading);
+        heading_level_ = int(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        break;
+      case MD_BLOCK_CODE: {
+        auto* code = static_cast<MD_BLOCK_CODE_DETAIL*>(detail);
+        leaf_ = Leaf::kCode;
+        code_info_.assign(code->info.text ? code->info.text : "", code->info.size);
+        code_info_offset_ = code->info.text ? OffsetOf(code->info.text) : kNoOffset;
+        code_lines_.clear();
+        code_line_done_ = false;
+        leaf_offset_ = code_info_offset_;
+        break;
+      }
+      case MD_BLOCK_HTML:
+        leaf_ = Leaf::kHtml;
+        html_.clear();
+        leaf_offset_ = kNoOffset;
+        break;
+      case MD_BLOCK_P: StartInline(Leaf::kParagraph); break;
+      case MD_BLOCK_TABLE:
+        table_ = TableLayoutInput{};
+        table_offset_ = last_offset_;
+        break;
+      case MD_BLOCK_THEAD: in_head_ = true; break;
+      case MD_BLOCK_TBODY: in_head_ = false; break;
+      case MD_BLOCK_TR: row_.clear(); break;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD: {
+        if (table_.rows.empty()) {
+          switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
+            case MD_ALIGN_CENTER: table_.align.push_back(CellAlign::kCentre); break;
+            case MD_ALIGN_RIGHT: table_.align.push_back(CellAlign::kRight); break;
+            default: table_.align.push_back(CellAlign::kLeft); break;
+          }
+        }
+        StartInline(Leaf::kCell);
+        break;
+      }
+      default: break;
+    }
+    return 0;
+  }
+
+  int Leave(MD_BLOCKTYPE type, void*) {
+    switch (type) {
+      case MD_BLOCK_P:
+        LayOutParagraph();
+        leaf_ = Leaf::kNone;
+        pending_blank_ = true;
+        break;
+      case MD_BLOCK_H:
+        LayOutHeading();
+        leaf_ = Leaf::kNone;
+        pending_blank_ = true;
+        break;
+      case MD_BLOCK_CODE:
+        LayOutCode();
+        leaf_ = Leaf::kNone;
+        break;
+      case MD_BLOCK_HTML:
+        LayOutHtml();
+        leaf_ = Leaf::kNone;
+        break;
+      case MD_BLOCK_HR: pending_blank_ = true; break;
+      case MD_BLOCK_LI:
+        FlushItemText();
+        frames_.pop_back();
+        break;
+      case MD_BLOCK_UL:
+      case MD_BLOCK_OL: {
+        lists_.pop_back();
+        // A list nested in an item of a tight list runs on without a gap.
+        bool in_tight_item = blocks_.size() >= 3 && blocks_[blocks_.size() - 2] == MD_BLOCK_LI && !lists_.empty() &&
+                             lists_.back().tight;
+        if (!in_tight_item) pending_blank_ = true;
+        break;
+      }
+      case MD_BLOCK_QUOTE:
+        frames_.pop_back();
+        pending_blank_ = true;
+        break;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD:
+        row_.push_back(inline_);
+        leaf_ = Leaf::kNone;
+        break;
+      case MD_BLOCK_TR:
+        table_.rows.push_back(row_);
+        if (in_head_) table_.header_rows = int(table_.rows.size());
+        break;
+      case MD_BLOCK_TABLE:
+        for (const std::string& line : LayOutTable(table_, Room())) EmitLine(line, Position(table_offset_).first);
+        pending_blank_ = true;
+        break;
+      default: break;
+    }
+    blocks_.pop_back();
+    // Text that follows a nested block inside a list item belongs to the item.
+    if (!blocks_.empty() && blocks_.back() == MD_BLOCK_LI && leaf_ == Leaf::kNone) StartInline(Leaf::kItemText);
+    return 0;
+  }
+
+  // The text directly inside a list item (a tight list has no paragraphs).
+  void FlushItemText() {
+    if (leaf_ != Leaf::kItemText) return;
+    LayOutParagraph();
+    leaf_ = Leaf::kNone;
+  }
+
+  // ---- layout ----
+
+  // Columns left for text inside the open containers.
+  int Room() const {
+    int used = 0;
+    for (const Frame& f : frames_) used += VisibleWidth(f.rest);
+    return std::max(kNarrowestText, width_ - used);
+  }
+
+  std::string BlankPrefix() const {
+    std::string prefix;
+    for (const Frame& f : frames_) prefix += f.rest;
+    while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+    return prefix;
+  }
+
+  void Push(ManuscriptLine line) {
+    if (pending_blank_ && !out_.lines.empty()) {
+      ManuscriptLine blank;
+      blank.text = BlankPrefix();
+      blank.source_line = line.source_line;
+      out_.lines.push_back(blank);
+    }
+    pending_blank_ = false;
+    line.page_break = pending_page_break_;
+    pending_page_break_ = false;
+    out_.lines.push_back(std::move(line));
+  }
+
+  // One line of laid-out text inside the open containers. `marker` (a program
+  // entry or the screen-only mark) must stand first in the stored line.
+  void EmitLine(const std::string& text, int source_line, const std::string& marker = std::string()) {
+    std::string line = marker;
+    for (Frame& f : frames_) {
+      line += f.used ? f.rest : f.first;
+      f.used = true;
+    }
+    line += text;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    // Text that happens to start like a marker would be hidden or run.
+    if (marker.empty() && (line.rfind(kProgramMarker, 0) == 0 || line.rfind(kScreenOnlyMarker, 0) == 0)) {
+      line.insert(line.begin(), ' ');
+    }
+    if (line.size() > size_t(kMaxLineLength)) {
+      Error(LeafOffset(), "a line is " + std::to_string(line.size()) + " characters long; the book keeps the first " +
+                              std::to_string(kMaxLineLength),
+            true);
+      line.resize(size_t(kMaxLineLength));
+    }
+    ManuscriptLine ml;
+    ml.text = std::move(line);
+    ml.source_line = source_line;
+    Push(std::move(ml));
+  }
+
+  // True when the leaf's text starts with `marker` written as such in the
+  // manuscript (a backslash before it makes it ordinary text).
+  bool StartsWithMarker(std::string_view marker) const {
+    if (inline_.rfind(marker, 0) != 0 || leaf_offset_ == kNoOffset) return false;
+    return text_.substr(leaf_offset_, marker.size()) == marker &&
+           (leaf_offset_ == 0 || text_[leaf_offset_ - 1] != '\\');
+  }
+
+  void LayOutParagraph() {
+    if (Trim(StripColourCodes(inline_)).empty()) return;
+    int line = LeafLine();
+    if (StartsWithMarker(kProgramMarker)) {
+      size_t close = inline_.find(']');
+      if (close == std::string::npos) {
+        Error(LeafOffset(), "a program entry needs a closing ']' after its command");
+        return;
+      }
+      std::string entry = inline_.substr(0, close + 1);
+      if (VisibleWidth(entry) != int(entry.size())) {
+        Error(LeafOffset(), "a program entry cannot hold emphasis; write it in a ```raw block");
+        return;
+      }
+      std::vector<std::string> lines = WrapText(Trim(inline_.substr(close + 1)), Room());
+      for (size_t i = 0; i < lines.size(); ++i) EmitLine(lines[i], line, i == 0 ? entry : std::string());
+      return;
+    }
+    if (StartsWithMarker(kScreenOnlyMarker)) {
+      // Every line of a screen-only paragraph carries the mark.
+      for (const std::string& l : WrapText(Trim(inline_.substr(kScreenOnlyMarker.size())), Room())) {
+        EmitLine(l, line, std::string(kScreenOnlyMarker));
+      }
+      return;
+    }
+    for (const std::string& l : WrapText(inline_, Room())) EmitLine(l, line);
+  }
+
+  void LayOutHeading() {
+    std::string text(Trim(StripColourCodes(inline_)));
+    std::string short_name;
+    bool has_short = false;
+    // An explicit section name: {short="Name"} at the end of the heading.
+    if (size_t at = text.rfind("{short=\""); at != std::string::npos && text.size() >= at + 10 &&
+                                              text.compare(text.size() - 2, 2, "\"}") == 0) {
+      short_name = text.substr(at + 8, text.size() - 2 - (at + 8));
+      text = std::string(Trim(text.substr(0, at)));
+      has_short = true;
+    }
+    if (text.empty()) {
+      if (heading_level_ == 1) Error(LeafOffset(), "a section heading needs a name");
+      return;
+    }
+    if (heading_level_ == 1) StartSection(text, has_short ? short_name : text, has_short);
+
+    std::vector<std::string> lines = WrapText(kStrongOn + text + kStrongOff, Room());
+    int widest = 0;
+    for (const std::string& l : lines) {
+      EmitLine(l, LeafLine());
+      widest = std::max(widest, VisibleWidth(l));
+    }
+    if (heading_level_ <= 2) {
+      EmitLine(std::string(size_t(widest), heading_level_ == 1 ? kSectionRuleChar : kRuleChar), LeafLine());
+    }
+  }
+
+  void StartSection(const std::string& heading, std::string name, bool explicit_name) {
+    if (first_heading_.empty()) first_heading_ = heading;
+    if (int(out_.sections.size()) >= kMaxSectionNames) {
+      Error(LeafOffset(), "a book holds at most " + std::to_string(kMaxSectionNames) +
+                              " sections; this level-1 heading would be one more");
+      return;
+    }
+    if (name.empty()) {
+      Error(LeafOffset(), "the short name of a section cannot be empty");
+      return;
+    }
+    if (int(name.size()) > kSectionNameCapacity) {
+      if (explicit_name) {
+        Error(LeafOffset(), "the short name is " + std::to_string(name.size()) + " characters long; a section name holds " +
+                                std::to_string(kSectionNameCapacity));
+        return;
+      }
+      size_t cut = name.rfind(' ', size_t(kSectionNameCapacity));
+      name = std::string(Trim(name.substr(0, cut == std::string::npos || cut < 10 ? size_t(kSectionNameCapacity) : cut)));
+      Error(LeafOffset(), "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
+                              " characters); the menu shows \"" + name + "\" (end the heading with {short=\"...\"} to choose)",
+            true);
+    }
+    // The section starts at its heading, not at the gap above it.
+    if (pending_blank_ && !out_.lines.empty()) {
+      ManuscriptLine blank;
+      blank.text = BlankPrefix();
+      blank.source_line = LeafLine();
+      out_.lines.push_back(blank);
+    }
+    pending_blank_ = false;
+    out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
+  }
+
+  void LayOutCode() {
+    std::vector<std::string> info = Words(code_info_);
+    std::string kind = info.empty() ? std::string() : Lower(info[0]);
+    if (kind == "art") return LayOutArt(info);
+    bool raw = kind == "raw";
+    int first_line = code_info_offset_ != kNoOffset ? Position(code_info_offset_).first + 1 : LeafLine();
+    for (size_t i = 0; i < code_lines_.size(); ++i) {
+      const CodeLine& cl = code_lines_[i];
+      int line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + int(i);
+      const char* where = cl.offset != kNoOffset ? text_.data() + cl.offset : nullptr;
+      std::string book;
+      if (raw) {
+        // Raw lines are the author's own stored lines: only the character set changes.
+        Convert(cl.utf8, where, book);
+        for (char& c : book) {
+          if (c == '\r' || c == '\n') c = ' ';
+        }
+        if (book.rfind(kProgramMarker, 0) == 0 && book.find(']') == std::string::npos) {
+          Error(cl.offset != kNoOffset ? cl.offset : LeafOffset(), "a program entry needs a closing ']' after its command");
+        }
+        if (book.size() > size_t(kMaxLineLength)) {
+          Error(cl.offset != kNoOffset ? cl.offset : LeafOffset(),
+                "a raw line holds at most " + std::to_string(kMaxLineLength) + " characters");
+          book.resize(size_t(kMaxLineLength));
+        }
+        ManuscriptLine ml;
+        ml.text = book;
+        ml.source_line = line;
+        Push(std::move(ml));
+        continue;
+      }
+      Convert(ExpandTabs(cl.utf8), where, book);
+      EmitLine(std::string(kCodeIndent, ' ') + book, line);
+    }
+    pending_blank_ = true;
+  }
+
+  void LayOutArt(const std::vector<std::string>& info) {
+    std::vector<std::string> palette_words(info.begin() + 1, info.end());
+    std::string name;
+    if (!palette_words.empty() && palette_words[0].find('=') == std::string::npos) {
+      name = palette_words[0];
+      palette_words.erase(palette_words.begin());
+    }
+    ArtPalette palette;
+    std::string error;
+    size_t bad = 0;
+    if (!ReadArtPalette(palette_words, palette, error, bad)) {
+      size_t at = code_info_offset_;
+      if (at != kNoOffset) {
+        size_t found = code_info_.find(palette_words[bad]);
+        if (found != std::string::npos) at += found;
+      }
+      Error(at != kNoOffset ? at : LeafOffset(), error);
+      return;
+    }
+    std::vector<std::string> lines;
+    for (const CodeLine& cl : code_lines_) lines.push_back(cl.utf8);
+    std::vector<ManuscriptLine> art;
+    std::vector<ArtProblem> problems;
+    ReadArt(lines, palette, art, problems);
+    int first_line = code_info_offset_ != kNoOffset ? Position(code_info_offset_).first + 1 : LeafLine();
+    for (const ArtProblem& p : problems) {
+      const CodeLine& cl = code_lines_[size_t(p.line)];
+      int line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + p.line;
+      int column = (cl.offset != kNoOffset ? Position(cl.offset).second : 1) + p.column;
+      diagnostics_.push_back(Diagnostic{file_, line, column, p.message});
+    }
+    for (size_t i = 0; i < art.size(); ++i) {
+      const CodeLine& cl = code_lines_[2 * i];
+      art[i].source_line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + int(2 * i);
+    }
+    if (!name.empty() && name == fm_.backdrop) {
+      if (backdrop_found_) {
+        Error(LeafOffset(), "a second art block is named '" + name + "', the backdrop");
+        return;
+      }
+      backdrop_found_ = true;
+      out_.backdrop = std::move(art);
+      return;
+    }
+    for (ManuscriptLine& line : art) Push(std::move(line));
+    pending_blank_ = true;
+  }
+
+  void LayOutHtml() {
+    std::istringstream in(html_);
+    for (std::string line; std::getline(in, line);) {
+      std::string_view t = Trim(line);
+      if (t.size() < 7 || t.substr(0, 4) != "<!--" || t.substr(t.size() - 3) != "-->") continue;
+      if (Lower(Trim(t.substr(4, t.size() - 7))) == "page") {
+        pending_page_break_ = true;
+        pending_blank_ = false;
+      }
+    }
+  }
+
+  const std::string& file_;
+  std::string_view text_;
+  const FrontMatter& fm_;
+  Manuscript& out_;
+  std::vector<Diagnostic>& diagnostics_;
+  std::vector<size_t> line_starts_;
+  int width_ = 70;
+
+  std::vector<MD_BLOCKTYPE> blocks_;
+  std::vector<Frame> frames_;
+  std::vector<ListInfo> lists_;
+  bool pending_blank_ = false;
+  bool pending_page_break_ = false;
+
+  Leaf leaf_ = Leaf::kNone;
+  size_t leaf_offset_ = kNoOffset;
+  size_t last_offset_ = 0;
+  std::string inline_;
+  std::vector<char> emphasis_;
+  std::vector<std::pair<std::string, size_t>> links_;
+  int heading_level_ = 0;
+
+  std::string code_info_;
+  size_t code_info_offset_ = kNoOffset;
+  std::vector<CodeLine> code_lines_;
+  bool code_line_done_ = false;
+  std::string html_;
+
+  TableLayoutInput table_;
+  std::vector<std::string> row_;
+  bool in_head_ = false;
+  size_t table_offset_ = 0;
+
+  std::set<char32_t> reported_chars_;
+  std::set<int> bad_utf8_lines_;
+  std::string first_heading_;
+  bool backdrop_found_ = false;
+};
+
+// A backdrop kept in a file of its own, in the art format.
+void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
+                      std::vector<Diagnostic>& diagnostics) {
+  std::string path = fm.backdrop[0] == '/' ? fm.backdrop : Directory(manuscript) + fm.backdrop;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics.push_back(Diagnostic{manuscript, fm.backdrop_line, fm.backdrop_column,
+                                     "backdrop '" + fm.backdrop + "' is neither an art block of this manuscript nor a "
+                                     "file that can be read"});
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::vector<ArtProblem> problems;
+  ReadArt(lines, ArtPalette{}, out.backdrop, problems);
+  for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
+}
+
+}  // namespace
+
+bool ReadMarkdown(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+                  Manuscript& out, std::vector<Diagnostic>& diagnostics) {
+  auto has_error = [&] {
+    return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; });
+  };
+  out = Manuscript{};
+  out.settings.title = options.title;
+  out.settings.left_margin = options.left_margin;
+  out.settings.text_width = options.width;
+
+  FrontMatter fm;
+  ReadFrontMatter(file_name, text, out.settings, fm, diagnostics);
+  if (has_error()) return false;
+
+  MarkdownBook book(file_name, text, fm, out, diagnostics);
+  book.Parse();
+
+  if (!fm.backdrop.empty() && !book.backdrop_found()) ReadBackdropFile(file_name, fm, out, diagnostics);
+  if (int(out.backdrop.size()) > kMaxBackdropLines) {
+    diagnostics.push_back(Diagnostic{file_name, fm.backdrop_line, fm.backdrop_column,
+                                     "the backdrop has " + std::to_string(out.backdrop.size()) +
+                                         " lines; a screen shows at most " + std::to_string(kMaxBackdropLines)});
+  }
+
+  if (!fm.title_set && out.settings.title.empty()) {
+    std::string title = book.first_heading().empty() ? FileStem(file_name) : book.first_heading();
+    if (title.size() > size_t(kTitleCapacity)) title.resize(size_t(kTitleCapacity));
+    out.settings.title = std::string(Trim(title));
+  }
+
+  // An author's page-break character would make the same character vanish from the text.
+  if (out.settings.page_break_char) {
+    char pb = char(*out.settings.page_break_char);
+    for (const ManuscriptLine& line : out.lines) {
+      if (line.kind == ManuscriptLine::Kind::kText && line.text.find(pb) != std::string::npos) {
+        diagnostics.push_back(Diagnostic{file_name, line.source_line, 0,
+                                         std::string("the text uses the page-break character '") + pb +
+                                             "', which the reader never shows; choose another with page-break"});
+        break;
+      }
+    }
+  }
+
+  size_t stored = out.lines.size() + out.backdrop.size();
+  if (stored > size_t(kMaxStoredLines)) {
+    size_t first_over = size_t(kMaxStoredLines) - std::min(out.backdrop.size(), size_t(kMaxStoredLines));
+    int line = first_over < out.lines.size() ? out.lines[first_over].source_line : 0;
+    diagnostics.push_back(Diagnostic{file_name, line, 0,
+                                     "the book has " + std::to_string(stored) + " lines; it holds at most " +
+                                         std::to_string(kMaxStoredLines) + " (the rest starts here)"});
+  }
+  if (out.lines.empty()) diagnostics.push_back(Diagnostic{file_name, 0, 0, "the manuscript has no text"});
+  return !has_error();
 }
 
 }  // namespace bindery
