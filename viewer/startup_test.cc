@@ -1,0 +1,136 @@
+#include "viewer/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "viewer/config_file.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+struct StartupTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<TestReader> t;
+  Reader& Make(const RawBook& rb, int rows = 25, bool colour = true) {
+    t = std::make_unique<TestReader>(rb.Build(), rows, colour);
+    t->r().startup.config_path = dir.File("book.CFG");
+    return t->r();
+  }
+};
+
+RawBook Plain(int lines = 100) {
+  RawBook rb;
+  rb.lines = testing::NumberedLines(lines);
+  return rb;
+}
+
+TEST_F(StartupTest, OneSectionStartsInTheTextView) {
+  RawBook rb = Plain();
+  rb.sections = {{"Only", 1}};
+  Reader& r = Make(rb, 43);
+  ASSERT_TRUE(Startup(r, {}));
+  EXPECT_EQ(r.view.screen_rows, 43);
+  EXPECT_EQ(t->Row(2), "        Line 1" + std::string(66, ' '));
+  EXPECT_EQ(t->Row(43).substr(0, 16), " L:   41  41% \x18/");
+  EXPECT_EQ(r.startup.margin_text, std::string(8, ' '));
+  EXPECT_FALSE(r.con().CursorVisible());
+  EXPECT_EQ(r.con().TextAttr(), r.colours.normal);
+}
+
+TEST_F(StartupTest, InvalidArgumentEndsBeforeAnythingIsDrawn) {
+  Reader& r = Make(Plain());
+  EXPECT_FALSE(Startup(r, {"19"}));
+  bool found = false;
+  for (int row = 1; row <= 25; ++row) found |= t->Row(row).find("Valid colours 0..18") != std::string::npos;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(t->Row(25).find(" L: "), std::string::npos);
+  // Two arguments are not a colour choice at all.
+  Reader& two = Make(Plain());
+  EXPECT_TRUE(Startup(two, {"19", "x"}));
+}
+
+TEST_F(StartupTest, ArgumentColoursTheRunButIsNotSaved) {
+  Reader& r = Make(Plain());
+  ASSERT_TRUE(Startup(r, {"$F"}));
+  EXPECT_EQ(r.colours.normal, 0x9F);
+  EXPECT_EQ(t->Attr(20, 2), 0x9F);
+  EXPECT_EQ(r.book.SchemeNumber(), 0);
+  EXPECT_EQ(r.colours.prompt, 0x1F);
+}
+
+TEST_F(StartupTest, AttributesOnColourAndMonochrome) {
+  Reader& colour = Make(Plain());
+  Startup(colour, {});
+  EXPECT_EQ(colour.colours.hit, 0x30);
+  EXPECT_EQ(colour.colours.mark, 0x70);
+  Reader& mono = Make(Plain(), 25, false);
+  Startup(mono, {});
+  EXPECT_EQ(mono.colours.hit, 0x70);
+  EXPECT_EQ(mono.colours.prompt, 0x0F);
+  EXPECT_EQ(mono.colours.emphasis2, 0x0E);
+
+  // A book whose own scheme has a light grey background marks in grey on black.
+  RawBook rb = Plain();
+  rb.scheme = 1;
+  Reader& grey = Make(rb);
+  grey.book.SetU8(hdr::kCustomNormal, 0x71);
+  Startup(grey, {});
+  EXPECT_EQ(grey.colours.normal, 0x71);
+  EXPECT_EQ(grey.colours.mark, 0x07);
+}
+
+TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
+  RawBook rb = Plain();
+  rb.sections = {{"Intro  ", 1}, {"A longer name", 20}, {"End", 60}};
+  Reader& r = Make(rb);
+  try {
+    Startup(r, {});
+  } catch (const ScriptExhausted&) {
+    // the section menu waits for a key
+  }
+  EXPECT_EQ(r.menu.section_name_width, 13);
+  EXPECT_EQ(r.book.SectionName(1), "Intro        ");
+  EXPECT_EQ(r.book.SectionName(2), "A longer name");
+  EXPECT_EQ(r.book.SectionName(3), "End          ");
+}
+
+TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
+  Reader& r = Make(Plain());
+  t->backend->Push({Ext(scan::kPgDn), Char('q')});
+  EXPECT_EQ(MainProcedure(r, {}), 0);
+  const std::string saved = testing::ReadFileBytes(dir.File("book.CFG"));
+  ASSERT_EQ(saved.size(), kConfigRecordSize);
+  EXPECT_EQ(uint8_t(saved[2]), 23);  // the exit position heads the history
+  EXPECT_EQ(saved[1], 10);
+  EXPECT_TRUE(r.con().CursorVisible());
+  EXPECT_EQ(t->Row(1), std::string(80, ' '));
+  EXPECT_FALSE(r.colours.blinking_off);
+
+  // The next run asks, and Y comes back to the same place.
+  Reader& next = Make(Plain());
+  t->backend->Push({Char('y'), Char('q')});
+  EXPECT_EQ(MainProcedure(next, {}), 0);
+  EXPECT_EQ(next.view.top_line, 23);
+}
+
+TEST_F(StartupTest, QuitProgramThrowsAfterSaving) {
+  Reader& r = Make(Plain());
+  ASSERT_TRUE(Startup(r, {}));
+  try {
+    QuitProgram(r, 1);
+    ADD_FAILURE() << "no exit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("book.CFG"))[0], 1);
+}
+
+}  // namespace
+}  // namespace bindery
