@@ -1,0 +1,160 @@
+#include "launch/program_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/headless_backend.h"
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr Key kEnter = Char(ch::kEnter), kEsc = Char(ch::kEsc), kUp = Ext(scan::kUp), kDown = Ext(scan::kDown);
+
+// Books whose lines name programs; each program leaves a file saying it ran.
+struct ProgramMenuTest : ::testing::Test {
+  std::string Program(const std::string& name) {
+    const std::string path = t.File(name);
+    testing::WriteFileBytes(path, "#!/bin/sh\necho ran > \"" + path + ".ran\"\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+  bool Ran(const std::string& name) { return fs::exists(t.File(name) + ".ran"); }
+
+  std::unique_ptr<testing::TestReader> MakeReader(std::vector<std::pair<int, std::string>> entries) {
+    testing::RawBook raw;
+    raw.lines = testing::NumberedLines(60);
+    for (auto& [line, text] : entries) raw.lines[size_t(line - 1)] = text;
+    auto tr = std::make_unique<testing::TestReader>(raw.Build());
+    tr->r().launch.swap_directory = t.path;
+    return tr;
+  }
+  std::unique_ptr<testing::TestReader> ThreeEntries() {
+    return MakeReader({{3, "[X:" + Program("one") + "]One"},
+                       {7, "[X -P:" + Program("two") + "]Two"},
+                       {12, "[X:" + Program("three") + "]Three"}});
+  }
+  // Whether screen row `row` carries the highlight across all columns.
+  static bool Highlighted(testing::TestReader& tr, int row) {
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (tr.Attr(c, row) != 0x30) return false;
+    return true;
+  }
+  TempDir t;
+};
+
+TEST_F(ProgramMenuTest, SingleEntryRunsAtOnceAndReturnsToThePage) {
+  auto tr = MakeReader({{5, "[X:" + Program("solo") + "]Solo"}});
+  tr->r().view.top_line = 2;
+  tr->r().view.lines_above = 1;
+  tr->backend->Push(Char('q'));  // the key for "Press any key to return"
+  ProgramMenu(tr->r());
+  EXPECT_TRUE(Ran("solo"));
+  EXPECT_EQ(tr->backend->Pending(), 0u);
+  EXPECT_EQ(tr->r().view.top_line, 2);
+  EXPECT_NE(tr->Row(2).find("Line 2"), std::string::npos);
+  EXPECT_EQ(tr->Row(25).find("Select program"), std::string::npos);
+}
+
+TEST_F(ProgramMenuTest, PauseAfterARunUnlessNoPause) {
+  auto tr = MakeReader({{5, "[X:" + Program("solo") + "]Solo"}});
+  EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);  // waiting for the key
+  EXPECT_NE(tr->Row(25).find("Press any key to return to text viewer"), std::string::npos);
+  EXPECT_EQ(tr->Attr(30, 25), 0x0E);
+
+  auto quick = MakeReader({{5, "[X -p:" + Program("quick") + "]Quick"}});
+  ProgramMenu(quick->r());  // no key needed
+  EXPECT_TRUE(Ran("quick"));
+}
+
+TEST_F(ProgramMenuTest, NoEntryRunsNothing) {
+  auto tr = MakeReader({{40, "[X:" + Program("far") + "]Far below"}});
+  ProgramMenu(tr->r());
+  EXPECT_FALSE(Ran("far"));
+  EXPECT_NE(tr->Row(2).find("Line 1"), std::string::npos);
+}
+
+TEST_F(ProgramMenuTest, HighlightStartsOnTopAndWraps) {
+  struct Case { std::vector<Key> keys; int row; } cases[] = {
+      {{}, 4},                 // line 3 on row 4
+      {{kDown}, 8},            // line 7
+      {{kUp}, 13},             // from the first entry up to the last
+      {{kUp, kDown}, 4},       // from the last down to the first
+      {{Ext(scan::kRight), Ext(scan::kRight), Ext(scan::kLeft)}, 8},
+      {{Char('A'), Ext(scan::kPgDn)}, 4},  // other keys do nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto tr = ThreeEntries();
+    for (Key k : c.keys) tr->backend->Push(k);
+    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    for (int row : {4, 8, 13}) EXPECT_EQ(Highlighted(*tr, row), row == c.row) << row;
+    EXPECT_EQ(tr->Row(25).substr(0, 80),
+              " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ");
+    EXPECT_EQ(tr->Attr(1, 25), 0x4E);
+  }
+}
+
+TEST_F(ProgramMenuTest, WhichKeysRunTheEntry) {
+  // Entries one and three pause after the run (the last key answers that);
+  // two has -P.
+  struct Case { std::vector<Key> keys; const char* ran; } cases[] = {
+      {{kDown, kEnter}, "two"},
+      {{Char('x'), Char(' ')}, "one"},
+      {{kUp, Char('X'), Char('k')}, "three"},
+      {{kEsc}, ""},
+      {{kDown, Ext(scan::kShiftF5)}, ""},  // an extended key with the code of X leaves
+      {{Ext(ch::kEsc)}, ""},
+      {{Ext(ch::kEnter)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("expected to run: ") + c.ran);
+    auto tr = ThreeEntries();
+    for (Key k : c.keys) tr->backend->Push(k);
+    ProgramMenu(tr->r());
+    EXPECT_EQ(tr->backend->Pending(), 0u);
+    for (const char* name : {"one", "two", "three"}) {
+      EXPECT_EQ(Ran(name), std::string(c.ran) == name) << name;
+      fs::remove(t.File(name) + ".ran");
+    }
+    EXPECT_NE(tr->Row(4).find("One"), std::string::npos);  // the page is back, unhighlighted
+    EXPECT_FALSE(Highlighted(*tr, 4));
+  }
+}
+
+TEST_F(ProgramMenuTest, FailureMessages) {
+  // A missing program: its upper-cased name on row 10, centred, on a cleared screen.
+  {
+    auto tr = MakeReader({{5, "[X:bindery-Missing-tool arg]Missing"}});
+    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    const std::string text = "BINDERY-MISSING-TOOL not found.  Press any key.";
+    const size_t col = (80 - text.size()) / 2;
+    EXPECT_EQ(tr->Row(10), std::string(col, ' ') + text + std::string(80 - col - text.size(), ' '));
+    EXPECT_EQ(tr->Attr(int(col) + 1, 10), 0x0E);
+    EXPECT_EQ(tr->Row(6), std::string(80, ' '));
+  }
+  // A directory cannot be executed.
+  {
+    fs::create_directory(t.File("dir"));
+    auto tr = MakeReader({{5, "[X:" + t.File("dir") + "]Dir"}});
+    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    EXPECT_NE(tr->Row(10).find("Cannot execute /"), std::string::npos);
+    EXPECT_NE(tr->Row(10).find("/DIR   Press any key."), std::string::npos);
+  }
+  // After the key the same page is back.
+  {
+    auto tr = MakeReader({{5, "[X:bindery-missing-tool]Missing"}});
+    tr->backend->Push(Char(' '));
+    ProgramMenu(tr->r());
+    EXPECT_NE(tr->Row(6).find("Missing"), std::string::npos);
+    EXPECT_EQ(tr->Row(10).find("not found"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace bindery
