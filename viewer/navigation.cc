@@ -184,6 +184,9 @@ void KeyLoop(Reader& r) {
 }
 
 bool HandleKey(Reader& r, Key k) {
+  // Any key after a resize (the terminal reports one as a key of its own)
+  // lays the screen out again, unless a dialogue's window is still open.
+  if (DisplayHeightChanged(r) && r.screen.windows.empty()) Redraw(r);
   // Extended codes are upper-cased too, so several keys share an action.
   uint8_t code = UpperCase(k.code);
   bool extended = k.extended;
