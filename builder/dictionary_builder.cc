@@ -207,19 +207,21 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
   });
   for (int32_t id : chosen) result.entries.push_back(cands[size_t(id)].text);
 
-  // A small text leaves slots over: single printable characters fill them.
-  // The coder never prefers a one-character entry to the character itself,
-  // so they change nothing.
-  for (int c = 'a'; int(result.entries.size()) < kSlots && c < 127; ++c) {
-    std::string s(1, char(c));
-    if (uint8_t(c) == page_break_char) continue;
-    if (std::find(result.entries.begin(), result.entries.end(), s) == result.entries.end()) result.entries.push_back(s);
-  }
-  for (int c = ' '; int(result.entries.size()) < kSlots && c < 'a'; ++c) {
-    std::string s(1, char(c));
-    if (uint8_t(c) == page_break_char) continue;
-    if (std::find(result.entries.begin(), result.entries.end(), s) == result.entries.end()) result.entries.push_back(s);
-  }
+  // A small text leaves slots over: single printable characters fill them
+  // (the coder never prefers a one-character entry to the character itself),
+  // then pairs of letters. Entries that never match change nothing.
+  auto pad = [&](const std::string& e) {
+    if (int(result.entries.size()) >= kSlots) return;
+    if (e.find(char(page_break_char)) != std::string::npos) return;
+    if (std::find(result.entries.begin(), result.entries.end(), e) == result.entries.end())
+      result.entries.push_back(e);
+  };
+  for (int c = 'a'; c < 127; ++c) pad(std::string(1, char(c)));
+  for (int c = ' '; c < 'a'; ++c) pad(std::string(1, char(c)));
+  for (int a = 'a'; a <= 'z'; ++a)
+    for (int b = 'a'; b <= 'z'; ++b) pad(std::string{char(a), char(b)});
+  std::stable_sort(result.entries.begin(), result.entries.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   return result;
 }
 
