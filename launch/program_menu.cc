@@ -36,11 +36,13 @@ bool IsEntryLine(const Reader& r, int n) {
 int StepHighlight(Reader& r, int at, int dir) {
   const int first = FirstVisible(r), last = LastVisible(r);
   if (at >= first && at <= last) RenderLine(r, at, at - first + 2);
-  do {
+  // At most one round of the visible lines, should no entry be left on them.
+  for (int steps = 0; steps <= last - first; ++steps) {
     at += dir;
     if (at > last) at = first;
     if (at < first) at = last;
-  } while (!IsEntryLine(r, at));
+    if (IsEntryLine(r, at)) break;
+  }
   const int row = at - first + 2;
   const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
   for (int col = 1; col <= kScreenColumns; ++col)
