@@ -71,6 +71,13 @@ bool StartsListItem(const std::string& s) {
   return j + 1 < s.size() && (s[j] == '.' || s[j] == ')') && s[j + 1] == ' ';
 }
 
+// Where the text of a list item starts: "- ", "12. " and the like.
+size_t ListTextColumn(const std::string& s) {
+  size_t i = IndentLength(s);
+  while (i < s.size() && s[i] != ' ') ++i;
+  return i + 1;
+}
+
 bool KeepBlock(const std::vector<const SourceLine*>& block, int width) {
   if (block.size() < 2) return false;
   bool all_indented = true;
@@ -133,7 +140,10 @@ class Layout {
   void Reflow(const std::vector<const SourceLine*>& para) {
     std::string first_indent = para[0]->text.substr(0, IndentLength(para[0]->text));
     std::string indent = first_indent;
-    if (para.size() > 1) indent = para[1]->text.substr(0, IndentLength(para[1]->text));
+    if (para.size() > 1)
+      indent = para[1]->text.substr(0, IndentLength(para[1]->text));
+    else if (StartsListItem(para[0]->text))
+      indent = first_indent + std::string(ListTextColumn(para[0]->text) - first_indent.size(), ' ');
     std::vector<std::string> words;
     for (const SourceLine* l : para) Split(l->text, words);
     Fill(words, first_indent, indent, para[0]->number);
@@ -181,6 +191,13 @@ std::string Trim(const std::string& s) {
   size_t b = IndentLength(s);
   size_t e = s.size();
   while (e > b && IsBlankByte(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string TrimUtf8(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(b, e - b);
 }
 
@@ -249,7 +266,8 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     if (l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
         l.text.find(char(kFormFeed)) != std::string::npos)
       l.special = true;
-    if (sections && !Trim(l.text).empty() && std::regex_search(l.utf8, *sections)) {
+    // Headings are often centred with blanks; the pattern sees the line without them.
+    if (sections && !Trim(l.text).empty() && std::regex_search(TrimUtf8(l.utf8), *sections)) {
       l.special = true;
       heading[i] = true;
     }

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "builder/charset.h"
+#include "builder/readers.h"
+
+namespace bindery {
+namespace {
+
+struct ReadResult {
+  bool ok = false;
+  Manuscript m;
+  std::vector<Diagnostic> diags;
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> v;
+    for (const ManuscriptLine& l : m.lines) v.push_back(l.text);
+    return v;
+  }
+  std::string Messages() const {
+    std::string s;
+    for (const Diagnostic& d : diags) s += d.Format() + "\n";
+    return s;
+  }
+};
+
+ReadResult Read(std::string_view text, PlainTextOptions options = {}) {
+  ReadResult r;
+  r.ok = ReadPlainText("book.txt", text, options, r.m, r.diags);
+  return r;
+}
+
+PlainTextOptions Width(int w) {
+  PlainTextOptions o;
+  o.width = w;
+  return o;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(PlainText, ReflowsParagraphsToTheWidthKeepingFirstLineIndent) {
+  ReadResult r = Read("  one two three four\nfive six seven\neight\n\nnine ten\n", Width(16));
+  ASSERT_TRUE(r.ok) << r.Messages();
+  EXPECT_EQ(r.Lines(), (Lines{"  one two three", "four five six", "seven eight", "", "nine ten"}));
+  EXPECT_EQ(r.m.lines[0].source_line, 1);
+  EXPECT_EQ(r.m.lines[4].source_line, 5);
+}
+
+TEST(PlainText, DefaultWidthFollowsTheMargin) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word ";
+  for (int margin : {8, 0, 20}) {
+    PlainTextOptions o;
+    o.left_margin = margin;
+    ReadResult r = Read(words, o);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.m.settings.left_margin, margin);
+    size_t longest = 0;
+    for (const std::string& l : r.Lines()) longest = std::max(longest, l.size());
+    EXPECT_LE(longest, size_t(80 - margin - 2));
+    EXPECT_GT(longest, size_t(80 - margin - 2 - 5));
+  }
+}
+
+struct KeepCase {
+  const char* name;
+  std::string text;
+  Lines expected;
+};
+
+class KeptBlockTest : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeptBlockTest, KeepsLineBreaksThatMatter) {
+  ReadResult r = Read(GetParam().text, Width(40));
+  ASSERT_TRUE(r.ok) << r.Messages();
+  EXPECT_EQ(r.Lines(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptBlockTest,
+    ::testing::Values(
+        KeepCase{"indented_verse", "    How doth the little\n  crocodile\n    Improve his tail\n",
+                 {"    How doth the little", "  crocodile", "    Improve his tail"}},
+        KeepCase{"table_gap", "Name      Age\nAlice     7 and a half years old today\n",
+                 {"Name      Age", "Alice     7 and a half years old today"}},
+        KeepCase{"short_lines", "Roses are red,\nViolets are blue,\nSugar is sweet\n",
+                 {"Roses are red,", "Violets are blue,", "Sugar is sweet"}},
+        KeepCase{"tabs_stay", "a\tb\nc\td\n", {"a\tb", "c\td"}},
+        KeepCase{"markers_pass_unchanged",
+                 "some words that make a long line here\n[Xprog]a program\n-C-screen only\nmore words",
+                 {"some words that make a long line here", "[Xprog]a program", "-C-screen only", "more words"}},
+        KeepCase{"list_items_are_paragraphs",
+                 "- first item that is long enough to wrap around\n- second item\n",
+                 {"- first item that is long enough to wrap", "  around", "- second item"}},
+        // A prose block with one long line wraps; the verse rule does not apply.
+        KeepCase{"prose_reflows",
+                 "The rabbit hole went straight on like\na tunnel for some way, and then dipped\nsuddenly down.\n",
+                 {"The rabbit hole went straight on like a", "tunnel for some way, and then dipped", "suddenly down."}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PlainText, KeepLinesKeepsEveryBreakAndWrapsOnlyOverlongLines) {
+  PlainTextOptions o = Width(20);
+  o.keep_lines = true;
+  ReadResult r = Read("The rabbit hole went\nstraight on like a tunnel for some way\n", o);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.Lines(), (Lines{"The rabbit hole went", "straight on like a", "tunnel for some way"}));
+}
+
+TEST(PlainText, BomCrlfAndTrailingBlanks) {
+  ReadResult r = Read("\xEF\xBB\xBFHello there  \r\n\r\n\r\nWorld\r\n\r\n\r\n", Width(30));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.Lines(), (Lines{"Hello there", "", "", "World"}));
+}
+
+TEST(PlainText, SectionsStartAtMatchingLines) {
+  PlainTextOptions o = Width(40);
+  o.sections_regex = "^Chapter [0-9]+";
+  std::string long_name = "Chapter 3: " + std::string(40, 'x');
+  ReadResult r = Read("Preface text\n\n  Chapter 1: Down  \nIt began.\n\nChapter 2: Up\nThe end\n" + long_name + "\n", o);
+  ASSERT_TRUE(r.ok) << r.Messages();
+  ASSERT_EQ(r.m.sections.size(), 3u);
+  EXPECT_EQ(r.m.sections[0].name, "Chapter 1: Down");
+  EXPECT_EQ(r.m.lines[size_t(r.m.sections[0].first_line)].text, "  Chapter 1: Down");
+  // A heading is never joined to the paragraph under it.
+  EXPECT_EQ(r.m.lines[size_t(r.m.sections[0].first_line) + 1].text, "It began.");
+  EXPECT_EQ(r.m.sections[1].name, "Chapter 2: Up");
+  EXPECT_EQ(r.m.lines[size_t(r.m.sections[1].first_line) + 1].text, "The end");
+  EXPECT_EQ(r.m.sections[2].name.size(), 40u);
+  ASSERT_EQ(r.diags.size(), 1u);
+  EXPECT_TRUE(r.diags[0].warning);
+  EXPECT_EQ(r.diags[0].line, 8);
+}
+
+TEST(PlainText, BadSectionPatternIsAnError) {
+  PlainTextOptions o;
+  o.sections_regex = "([a-";
+  ReadResult r = Read("text", o);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.Messages().find("not a valid regular expression"), std::string::npos);
+}
+
+TEST(PlainText, TitleFromOptionOrFileName) {
+  PlainTextOptions o;
+  o.title = "My \xE2\x80\x9C" "Book\xE2\x80\x9D";
+  ReadResult r = Read("text", o);
+  EXPECT_EQ(r.m.settings.title, "My \"Book\"");
+  Manuscript m;
+  std::vector<Diagnostic> d;
+  ASSERT_TRUE(ReadPlainText("/some/dir/alice.txt", "text", {}, m, d));
+  EXPECT_EQ(m.settings.title, "alice");
+}
+
+struct CharCase {
+  const char* name;
+  std::string utf8;
+  std::string cp437;
+};
+
+class TransliterationTest : public ::testing::TestWithParam<CharCase> {};
+
+TEST_P(TransliterationTest, BecomesThePlainForm) {
+  std::string out;
+  ConvertError e;
+  ASSERT_TRUE(Utf8LineToCp437(GetParam().utf8, out, e)) << e.message;
+  EXPECT_EQ(out, GetParam().cp437);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransliterationTest,
+    ::testing::Values(CharCase{"single_quotes", "\xE2\x80\x98it\xE2\x80\x99s", "'it's"},
+                      CharCase{"double_quotes", "\xE2\x80\x9Chi\xE2\x80\x9D", "\"hi\""},
+                      CharCase{"en_dash", "1\xE2\x80\x93" "2", "1-2"},
+                      CharCase{"em_dash", "a\xE2\x80\x94" "b", "a--b"},
+                      CharCase{"ellipsis", "so\xE2\x80\xA6", "so..."},
+                      CharCase{"nbsp", "a\xC2\xA0" "b", "a b"},
+                      CharCase{"soft_hyphen", "co\xC2\xAD" "operate", "cooperate"},
+                      CharCase{"ligature", "c\xC5\x93ur", "coeur"},
+                      // characters code page 437 has stay themselves
+                      CharCase{"accent", "caf\xC3\xA9", "caf\x82"},
+                      CharCase{"box", "\xE2\x94\x80", "\xC4"},
+                      CharCase{"bullet", "\xE2\x80\xA2", "\x07"},
+                      CharCase{"tab", "a\tb", "a\tb"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+class CharacterErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
+  ReadResult r = Read(GetParam().text);
+  EXPECT_FALSE(r.ok);
+  ASSERT_FALSE(r.diags.empty());
+  EXPECT_EQ(r.diags[0].Format(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharacterErrorTest,
+    ::testing::Values(
+        ErrorCase{"trademark", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x84\xA2 x",
+                  "book.txt:3:12: error: character U+2122 '\xE2\x84\xA2' has no form in the book's character set"},
+        // would become a colour code
+        ErrorCase{"heart", "I \xE2\x99\xA5 it",
+                  "book.txt:1:3: error: character U+2665 '\xE2\x99\xA5' cannot be stored: its code switches the text "
+                  "colour"},
+        ErrorCase{"note", "\xE2\x99\xAA",
+                  "book.txt:1:1: error: character U+266A '\xE2\x99\xAA' cannot be stored: its code is a line end"},
+        ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
+        ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
+                                       "UTF-8 text)"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace bindery
