@@ -4,6 +4,7 @@
 
 #include "book/payload.h"
 #include "platform/process.h"
+#include "viewer/startup.h"
 
 namespace bindery {
 
@@ -15,8 +16,10 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Nothing of the reader can run without its book: give the screen back and end.
 [[noreturn]] void CannotBringBack(Reader& r, int code) {
   ReleaseSwap(r.launch);
+  RestoreScreen(r);
   throw ProgramExit{code};
 }
 
