@@ -86,6 +86,25 @@ std::optional<int> PlainStartFailure(const std::string& path) {
   return std::nullopt;
 }
 
+// Keys like Ctrl-C typed at the child are meant for the child, not for the
+// reader waiting for it.
+struct IgnoreInterrupts {
+  struct sigaction old_int = {}, old_quit = {};
+  IgnoreInterrupts() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+  }
+  ~IgnoreInterrupts() {
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+};
+
 }  // namespace
 
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
@@ -101,14 +120,15 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
   // closes it unwritten.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return exec_code::kNoMemory;
+  struct Pipe {
+    int* fds;
+    ~Pipe() {
+      for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) ::close(fds[i]);
+    }
+  } pipe_guard{report};
 
-  // Keys like Ctrl-C typed at the child are meant for the child.
-  struct sigaction ignore = {}, old_int = {}, old_quit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-
+  IgnoreInterrupts quiet;
   if (hand_over) hand_over();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -127,6 +147,7 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
     ::_exit(127);
   }
   ::close(report[1]);
+  report[1] = -1;
 
   int result = exec_code::kRan;
   if (pid < 0) {
@@ -141,10 +162,7 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  ::close(report[0]);
   if (take_back) take_back();
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
   return result;
 }
 
