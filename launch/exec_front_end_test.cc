@@ -184,6 +184,15 @@ TEST_F(RunProgramTest, ArgumentsArriveSplitWithoutAShell) {
   EXPECT_EQ(testing::ReadFileBytes(out), "<" + out + ">\n<two>\n<$HOME;*>\n");
 }
 
+TEST_F(RunProgramTest, CtrlCAtTheChildDoesNotEndTheReader) {
+  // The terminal sends Ctrl-C to the reader and the child alike; here the
+  // child sends it to the reader itself, which must live on.
+  const std::string out = t.File("after");
+  const std::string script = Script("interrupt", "kill -INT $PPID; kill -QUIT $PPID; sleep 0.2; echo done > \"$1\"");
+  EXPECT_EQ(Run("[X -S:" + script + " " + out + "]"), 0);
+  EXPECT_EQ(testing::ReadFileBytes(out), "done\n");
+}
+
 TEST_F(RunProgramTest, SwapFileLivesOnlyWhileTheChildRuns) {
   const std::vector<uint8_t> book_before = tr.r().book.Payload();
   const std::string swap = t.File("btswap1.$$$"), seen = t.File("seen");
