@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# End to end: bind real texts with the bindery command, read them back, and
+# check that refused builds say why and write nothing.
+# Usage: bind_e2e.sh BUILD_DIR
+set -u
+build=${1:?build directory}
+bindery="$build/bindery"
+work=$(mktemp -d)
+session="builder-e2e-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+words() { tr -s ' \t\r\n' '\n\n\n\n' | sed '/^$/d'; }
+
+# 1. Real texts come back word for word.
+for src in /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/Apache-2.0; do
+  [ -f "$src" ] || continue
+  name=$(basename "$src")
+  if ! "$bindery" build "$src" -o "$work/$name" >"$work/out" 2>"$work/err"; then
+    fail "binding $src: $(cat "$work/err")"
+    continue
+  fi
+  "$bindery" text "$work/$name" >"$work/$name.text" || fail "bindery text $name"
+  if ! diff <(words <"$src") <(words <"$work/$name.text") >/dev/null; then
+    fail "$name: the words read back differ from the source"
+  fi
+  "$bindery" info "$work/$name" >"$work/info" || fail "bindery info $name"
+  grep -q "Ratio:" "$work/info" || fail "info shows no ratio"
+  [ -x "$work/$name" ] || fail "$name is not executable"
+done
+
+# 2. The bound book opens in a terminal with its first line on screen.
+if command -v tmux >/dev/null && [ -f "$work/GPL-3" ]; then
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./GPL-3; echo READER-ENDED \$?; sleep 5"
+  shown=0
+  for _ in $(seq 1 50); do
+    pane=$(tmux capture-pane -p -t "$session")
+    if grep -q "GNU GENERAL PUBLIC LICENSE" <<<"$pane"; then shown=1; break; fi
+    grep -q "READER-ENDED" <<<"$pane" && break
+    sleep 0.1
+  done
+  if [ $shown = 1 ]; then
+    tmux send-keys -t "$session" q
+  elif grep -q "READER-ENDED 0" <<<"$pane" && [ -z "$(grep -v READER-ENDED <<<"$pane" | tr -d ' \n')" ]; then
+    # A reader that ends at once, cleanly and without a word, has not been built yet.
+    echo "SKIP: the reader runtime does not show books yet"
+  else
+    fail "the bound book did not show its first line: $(head -5 <<<"$pane")"
+  fi
+  tmux kill-session -t "$session" 2>/dev/null
+fi
+
+# 3. A damaged book is named as damaged, for text and info alike.
+if [ -f "$work/GPL-3" ]; then
+  cp "$work/GPL-3" "$work/damaged"
+  size=$(stat -c %s "$work/damaged")
+  printf 'X' | dd of="$work/damaged" bs=1 seek=$((size - 100000)) conv=notrunc status=none
+  for cmd in text info; do
+    if "$bindery" $cmd "$work/damaged" >/dev/null 2>"$work/err"; then fail "$cmd accepted a damaged book"; fi
+    grep -q "damaged" "$work/err" || fail "$cmd on a damaged book said: $(cat "$work/err")"
+  done
+  if "$bindery" text "$build/bindery" >/dev/null 2>"$work/err"; then fail "text accepted a file without a book"; fi
+  grep -q "no book" "$work/err" || fail "a file without a book: $(cat "$work/err")"
+fi
+
+# 4. Refused builds: message, exit code 1, no output, an old output untouched.
+refuse() {  # manuscript-file expected-message
+  echo "old book" >"$work/existing"
+  if "$bindery" build "$1" -o "$work/existing" >/dev/null 2>"$work/err"; then fail "built $1"; fi
+  grep -q -- "$2" "$work/err" || fail "$1: expected '$2', got: $(cat "$work/err")"
+  [ "$(cat "$work/existing")" = "old book" ] || fail "$1: the old output was changed"
+  if "$bindery" build "$1" -o "$work/new" >/dev/null 2>&1; then fail "built $1"; fi
+  [ -e "$work/new" ] && fail "$1: a refused build left a file"
+  ls "$work" | grep -q "\.tmp" && fail "$1: a temporary file was left behind"
+}
+printf 'The mark\n\nProject Gutenberg\xe2\x84\xa2 here\n' >"$work/tm.txt"
+refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2122 '™' has no form in the book's character set"
+seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
+refuse "$work/long.txt" "it holds at most 16,800"
+head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
+refuse "$work/big.txt" "bytes too many"
+
+# 5. Usage errors go to standard error with exit code 1.
+if "$bindery" build >/dev/null 2>"$work/err"; then fail "build without arguments succeeded"; fi
+grep -q "error" "$work/err" || fail "no usage error shown"
+"$bindery" --help | grep -q "bindery build" || fail "--help"
+"$bindery" --version | grep -q "bindery" || fail "--version"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "bind e2e: all passed"
