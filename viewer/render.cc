@@ -196,11 +196,14 @@ void RenderLine(Reader& r, int n, int row) {
   if (h == 0) {
     col = margin + 1;
   } else {
-    // Walk the items the offset hides. The last one may reach into view; its
-    // visible part is shown as blanks (plain lines) or as its own character
-    // (run elements). Colour codes passed here are deliberately not applied.
+    // Walk the items the offset hides. The last one may reach into view: its
+    // visible part is drawn as it would be without the offset (the tail of a
+    // dictionary word, blanks of a tab or the margin, the rest of a run
+    // element), so a line reads the same however the bind step compressed it.
+    // Colour codes passed here are deliberately not applied.
     int w = margin;
     RunElement last_element;
+    std::string_view last_word;
     while (!at_end(p) && w <= h) {
       if (run) {
         RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
@@ -211,7 +214,11 @@ void RenderLine(Reader& r, int n, int row) {
         last_element = e;
         w += e.count;
       } else {
-        w += ColumnWidth(b, *p, verbatim);
+        const uint8_t c = *p;
+        last_word = dictionary && c >= kFirstDictionaryByte && c <= kLastDictionaryByte
+                        ? b.DictionaryEntry(c - kFirstDictionaryByte)
+                        : std::string_view();
+        w += ColumnWidth(b, c, verbatim);
         ++p;
       }
     }
@@ -221,15 +228,19 @@ void RenderLine(Reader& r, int n, int row) {
     } else {
       col = w - h + 1;
       const int visible = std::min(col - 1, kScreenColumns);
-      if (run && visible > 0)
+      if (run && visible > 0) {
         FillRow(r, 1, visible, row, marked ? cs.mark : last_element.attr, last_element.ch);
-      else
+      } else {
         FillRow(r, 1, visible, row, a);
+        if (visible > 0 && size_t(visible) <= last_word.size())
+          WriteRow(r, 1, row, a, last_word.substr(last_word.size() - size_t(visible)));
+      }
     }
   }
 
   if (!blank_row) {
-    if (!run) FillRow(r, 1, b.LeftMargin(), row, a);  // the margin
+    // The margin; with an offset its visible part was drawn with the skipped items.
+    if (!run && h == 0) FillRow(r, 1, b.LeftMargin(), row, a);
     if (run) {
       for (;;) {
         RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
