@@ -1,9 +1,259 @@
 #include "output/print.h"
 
+#include <optional>
+#include <string>
+
+#include "book/decoder.h"
+#include "output/marking.h"
+#include "platform/printer.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "search/find.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
 namespace bindery {
 
-// Placeholders until printing lands.
-void Print(Reader&) {}
-void AskYesNo(Reader&, std::string_view, bool&) {}
+namespace {
+
+constexpr int kDefaultPageLength = 66;
+constexpr int kMinPageLength = 13;
+constexpr int kMaxPageLength = 199;
+constexpr size_t kPageLengthCapacity = 8;
+// Six lines of header and six of bottom margin are not body.
+constexpr int kPageMargins = 12;
+constexpr int kHeaderLines = 6;
+constexpr int kPageNumberWidth = 73;
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kPrintingLine = "  PRINTING (press Esc to cancel)  ";
+
+enum CodeSlot { kBoldOn, kBoldOff, kItalicOn, kItalicOff, kUnderlineOn, kUnderlineOff, kStart };
+
+void FillPrinterCodes(PrintState& p) {
+  const std::string esc = "\x1B";
+  if (p.printer_kind_hp) {
+    p.printer_codes = {esc + "(s5B", esc + "(s0B", esc + "(s1S", esc + "(s0S", esc + "&dD", esc + "&d@", ""};
+  } else {
+    p.printer_codes = {esc + "E", esc + "F", esc + "4", esc + "5",
+                       esc + "-" + std::string(1, '\x01'), esc + "-" + std::string(1, '\x00'), esc + "C"};
+  }
+}
+
+// A whole number as typed: leading blanks, an optional sign, then decimal
+// digits or "$" and hexadecimal digits, and nothing else. Numbers that do not
+// fit a 16-bit signed value are not numbers here.
+std::optional<int> ParseWholeNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == s.size()) return std::nullopt;
+  long value = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return std::nullopt;
+    value = value * base + d;
+    if (value > 32768) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > 32767) return std::nullopt;
+  return int(value);
+}
+
+// The translation of the box-drawing characters for printers without them.
+char PlainLineDrawing(uint8_t c) {
+  switch (c) {
+    case 0xC4: case 0xCD: return '-';
+    case 0xB3: case 0xBA: return '|';
+    case 0xBF: case 0xBB: case 0xDA: case 0xC9: case 0xC0: case 0xC8: case 0xD9:
+    case 0xBC: case 0xC5: case 0xCE: case 0xCC: case 0xB9: case 0xC3: case 0xB4: return '+';
+    default: return 0;
+  }
+}
+
+// One printout from the start string to the last line.
+class Printout {
+ public:
+  Printout(Reader& r, PrinterChannel& channel, bool pause_after_page)
+      : r_(r), p_(r.print), out_(channel), pause_(pause_after_page),
+        page_length_(r.print.page_length), marked_(r.range.marked_range_chosen) {
+    const int starts = r.book.SectionStartCount();
+    before_first_section_ = starts > 0 ? int(r.book.SectionStart(1)) - 1 : -1;
+  }
+
+  // False when the printout was stopped (Esc, or No at a pause).
+  bool Run() {
+    out_.Write(p_.printer_codes[kStart]);
+    p_.page_number = 1;
+    lines_on_page_ = 0;
+    PageHeader();
+    std::string text;
+    const unsigned first = r_.range.range_first, last = r_.range.range_last;
+    for (unsigned n = first; n <= last; ++n) {
+      if (KeyWaiting(r_.screen) && GetKey(r_.screen) == 27) return false;
+      if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
+      const LineKind kind = DecodeLine(r_.book, int(n), true, text);
+      if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
+      out_.Write(std::string(r_.book.LeftMargin(), ' '));
+      for (char c : text)
+        if (!PrintChar(uint8_t(c), int(n))) return false;
+      out_.Write(kCrLf);
+      ++lines_on_page_;
+    }
+    if (!marked_)
+      for (int k = lines_on_page_ + 1; k <= page_length_ - kHeaderLines; ++k) out_.Write(kCrLf);
+    return true;
+  }
+
+ private:
+  void PageHeader() {
+    if (marked_) {
+      out_.Write("\r\n\r\n");
+      return;
+    }
+    out_.Write(NumStr(p_.page_number, kPageNumberWidth) + "." + kCrLf);
+    for (int k = 0; k < kHeaderLines - 1; ++k) out_.Write(kCrLf);
+  }
+
+  bool PageBreak() {
+    out_.Write("\f");
+    ++p_.page_number;
+    if (pause_) {
+      // The page must be out of the printer before the reader is asked.
+      out_.Flush();
+      AskYesNo(r_, "Continue with next page", p_.continue_next_page);
+      if (!p_.continue_next_page) return false;
+      WriteAt(r_.screen, 1, r_.view.screen_rows, MakeAttr(14, 1), kPrintingLine);
+    }
+    PageHeader();
+    lines_on_page_ = 0;
+    return true;
+  }
+
+  bool PrintChar(uint8_t c, int line) {
+    switch (c) {
+      case kEmphasis1On: out_.Write(p_.printer_codes[kBoldOn]); return true;
+      case kEmphasis1Off: out_.Write(p_.printer_codes[kBoldOff]); return true;
+      case kEmphasis2On: out_.Write(p_.printer_codes[kItalicOn]); return true;
+      case kEmphasis2Off: out_.Write(p_.printer_codes[kItalicOff]); return true;
+      case kEmphasis3On: out_.Write(p_.printer_codes[kUnderlineOn]); return true;
+      case kEmphasis3Off: out_.Write(p_.printer_codes[kUnderlineOff]); return true;
+      case kTab: out_.Write("        "); return true;
+      case kLineEnd: out_.Write(kCrLf); return true;
+      default: break;
+    }
+    if (const char plain = PlainLineDrawing(c); plain != 0) {
+      out_.Write(std::string(1, p_.alt_line_drawing ? plain : char(c)));
+      return true;
+    }
+    if (c == kFormFeed) return PageBreak();
+    if (c == r_.book.PageBreakChar()) {
+      // The break that would put the front matter's last line alone, or
+      // eject an empty page, is dropped.
+      if (line == before_first_section_ || lines_on_page_ == 0) return true;
+      return PageBreak();
+    }
+    out_.Write(std::string(1, char(c)));
+    return true;
+  }
+
+  Reader& r_;
+  PrintState& p_;
+  PrinterChannel& out_;
+  const bool pause_;
+  const int page_length_;
+  const bool marked_;
+  int before_first_section_ = -1;
+  int lines_on_page_ = 0;
+};
+
+void NotReady(Reader& r) {
+  r.con().Backend().Bell();
+  ShowMessage(r, "Printer not ready");
+  DrawBars(r);
+}
+
+}  // namespace
+
+void AskYesNo(Reader& r, std::string_view question, bool& answer) {
+  Console& con = r.con();
+  const int status = r.view.screen_rows;
+  con.SetTextAttr(r.colours.prompt);
+  MoveCursor(r.screen, 1, status);
+  std::string text = " " + std::string(question) + " ? (Y/N) ";
+  text += answer ? "Y " : "N ";
+  WriteAtCursor(r, text);
+  MoveCursor(r.screen, con.CursorColumn() - 2, status);
+  CursorOn(r.screen);
+  for (;;) {
+    const uint8_t k = GetKey(r.screen);
+    if (r.screen.extended_key) continue;
+    const uint8_t u = UpperCase(k);
+    if (u == 13) break;
+    if (u == 'Y' || u == 'N') {
+      answer = u == 'Y';
+      break;
+    }
+  }
+  CursorOff(r.screen);
+  UseTextColour(r);
+  DrawBars(r);
+}
+
+void Print(Reader& r) {
+  AutoScrollOff(r);
+  bool pause_after_page = false;
+  if (!PrinterReady()) {
+    NotReady(r);
+    return;
+  }
+
+  PrintState& p = r.print;
+  const uint8_t kind =
+      AskChoice(r, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", 'E', "EH");
+  if (kind == 27) return;
+  p.printer_kind_hp = kind == 'H';
+  FillPrinterCodes(p);
+  p.page_length = kDefaultPageLength;
+
+  for (;;) {
+    ChooseOutputRange(r);
+    if (r.prompt_exit_key == 27) return;
+    std::string answer = AskText(r, "Printing page length: ", std::to_string(p.page_length));
+    if (r.prompt_exit_key == 27) return;
+    if (answer.size() > kPageLengthCapacity) answer.resize(kPageLengthCapacity);
+    const std::optional<int> length = ParseWholeNumber(answer);
+    p.page_length = length.value_or(kDefaultPageLength);
+    if (length && p.page_length >= kMinPageLength && p.page_length <= kMaxPageLength) break;
+  }
+
+  DrawBars(r);
+  AskYesNo(r, "Pause after each page", pause_after_page);
+  AskYesNo(r, "Use alternative line drawing characters", p.alt_line_drawing);
+  WriteAt(r.screen, 1, r.view.screen_rows, MakeAttr(14, 1), kPrintingLine);
+
+  // The printer is told the page length the reader settled on, not the one
+  // offered at first.
+  if (!p.printer_kind_hp) p.printer_codes[kStart] = "\x1B" "C" + std::string(1, char(uint8_t(p.page_length)));
+
+  PrinterChannel channel;
+  if (!channel.Open()) {
+    NotReady(r);
+    return;
+  }
+  Printout(r, channel, pause_after_page).Run();
+  channel.Close();
+  DrawBars(r);
+}
 
 }  // namespace bindery

@@ -1,7 +1,132 @@
 #include "output/send_to_file.h"
 
+#include <string>
+#include <vector>
+
+#include "book/decoder.h"
+#include "output/marking.h"
+#include "platform/output_file.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "search/find.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
 namespace bindery {
 
-void SendToFile(Reader&) {}  // placeholder until output lands
+namespace {
+
+constexpr size_t kFileNameCapacity = 80;
+
+// One book line as it goes into the file: the margin, emphasis codes as "<"
+// and ">", a form feed as a blank (a text file has no pages), the page-break
+// character left out, CR LF at the end.
+void AppendFileLine(const Book& book, const std::string& text, std::string& out) {
+  out.assign(book.LeftMargin(), ' ');
+  const uint8_t page_break = book.PageBreakChar();
+  for (char ch : text) {
+    const uint8_t c = uint8_t(ch);
+    if (c == kEmphasis1On || c == kEmphasis2On || c == kEmphasis3On)
+      out += '<';
+    else if (c == kEmphasis1Off || c == kEmphasis2Off || c == kEmphasis3Off)
+      out += '>';
+    else if (c == kFormFeed)
+      out += ' ';
+    else if (c != page_break)
+      out += ch;
+  }
+  out += "\r\n";
+}
+
+void CannotCreate(Reader& r, const std::string& name) {
+  ShowMessage(r, "Cannot create " + name);
+  DrawBars(r);
+}
+
+}  // namespace
+
+void SendToFile(Reader& r) {
+  AutoScrollOff(r);
+  ChooseOutputRange(r);
+  if (r.prompt_exit_key == 27) return;
+
+  SendState& s = r.send;
+  std::string name = AskText(r, "Filename to send to: ", s.send_file_name);
+  if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
+  s.send_file_name = name;
+  if (r.prompt_exit_key == 27) {
+    DrawBars(r);
+    return;
+  }
+
+  // The reader's own program file and its ConfigFile are never written, by
+  // whatever name they are reached; asking whether to append to them would
+  // only mislead.
+  const std::vector<std::string> protected_paths = {r.startup.exe_path, r.startup.config_path};
+  if (name.empty() || NamesProtectedFile(name, protected_paths)) {
+    CannotCreate(r, name);
+    return;
+  }
+
+  OutputFile::Mode mode = OutputFile::Mode::kCreateOrEmpty;
+  if (OutputFileExists(name)) {
+    DrawBars(r);
+    const uint8_t answer =
+        AskChoice(r, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", s.append_default, "AO");
+    if (answer == 27) return;
+    s.append_default = answer;
+    if (answer == 'A') mode = OutputFile::Mode::kAppend;
+  }
+
+  OutputFile file;
+  if (!file.Open(name, mode, protected_paths)) {
+    CannotCreate(r, name);
+    return;
+  }
+
+  std::string banner = " . . . sending text to " + UpperCaseText(name) + " ";
+  if (banner.size() > size_t(kScreenColumns)) banner.resize(kScreenColumns);
+  WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner);
+
+  // A write failure keeps what reached the file; the file is closed before
+  // the message waits for a key, so nothing can undo those lines.
+  auto write_error = [&] {
+    file.Close();
+    ShowMessage(r, "File write error");
+    DrawBars(r);
+  };
+
+  if (!file.Write("\r\n\r\n")) {
+    write_error();
+    return;
+  }
+
+  std::string text, line;
+  const unsigned first = r.range.range_first, last = r.range.range_last;
+  for (unsigned n = first; n <= last; ++n) {
+    const LineKind kind = DecodeLine(r.book, int(n), true, text);
+    if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
+    AppendFileLine(r.book, text, line);
+    const bool written = file.Write(line);
+    if (KeyWaiting(r.screen)) {
+      const uint8_t k = GetKey(r.screen);
+      if (k == 27 && !r.screen.extended_key) {
+        file.Discard();
+        DrawBars(r);
+        Redraw(r);
+        return;
+      }
+    }
+    if (!written) {
+      write_error();
+      return;
+    }
+  }
+
+  // The last buffer reaches the disk only now: a full disk often shows here
+  // first, and the user must hear of it.
+  if (!file.Close()) ShowMessage(r, "File write error");
+  DrawBars(r);
+}
 
 }  // namespace bindery

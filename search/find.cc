@@ -1,12 +1,231 @@
 #include "search/find.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "book/decoder.h"
+#include "output/marking.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
 namespace bindery {
 
-// Placeholders until search lands.
-std::string AskText(Reader& r, std::string_view, std::string_view initial) {
-  r.prompt_exit_key = 27;
-  return std::string(initial);
+namespace {
+
+constexpr size_t kSearchTextCapacity = 80;
+constexpr int kTextFieldWidth = 37;
+// The keyboard is polled and the progress figure redrawn only this often, so
+// the scan is not slowed by the screen.
+constexpr unsigned kPollEvery = 80;
+constexpr int kProgressColumn = 13;
+constexpr int kFailurePauseMs = 1500;
+// The hit lands on this screen row, so the reader sees some lines above it.
+constexpr int kHitRow = 12;
+
+void UpperCaseInPlace(std::string& s) {
+  for (char& c : s) c = char(UpperCase(uint8_t(c)));
 }
-void Find(Reader&) {}
+
+// Where the renderer starts showing the decoded text of a plain line: a
+// leading screen-only or program marker takes no column.
+size_t FirstShownIndex(const std::string& text) {
+  if (text.starts_with(kScreenOnlyMarker)) return kScreenOnlyMarker.size();
+  if (text.starts_with(kProgramMarker)) {
+    const size_t close = text.find(']');
+    return close == std::string::npos ? text.size() : close + 1;
+  }
+  return 0;
+}
+
+// Paints the characters first..first+length-1 (0-based, in the decoded text
+// of line `line`) that stand in the window in HitAttr. Each character's column
+// follows the renderer's layout: the margin, then one column per decoded
+// character, with the markers and the page-break character taking none. A cell
+// is painted only when it still shows that character, so the parts the
+// renderer hides (a word cut by the horizontal offset, the shift mark in
+// column 1, the continuation mark in column 80) keep their look.
+void PaintHit(Reader& r, int line, size_t first, size_t length) {
+  const int row = line - r.view.top_line + 2;
+  if (row < 2 || row > r.view.screen_rows - 1) return;
+  std::string text;
+  const LineKind kind = DecodeLine(r.book, line, false, text);
+  const bool run = IsRunLine(kind);
+  const uint8_t page_break = r.book.PageBreakChar();
+  const int h = r.view.h_offset;
+  int column = run ? 0 : r.book.LeftMargin();  // columns used so far, before the offset
+  for (size_t i = run ? 0 : FirstShownIndex(text); i < text.size(); ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (!run && c == page_break) continue;
+    ++column;
+    if (i < first || i >= first + length) continue;
+    const int col = column - h;
+    if (col < 1 || col > kScreenColumns || (h > 0 && col == 1)) continue;
+    const uint8_t shown = ReadChar(r.screen, col, row);
+    // Run lines show their control characters as glyphs where the decoded
+    // text has blanks; every other character appears as itself.
+    const uint8_t expected = c == kFormFeed ? uint8_t(' ') : c;
+    if (!run && shown != expected) continue;
+    WriteAt(r.screen, col, row, r.colours.hit, std::string(1, char(shown)));
+  }
+}
+
+void ShowFailure(Reader& r, bool repeat, bool global) {
+  const char* message = repeat ? (global ? "- Repeat (global) search unsuccessful -"
+                                         : "- Repeat (local) search unsuccessful -")
+                               : (global ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
+  ClearStatusRow(r);
+  WriteCentredClipped(r.screen, 1, kScreenColumns, r.view.screen_rows, 14, 0, message);
+  r.con().Pause(kFailurePauseMs);
+}
+
+unsigned Progress(unsigned line, unsigned first, unsigned last) {
+  if (line <= first || last < first) return 0;
+  const double p = double(line - first) / double(last - first + 1) * 100.0;
+  return unsigned(std::min(std::round(p), 100.0));
+}
+
+}  // namespace
+
+std::string AskText(Reader& r, std::string_view prompt, std::string_view initial) {
+  r.con().SetTextAttr(r.colours.prompt);
+  std::string text(initial);
+  uint8_t exit_key = 0;
+  PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key);
+  r.prompt_exit_key = exit_key;
+  CursorOff(r.screen);
+  MoveCursor(r.screen, 1, 1);
+  UseTextColour(r);
+  DrawBars(r);
+  if (exit_key == 27 && !r.screen.extended_key) return std::string(initial);
+  return text;
+}
+
+uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::string_view accepted) {
+  Console& con = r.con();
+  con.SetTextAttr(r.colours.prompt);
+  MoveCursor(r.screen, 1, r.view.screen_rows);
+  std::string text(question);
+  text += char(offered);
+  text += ' ';
+  WriteAtCursor(r, text);
+  MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
+  CursorOn(r.screen);
+  uint8_t answer = 0;
+  for (;;) {
+    const uint8_t k = GetKey(r.screen);
+    if (r.screen.extended_key) continue;
+    if (k == 13) {
+      answer = offered;
+      break;
+    }
+    if (k == 27) {
+      answer = 27;
+      break;
+    }
+    const uint8_t u = UpperCase(k);
+    if (accepted.find(char(u)) != std::string_view::npos) {
+      answer = u;
+      break;
+    }
+  }
+  CursorOff(r.screen);
+  UseTextColour(r);
+  DrawBars(r);
+  return answer;
+}
+
+void Find(Reader& r) {
+  AutoScrollOff(r);
+  r.prompt_exit_key = 0;
+  SearchState& s = r.search;
+  const bool repeat = s.repeat_search;
+  const int status = r.view.screen_rows;
+
+  if (!repeat) {
+    std::string text = AskText(r, "Text to find: ", s.search_text);
+    if (r.prompt_exit_key == 27) {
+      DrawBars(r);
+      return;
+    }
+    if (text.size() > kSearchTextCapacity) text.resize(kSearchTextCapacity);
+    s.search_text = text;
+    s.search_key = UpperCaseText(text);
+
+    const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
+    if (scope == 27)
+      r.prompt_exit_key = 27;
+    else
+      s.global_scope = scope == 'G';
+    // The range is worked out even after Esc, so that a later repeat uses it.
+    if (s.global_scope) {
+      s.search_first = 1;
+      s.search_last = r.LineCount();
+    } else {
+      s.search_first = CurrentSectionStart(r);
+      s.search_last = CurrentSectionEnd(r);
+    }
+    if (r.prompt_exit_key == 27) {
+      DrawBars(r);
+      return;
+    }
+  }
+
+  WriteAt(r.screen, 1, status, r.colours.prompt, " Searching (    ) ");
+
+  // A repeat before any hit has no line to go on from: it starts where a new
+  // search of the same range would.
+  const bool resume = repeat && s.last_hit_line != 0;
+  const unsigned first = s.search_first;
+  const unsigned last = std::min<unsigned>(s.search_last, r.LineCount());
+  unsigned line = std::max(1u, resume ? unsigned(s.last_hit_line) : first);
+
+  std::string text;
+  size_t found_at = std::string::npos;  // 0-based, within the whole line
+  bool first_line = true;
+  for (; line <= last; ++line) {
+    if (!(resume && first_line) && line % kPollEvery == 0) {
+      if (KeyWaiting(r.screen)) {
+        const uint8_t k = GetKey(r.screen);
+        if (k == 27 && !r.screen.extended_key) {
+          DrawBars(r);
+          Redraw(r);
+          return;
+        }
+      }
+      WriteAt(r.screen, kProgressColumn, status, r.colours.prompt, NumStr(Progress(line, first, last), 3) + "%");
+    }
+    first_line = false;
+    DecodeLine(r.book, int(line), false, text);
+    UpperCaseInPlace(text);
+    // Going on in the line of the last hit starts one character after that
+    // hit's start, so overlapping occurrences are found in turn.
+    const size_t skip = (resume && line == s.last_hit_line) ? std::min<size_t>(s.last_hit_pos, text.size()) : 0;
+    if (s.search_key.empty()) continue;
+    const size_t p = text.find(s.search_key, skip);
+    if (p != std::string::npos) {
+      found_at = p;
+      break;
+    }
+  }
+
+  if (found_at == std::string::npos) {
+    ShowFailure(r, repeat, s.global_scope);
+    DrawBars(r);
+    return;
+  }
+
+  const uint16_t hit = uint16_t(line);
+  s.last_hit_line = hit;
+  s.last_hit_pos = uint8_t(found_at + 1);
+  if (!repeat) PushHistory(r);
+  SetTopLine(r, hit >= kHitRow - 1 ? uint16_t(hit - (kHitRow - 2)) : uint16_t(1));
+  ExtendMark(r);
+  Redraw(r);
+  PaintHit(r, hit, found_at, s.search_text.size());
+  DrawBars(r);
+}
 
 }  // namespace bindery
