@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <string>
 
 #include "launch/swap_exec.h"
@@ -128,6 +129,19 @@ TEST(SwapFileTest, PrepareNeverReusesAnExistingFile) {
   ReleaseSwap(st);
   EXPECT_FALSE(fs::exists(t.File("new")));
   EXPECT_FALSE(st.swap_file_in_use);
+}
+
+TEST(SwapFileTest, PreparedFileIsRemovedWhenTheProgramEnds) {
+  TempDir t;
+  const std::string name = t.File("btswap1.$$$");
+  EXPECT_EXIT(
+      {
+        LaunchState st;
+        if (!PrepareSwap(st, 100, name)) std::exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(name));
 }
 
 // A reader whose swap files go to a directory of the test's own.
