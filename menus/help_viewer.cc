@@ -1,9 +1,130 @@
 #include "menus/help_viewer.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "platform/process.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+
 namespace bindery {
 
-// Placeholders until the menus land.
-void HelpViewer(Reader&) {}
-std::string FindHelpFile() { return ""; }
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kHelpName[] = "HELP.DOC";
+constexpr uint8_t kYellow = 14;
+// Text stands inside the frame, columns 2 to 79.
+constexpr int kFirstColumn = 2;
+constexpr int kInnerWidth = kScreenColumns - 2;
+// What one line may hold; the rest of a longer line is read and dropped, so a
+// file that is not text at all cannot make us hold it whole in memory.
+constexpr size_t kMaxHelpLine = 255;
+
+std::string HelpFileIn(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path candidate = fs::absolute(dir / kHelpName, ec);
+  if (ec || !fs::is_regular_file(candidate, ec)) return "";
+  return candidate.lexically_normal().string();
+}
+
+// The next line without its line end (LF, or CR LF). False at the end of the
+// file or on a read error, and then nothing is shown for it.
+bool ReadHelpLine(std::istream& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxHelpLine + 1) line.push_back(char(c));
+  }
+  if (in.bad() || !any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxHelpLine) line.resize(kMaxHelpLine);
+  return true;
+}
+
+// A tab moves to the next multiple of eight, as an editor showed it, rather
+// than showing as the glyph of character 9.
+std::string ExpandTabs(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(8 - out.size() % 8, ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
+  line = ExpandTabs(line);
+  if (int(line.size()) > kInnerWidth) line.resize(kInnerWidth);
+  const size_t colon = line.find(':');
+  const size_t label = colon == std::string::npos ? 0 : colon + 1;
+  WriteAt(r.screen, kFirstColumn, row, MakeAttr(kYellow, bg), std::string_view(line).substr(0, label));
+  WriteAt(r.screen, kFirstColumn + int(label), row, MakeAttr(fg, bg), std::string_view(line).substr(label));
+}
+
+}  // namespace
+
+std::string FindHelpFile() {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (!ec) {
+    if (std::string found = HelpFileIn(here); !found.empty()) return found;
+  }
+  const std::string path = EnvironmentValue("PATH");
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view dir = std::string_view(path).substr(start, end - start);
+    // An empty entry is the current directory, already looked at.
+    if (!dir.empty()) {
+      if (std::string found = HelpFileIn(fs::path(dir)); !found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+void HelpViewer(Reader& r) {
+  AutoScrollOff(r);
+  std::ifstream in;
+  if (r.startup.help_found) in.open(r.startup.help_path, std::ios::binary);
+  if (!in.is_open()) {
+    ShowMessage(r, "Cannot find HELP.DOC");
+    return;
+  }
+
+  const bool colour = IsColour(r.screen);
+  const int fg = colour ? 15 : 7;
+  const int bg = colour ? 1 : 0;
+  const int rows = r.view.screen_rows;
+  FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
+  DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
+  WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
+
+  // Rows 3 to rows - 2: a blank row inside the frame above and below.
+  std::string line;
+  for (int n = 0; n <= rows - 5 && ReadHelpLine(in, line);) {
+    ++n;
+    WriteHelpLine(r, n + 2, line, fg, bg);
+  }
+  in.close();
+
+  WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
+  GetKey(r.screen);
+  DrawBars(r);
+  Redraw(r);
+}
 
 }  // namespace bindery

@@ -1,11 +1,65 @@
 #include "menus/section_menu.h"
 
+#include "menus/selection_list.h"
+#include "output/marking.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/colours.h"
+#include "viewer/navigation.h"
 #include "viewer/render.h"
 
 namespace bindery {
 
-void SectionMenu(Reader& r) {  // placeholder until the menus land
+namespace {
+
+struct MenuColours {
+  int fg = 15, bg = 0;
+  uint8_t highlight = 0x70;
+};
+
+// Styles above this were never defined; they fall back to the book's own
+// colour set.
+constexpr int kHighestMenuStyle = 50;
+
+MenuColours ChooseMenuColours(Reader& r) {
+  if (!IsColour(r.screen)) return {15, 0, MakeAttr(0, 7)};
+  if (r.book.MenuStyle() > kHighestMenuStyle) r.book.SetMenuStyle(1);
+  int set = r.book.MenuStyle() % 10;
+  if (set == 0) set = 10;
+  switch (set) {
+    case 1: {
+      const uint8_t area = r.book.U8(hdr::kMenuArea);
+      return {area & 0x0F, area >> 4, r.book.U8(hdr::kMenuBar)};
+    }
+    case 2: return {7, 0, MakeAttr(0, 3)};
+    case 3: return {7, 0, MakeAttr(0, 4)};
+    case 4: return {15, 4, MakeAttr(0, 3)};
+    case 5: return {15, 2, MakeAttr(2, 0)};
+    case 6: return {2, 0, MakeAttr(0, 7)};
+    case 7: return {2, 0, MakeAttr(0, 2)};
+    case 8: return {15, 6, MakeAttr(0, 14)};
+    case 9: return {15, 9, MakeAttr(15, 0)};
+    default: return {15, 9, MakeAttr(0, 15)};
+  }
+}
+
+}  // namespace
+
+void SectionMenu(Reader& r) {
+  // The menu colours use bright backgrounds.
+  BlinkOff(r);
+  const MenuColours c = ChooseMenuColours(r);
+  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
+  SelectionList(r, c.fg, c.bg, c.highlight);
+  if (r.prompt_exit_key != ch::kEsc) {
+    const int sel = r.menu.selection;
+    const uint16_t start = sel <= r.book.SectionStartCount() ? r.book.SectionStart(sel) : 0;
+    // A section without a usable first line leaves the view where it was
+    // rather than showing a window before line 1 or past the end.
+    if (start >= 1 && start <= r.LineCount()) SetTopLine(r, start);
+  }
   DrawBars(r);
+  ExtendMark(r);
   Redraw(r);
 }
 

@@ -1,0 +1,228 @@
+#include "menus/selection_list.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+#include "viewer/startup.h"
+
+namespace bindery {
+
+namespace {
+
+// Column starts in three columns are 24 apart; two columns of blank keep the
+// names from running into one another.
+constexpr int kThreeColumnNameWidth = 22;
+constexpr uint8_t kYellow = 14;
+constexpr char kHint[] = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+constexpr char kQuitQuestion[] = "Quit ? (Y/N)";
+
+struct ListColours {
+  int fg = 7, bg = 0;
+  uint8_t normal = 0x07;
+  uint8_t highlight = 0x70;
+};
+
+int ItemCount(const Reader& r) { return std::clamp(r.book.SectionCount(), 0, kMaxSectionNames); }
+
+// Cuts every name to what fits between the column starts of three columns;
+// the cut names stay for the rest of the run, so the width is set once.
+void CutNamesForThreeColumns(Reader& r, int n) {
+  bool cut = false;
+  for (int k = 1; k <= n; ++k) {
+    const std::string name = r.book.SectionName(k);
+    if (int(name.size()) > kThreeColumnNameWidth) {
+      r.book.SetSectionName(k, std::string_view(name).substr(0, kThreeColumnNameWidth));
+      cut = true;
+    }
+  }
+  if (cut) r.menu.section_name_width = kThreeColumnNameWidth;
+}
+
+// The band left and right of the banner: a gradient for the plainer styles,
+// one solid block character for each band of ten above them.
+std::pair<std::string, std::string> Shading(int style) {
+  if (style <= 10) {
+    const std::string left =
+        std::string(11, char(176)) + std::string(5, char(177)) + std::string(3, char(178)) + char(219);
+    const std::string right =
+        char(219) + std::string(3, char(178)) + std::string(5, char(177)) + std::string(10, char(176));
+    return {left, right};
+  }
+  const uint8_t c = style <= 20 ? 176 : style <= 30 ? 177 : style <= 40 ? 178 : 219;
+  return {std::string(20, char(c)), std::string(19, char(c))};
+}
+
+void DrawBackdrop(Reader& r) {
+  const int first = r.LineCount() + 1;
+  const int count = r.book.BackdropLineCount();
+  const uint8_t saved_offset = r.view.h_offset;
+  r.view.h_offset = 0;
+  r.draw_past_end = true;
+  for (int i = 0; i < count && i + 1 <= r.view.screen_rows; ++i) RenderLine(r, first + i, i + 1);
+  r.draw_past_end = false;
+  r.view.h_offset = saved_offset;
+}
+
+void DrawFrameAndBanner(Reader& r, const ListColours& c) {
+  const int rows = r.view.screen_rows;
+  DrawBox(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, 1);
+  const int banner = std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines);
+  if (banner == 0) return;
+  const auto [left, right] = Shading(r.book.MenuStyle());
+  WriteAt(r.screen, 1, 1, c.normal, left + std::string(41, char(223)) + right);
+  for (int row = 2; row <= banner + 1; ++row) {
+    WriteAt(r.screen, 1, row, c.normal, left + std::string(41, ' ') + right);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, r.book.BannerLine(row - 1));
+  }
+  WriteAt(r.screen, 1, banner + 2, c.normal, left + std::string(41, char(220)) + right);
+}
+
+void DrawItem(Reader& r, const ListLayout& layout, int m, uint8_t attr) {
+  const ItemPlace p = ItemPosition(layout, m);
+  WriteAt(r.screen, p.col, p.row, attr, r.book.SectionName(m));
+}
+
+// Everything the list shows; drawn again whole after a declined quit.
+ListLayout DrawListScreen(Reader& r, const ListColours& c) {
+  const int n = ItemCount(r);
+  ListLayout layout = ComputeListLayout(n, r.menu.section_name_width);
+  if (layout.columns == 3) {
+    CutNamesForThreeColumns(r, n);
+    layout = ComputeListLayout(n, r.menu.section_name_width);
+  }
+  const bool backdrop = r.book.BackdropOn();
+  if (backdrop) {
+    DrawBackdrop(r);
+  } else {
+    DrawFrameAndBanner(r, c);
+  }
+  for (int m = 1; m <= n; ++m) DrawItem(r, layout, m, c.normal);
+  DrawItem(r, layout, r.menu.selection, c.highlight);
+  r.con().SetTextAttr(c.normal);
+  if (!backdrop) WriteCentred(r, 1, kScreenColumns, r.view.screen_rows, c.normal, kHint);
+  return layout;
+}
+
+int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
+  const int i = layout.first_end;   // two columns: the first column's length
+  const int j = layout.first_end;   // three columns: the end of the first column
+  const int k = layout.second_end;  // three columns: the end of the second column
+  switch (scan_code) {
+    case scan::kUp: return sel > 1 ? sel - 1 : n;
+    case scan::kDown: return sel < n ? sel + 1 : 1;
+    case scan::kHome: return 1;
+    case scan::kEnd: return n;
+    case scan::kLeft:
+    case scan::kRight: break;
+    default: return sel;
+  }
+  const bool left = scan_code == scan::kLeft;
+  if (layout.columns == 2) {
+    // Two columns: Left and Right both swap to the other column, same row.
+    sel = sel > i ? sel - i : sel + i;
+    return std::min(sel, n);
+  }
+  if (layout.columns == 3) {
+    if (sel <= j) return left ? std::min(sel + k, n) : sel + j;
+    if (sel <= k) return left ? sel - j : std::min(sel - j + k, n);
+    return left ? sel - k + j : sel - k;
+  }
+  return sel;
+}
+
+// The Esc box. True when the reader confirmed the quit.
+bool ConfirmQuit(Reader& r, const ListColours& c) {
+  int mid = r.view.screen_rows / 2;
+  if (r.book.BannerLineCount() < 3) --mid;
+  FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
+  DrawBox(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, 2);
+  WriteAt(r.screen, 35, mid + 2, c.normal, kQuitQuestion);
+  for (;;) {
+    const uint8_t key = UpperCase(GetKey(r.screen));
+    // A scan code can equal a letter (PgDn is 'Q'); only typed answers count.
+    if (r.screen.extended_key) continue;
+    if (key == 'Y' || key == 'Q') return true;
+    if (key == 'N' || key == ch::kEsc) break;
+  }
+  FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
+  return false;
+}
+
+}  // namespace
+
+ListLayout ComputeListLayout(int n, int width) {
+  ListLayout l;
+  if (n <= 16) {
+    l.columns = 1;
+    l.x[0] = 41 - width / 2;
+    l.y0 = 14 - n / 2;
+    if (n < 7) --l.y0;
+    if (n == 16) ++l.y0;
+    l.first_end = l.second_end = n;
+  } else if (n <= 32) {
+    l.columns = 2;
+    const int i = n - n / 2;
+    l.x[0] = 21 - width / 2;
+    l.x[1] = 61 - width / 2;
+    l.y0 = 14 - i / 2;
+    if (n > 30) ++l.y0;
+    l.first_end = i;
+    l.second_end = n;
+  } else {
+    l.columns = 3;
+    const int j = n / 3 + (n % 3 != 0 ? 1 : 0);
+    const int rest = n - j;
+    l.x[0] = 17 - width / 2;
+    l.x[1] = 41 - width / 2;
+    l.x[2] = 65 - width / 2;
+    l.y0 = 14 - j / 2;
+    l.first_end = j;
+    l.second_end = j + rest / 2 + (rest % 2 != 0 ? 1 : 0);
+  }
+  return l;
+}
+
+ItemPlace ItemPosition(const ListLayout& layout, int m) {
+  if (m <= layout.first_end) return {layout.x[0], layout.y0 + m};
+  if (m <= layout.second_end) return {layout.x[1], layout.y0 + m - layout.first_end};
+  return {layout.x[2], layout.y0 + m - layout.second_end};
+}
+
+void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
+  AutoScrollOff(r);
+  r.nav.scroll_down = true;
+  const int n = ItemCount(r);
+  // Selection only ever holds a section number; a book with fewer sections
+  // than a stale value must not highlight a cell that is not there.
+  if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;
+
+  const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
+  ListLayout layout = DrawListScreen(r, c);
+  for (;;) {
+    const uint8_t key = UpperCase(GetKey(r.screen));
+    const bool extended = r.screen.extended_key;
+    DrawItem(r, layout, r.menu.selection, c.normal);
+    if (extended) {
+      r.menu.selection = uint8_t(MoveSelection(layout, n, r.menu.selection, key));
+    } else if (key == ch::kEnter || key == 'C') {
+      DrawItem(r, layout, r.menu.selection, c.highlight);
+      r.prompt_exit_key = key == 'C' ? ch::kEsc : 0;
+      CursorOff(r.screen);
+      return;
+    } else if (key == 'Q') {
+      QuitProgram(r, 1);
+    } else if (key == ch::kEsc) {
+      if (ConfirmQuit(r, c)) QuitProgram(r, 1);
+      layout = DrawListScreen(r, c);
+    }
+    DrawItem(r, layout, r.menu.selection, c.highlight);
+  }
+}
+
+}  // namespace bindery

@@ -1,0 +1,42 @@
+// The full-screen pick list of the book's sections: the names in one, two or
+// three columns, a highlight bar moved with the arrow keys, and three ways
+// out (Enter picks, C cancels, Q or a confirmed Esc ends the program).
+//
+// A caller may rely on: on return Selection is the highlighted section and
+// PromptExitKey is 0 (picked) or 27 (cancelled); the cursor is hidden; the
+// screen still shows the list, so the caller redraws its own. Quitting never
+// returns: it saves the ConfigFile with MenuQuitFlag 1 and throws ProgramExit.
+#ifndef BINDERY_MENUS_SELECTION_LIST_H_
+#define BINDERY_MENUS_SELECTION_LIST_H_
+
+#include <cstdint>
+
+#include "viewer/reader.h"
+
+namespace bindery {
+
+// Where the items stand. Item m is in the first column while m <= first_end,
+// in the second while m <= second_end, else in the third; in each column the
+// items run down from row y0 + 1.
+struct ListLayout {
+  int columns = 1;
+  int x[3] = {0, 0, 0};  // start column of each column
+  int y0 = 0;
+  int first_end = 0;   // the last item of the first column
+  int second_end = 0;  // the last item of the second column
+};
+
+// The layout of n items of the given width, centred on row 14.
+ListLayout ComputeListLayout(int n, int width);
+
+struct ItemPlace {
+  int col = 0, row = 0;
+};
+ItemPlace ItemPosition(const ListLayout& layout, int m);
+
+// Runs the list with the normal colours fg on bg and the highlight attribute.
+void SelectionList(Reader& r, int fg, int bg, uint8_t highlight);
+
+}  // namespace bindery
+
+#endif  // BINDERY_MENUS_SELECTION_LIST_H_
