@@ -1,0 +1,86 @@
+// For the search and output tests: a headless reader whose back end notes
+// what the status row showed each time the reader waited (for a key or a
+// timed pause), so a test can see messages that the bars later cover, and
+// that can play a termination signal at the n-th keyboard poll.
+#ifndef BINDERY_OUTPUT_TEST_CONSOLE_H_
+#define BINDERY_OUTPUT_TEST_CONSOLE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/signals.h"
+#include "viewer/reader.h"
+
+namespace bindery::testing {
+
+class RecordingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+
+  std::vector<std::string> waits;   // status row at each key read
+  std::vector<std::string> pauses;  // status row at each timed pause
+  std::vector<uint8_t> pause_attrs; // attribute of the message's first character there
+  int terminate_at_poll = -1;       // the poll (0-based) that sees a SIGTERM
+
+  void Present(const Console& c) override {
+    status_.clear();
+    const int row = c.Rows();
+    first_non_blank_attr_ = 0;
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      const Cell& cell = c.At(col, row);
+      status_.push_back(char(cell.ch));
+      if (first_non_blank_attr_ == 0 && cell.ch != ' ') first_non_blank_attr_ = cell.attr;
+    }
+    HeadlessBackend::Present(c);
+  }
+  bool KeyWaiting() override {
+    if (terminate_at_poll >= 0 && polls_++ == terminate_at_poll) throw TerminationRequested{15};
+    return HeadlessBackend::KeyWaiting();
+  }
+  Key ReadKey() override {
+    waits.push_back(status_);
+    return HeadlessBackend::ReadKey();
+  }
+  void Pause(int ms) override {
+    pauses.push_back(status_);
+    pause_attrs.push_back(first_non_blank_attr_);
+    HeadlessBackend::Pause(ms);
+  }
+  // True when some wait showed text containing `s` on the status row.
+  bool Showed(const std::string& s) const {
+    for (const std::string& w : waits)
+      if (w.find(s) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::string status_;
+  uint8_t first_non_blank_attr_ = 0;
+  int polls_ = 0;
+};
+
+struct RecordingReader {
+  explicit RecordingReader(Book book, int rows = 25) {
+    auto be = std::make_unique<RecordingBackend>(rows, true);
+    backend = be.get();
+    console = std::make_unique<Console>(std::move(be));
+    reader = std::make_unique<Reader>(std::move(book), *console);
+    reader->view.screen_rows = uint8_t(rows);
+  }
+  RecordingBackend* backend;  // owned by the console
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Reader> reader;
+  Reader& r() { return *reader; }
+  std::string Row(int row) const {
+    std::string s;
+    for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
+    return s;
+  }
+  uint8_t Attr(int col, int row) const { return console->At(col, row).attr; }
+};
+
+}  // namespace bindery::testing
+
+#endif  // BINDERY_OUTPUT_TEST_CONSOLE_H_

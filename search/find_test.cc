@@ -1,0 +1,245 @@
+#include "search/find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/test_console.h"
+#include "screen/keyboard.h"
+#include "tests/test_support.h"
+#include "viewer/navigation.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::RecordingReader;
+
+constexpr uint8_t kHit = 0x30;
+
+RawBook BookOf(std::vector<std::string> lines) {
+  RawBook rb;
+  rb.lines = std::move(lines);
+  return rb;
+}
+
+// F, the text, Enter, then the scope answer (G, L, Enter or Esc).
+void NewFind(RecordingReader& t, const std::string& text, Key scope) {
+  t.backend->PushText(text.c_str());
+  t.backend->Push({Char(13), scope});
+  HandleKey(t.r(), Char('F'));
+}
+
+void RepeatFind(RecordingReader& t) { HandleKey(t.r(), Char('R')); }
+
+// Columns of screen row `row` painted in the hit colour.
+std::vector<int> HitColumns(const RecordingReader& t, int row) {
+  std::vector<int> cols;
+  for (int c = 1; c <= kScreenColumns; ++c)
+    if (t.Attr(c, row) == kHit) cols.push_back(c);
+  return cols;
+}
+
+TEST(FindTest, RepeatFindsOverlappingHitsInTheSameLineThenFails) {
+  RecordingReader t(BookOf({"zzzz", "aaaa"}).Build());
+  NewFind(t, "aa", Char('G'));
+  EXPECT_EQ(t.r().search.last_hit_line, 2);
+  const int row = 3;  // line 2 at the top of the book
+  for (int pos = 1; pos <= 3; ++pos) {
+    if (pos > 1) RepeatFind(t);
+    EXPECT_EQ(t.r().search.last_hit_pos, pos);
+    EXPECT_EQ(HitColumns(t, row), (std::vector<int>{8 + pos, 9 + pos})) << "hit " << pos;
+  }
+  RepeatFind(t);
+  EXPECT_EQ(t.r().search.last_hit_pos, 3);
+  ASSERT_EQ(t.backend->pauses.size(), 1u);
+  EXPECT_NE(t.backend->pauses[0].find("- Repeat (global) search unsuccessful -"), std::string::npos);
+  EXPECT_EQ(t.backend->PausedMs(), 1500);
+}
+
+TEST(FindTest, MatchingFoldsOnlyAToZ) {
+  struct Case {
+    std::string line, text;
+    bool found;
+  } cases[] = {
+      {"The TIME Machine", "time m", true},
+      {"the time machine", "TIME", true},
+      {"caf\x82 noir", "CAF\x82", true},    // the accented letter itself matches
+      {"caf\x82 noir", "caf\x90", false},   // its upper-case form does not
+      {"CAF\x90", "caf\x82", false},
+      {"[{}]", "[{", true},                 // no folding of the neighbours of a..z
+      {"@", "`", false},
+      {"anything", "", false},              // an empty text is never found
+  };
+  for (const Case& c : cases) {
+    RawBook rb = BookOf({"filler", c.line});
+    rb.dictionary_on = false;  // bytes from 127 up are characters here, not words
+    RecordingReader t(rb.Build());
+    // Typed text is limited to printable ASCII, so the search is set up as a
+    // repeat of a search for the text.
+    SearchState& s = t.r().search;
+    s.search_text = c.text;
+    s.search_key = UpperCaseText(c.text);
+    s.search_first = 1;
+    s.search_last = 2;
+    s.repeat_search = true;
+    Find(t.r());
+    EXPECT_EQ(s.last_hit_line == 2, c.found) << c.line << " / " << c.text;
+  }
+}
+
+TEST(FindTest, TextInsideMarkersIsFoundButNotPainted) {
+  RecordingReader t(BookOf({"-C-hidden text", "[Xprog -P]shown", "plain"}).Build());
+  NewFind(t, "-c-h", Char('G'));
+  EXPECT_EQ(t.r().search.last_hit_line, 1);
+  EXPECT_EQ(HitColumns(t, 2), (std::vector<int>{9}));  // only the "h" is on screen
+  NewFind(t, "prog", Char(13));
+  EXPECT_EQ(t.r().search.last_hit_line, 2);
+  EXPECT_EQ(t.r().search.last_hit_pos, 3);
+  EXPECT_TRUE(HitColumns(t, 3).empty());
+  NewFind(t, "P]sh", Char(13));
+  EXPECT_EQ(HitColumns(t, 3), (std::vector<int>{9, 10}));
+}
+
+TEST(FindTest, HitGoesToRowTwelveOrStaysAtTheTopOfTheBook) {
+  struct Case {
+    int line, top, row;
+  } cases[] = {{5, 1, 6}, {10, 1, 11}, {11, 1, 12}, {12, 2, 12}, {50, 40, 12}, {100, 90, 12}};
+  for (const Case& c : cases) {
+    RecordingReader t(BookOf(testing::NumberedLines(100)).Build());
+    SetTopLine(t.r(), 95);  // a new search starts at the range's start, not here
+    const std::string text = "Line " + std::to_string(c.line);
+    NewFind(t, text, Char('G'));
+    EXPECT_EQ(t.r().view.top_line, c.top) << c.line;
+    EXPECT_EQ(t.Row(c.row).substr(8, text.size()), text) << c.line;
+    std::vector<int> want;
+    for (int k = 0; k < int(text.size()); ++k) want.push_back(9 + k);
+    EXPECT_EQ(HitColumns(t, c.row), want) << c.line;
+    EXPECT_EQ(t.r().nav.history[0].top_line, 95) << "the view before the jump is in the history";
+  }
+}
+
+TEST(FindTest, PaintsExactlyTheCellsTheRendererShows) {
+  struct Case {
+    std::string line, text;
+    int h_offset;
+    std::vector<int> cols;
+  } cases[] = {
+      {"\x06" "bold\x05 x~yz", "yz", 0, {15, 16}},  // codes and the page-break character take no column
+      {"\tab", "ab", 0, {17, 18}},
+      {"abcdef", "cd", 2, {9, 10}},
+      {"abcdef", "ab", 9, {}},  // a scrolled out, b under the shift mark
+      {std::string(70, 'x') + "ENDING", "ending", 0, {79}},  // column 80 holds the continuation mark
+      {std::string("\x00=\x05Q\x01", 5), "=q", 0, {5, 6}},  // a run line has no margin
+  };
+  for (const Case& c : cases) {
+    RecordingReader t(BookOf({c.line}).Build());
+    t.r().view.h_offset = uint8_t(c.h_offset);
+    NewFind(t, c.text, Char('G'));
+    EXPECT_EQ(t.r().search.last_hit_line, 1) << c.text;
+    EXPECT_EQ(HitColumns(t, 2), c.cols) << c.text;
+  }
+}
+
+RawBook TwoSections() {
+  RawBook rb;
+  for (int i = 1; i <= 40; ++i) rb.lines.push_back(i == 5 || i == 30 ? "a needle here" : "hay");
+  rb.sections = {{"One", 1}, {"Two", 21}};
+  return rb;
+}
+
+TEST(FindTest, LocalSearchStaysInTheSectionOfTheTopLine) {
+  RecordingReader t(TwoSections().Build());
+  Reader& r = t.r();
+  SetTopLine(r, 25);
+  NewFind(t, "needle", Char('L'));
+  EXPECT_EQ(r.search.last_hit_line, 30);
+  EXPECT_EQ(r.search.search_first, 21);
+  EXPECT_EQ(r.search.search_last, 40);
+  RepeatFind(t);
+  NewFind(t, "needle", Char('G'));
+  EXPECT_EQ(r.search.last_hit_line, 5);
+  RepeatFind(t);
+  EXPECT_EQ(r.search.last_hit_line, 30);
+  ASSERT_EQ(t.backend->pauses.size(), 1u) << "only the local repeat failed";
+  EXPECT_NE(t.backend->pauses[0].find("- Repeat (local) search unsuccessful -"), std::string::npos);
+}
+
+TEST(FindTest, EachFailureShowsItsMessageInYellowAndLeavesTheView) {
+  struct Case {
+    bool repeat;
+    Key scope;
+    const char* message;
+  } cases[] = {
+      {false, Char('G'), "- Global search unsuccessful -"},
+      {false, Char('L'), "- Local search unsuccessful -"},
+      {true, Char('G'), "- Repeat (global) search unsuccessful -"},
+      {true, Char('L'), "- Repeat (local) search unsuccessful -"},
+  };
+  for (const Case& c : cases) {
+    RecordingReader t(TwoSections().Build());
+    SetTopLine(t.r(), 3);
+    uint16_t hit = 0, top = 3;
+    if (c.repeat) {
+      NewFind(t, "needle", c.scope);
+      if (c.scope == Char('G')) RepeatFind(t);  // the global range holds two
+      hit = t.r().search.last_hit_line;
+      top = t.r().view.top_line;
+      RepeatFind(t);
+    } else {
+      NewFind(t, "thread", c.scope);
+    }
+    ASSERT_EQ(t.backend->pauses.size(), 1u) << c.message;
+    const std::string& shown = t.backend->pauses[0];
+    const size_t at = shown.find(c.message);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(at, (80 - std::string(c.message).size()) / 2) << "centred";
+    EXPECT_EQ(t.backend->pause_attrs[0], 0x0E);
+    EXPECT_EQ(t.backend->PausedMs(), 1500);
+    EXPECT_EQ(t.r().view.top_line, top);
+    EXPECT_EQ(t.r().search.last_hit_line, hit);
+  }
+}
+
+TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
+  RecordingReader t(TwoSections().Build());
+  Reader& r = t.r();
+  NewFind(t, "needle", Char(27));  // Esc at the scope question
+  EXPECT_EQ(r.search.search_text, "needle");
+  EXPECT_EQ(r.search.search_key, "NEEDLE");
+  EXPECT_EQ(r.search.search_last, 40);
+  EXPECT_EQ(r.search.last_hit_line, 0);
+  EXPECT_EQ(r.view.top_line, 1);
+
+  t.backend->PushText("other");
+  t.backend->Push(Char(27));  // Esc in the text prompt
+  HandleKey(r, Char('F'));
+  EXPECT_EQ(r.search.search_text, "needle");
+  EXPECT_EQ(t.backend->Pending(), 0u);
+
+  // A repeat before any hit starts at the beginning of the range.
+  RepeatFind(t);
+  EXPECT_EQ(r.search.last_hit_line, 5);
+}
+
+TEST(FindTest, ScanPollsEveryEightiethLineShowsProgressAndStopsOnEsc) {
+  RawBook rb;
+  for (int i = 1; i <= 400; ++i) rb.lines.push_back(i == 390 ? "target" : "line");
+  RecordingReader t(rb.Build());
+  t.backend->PushText("target");
+  t.backend->Push({Char(13), Char('G'), Char('x'), Char(27)});
+  HandleKey(t.r(), Char('F'));
+  // The x is read (and dropped) at line 80 before any figure is shown; the
+  // Esc at line 160, after line 80's figure: (80 - 1) / 400 = 20%.
+  ASSERT_GE(t.backend->waits.size(), 2u);
+  const size_t n = t.backend->waits.size();
+  EXPECT_EQ(t.backend->waits[n - 2].substr(0, 18), " Searching (    ) ");
+  EXPECT_EQ(t.backend->waits[n - 1].substr(0, 18), " Searching ( 20%) ");
+  EXPECT_EQ(t.r().search.last_hit_line, 0);
+  EXPECT_EQ(t.r().view.top_line, 1);
+  EXPECT_TRUE(t.backend->pauses.empty()) << "no failure message after Esc";
+}
+
+}  // namespace
+}  // namespace bindery
