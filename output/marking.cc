@@ -59,9 +59,10 @@ void ChooseOutputRange(Reader& r) {
   r.prompt_exit_key = 0;
   WriteAt(r.screen, 1, status, r.colours.prompt, std::string(kScreenColumns, ' '));
 
-  uint8_t answer = m.marking_on ? 'M' : 'S';
+  uint8_t answer = 'M';
   if (r.book.OutputLevel() != kMarkedOnlyLevel)
-    answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ", answer, "WSCM");
+    answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
+                       m.marking_on ? 'M' : 'S', "WSCM");
   if (answer == 27) {
     r.prompt_exit_key = 27;
   } else {
