@@ -76,24 +76,30 @@ void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
 
 }  // namespace
 
-std::string FindHelpFile() {
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  if (!ec) {
-    if (std::string found = HelpFileIn(here); !found.empty()) return found;
+std::string FindHelpFile(const std::string& current_dir, const std::string& path_list) {
+  if (!current_dir.empty()) {
+    if (std::string found = HelpFileIn(current_dir); !found.empty()) return found;
   }
-  const std::string path = EnvironmentValue("PATH");
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string_view dir = std::string_view(path).substr(start, end - start);
-    // An empty entry is the current directory, already looked at.
+  for (size_t start = 0; start <= path_list.size();) {
+    size_t end = path_list.find(':', start);
+    if (end == std::string::npos) end = path_list.size();
+    const std::string_view dir = std::string_view(path_list).substr(start, end - start);
+    // An empty entry is the current directory, already looked at; a relative
+    // one is taken from there, as the shell would.
     if (!dir.empty()) {
-      if (std::string found = HelpFileIn(fs::path(dir)); !found.empty()) return found;
+      const fs::path entry(dir);
+      const fs::path full = entry.is_absolute() || current_dir.empty() ? entry : fs::path(current_dir) / entry;
+      if (std::string found = HelpFileIn(full); !found.empty()) return found;
     }
     start = end + 1;
   }
   return "";
+}
+
+std::string FindHelpFile() {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  return FindHelpFile(ec ? std::string() : here.string(), EnvironmentValue("PATH"));
 }
 
 void HelpViewer(Reader& r) {

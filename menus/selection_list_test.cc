@@ -1,0 +1,293 @@
+#include "menus/selection_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/windows.h"
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+constexpr uint8_t kNormal = 0x1F;  // white on blue
+constexpr uint8_t kHighlight = 0x30;
+
+// Names of one width, as start-up leaves them: trailing blanks removed and
+// every name padded to the longest.
+RawBook BookWithSections(int n, int width = 10) {
+  RawBook rb;
+  rb.lines = testing::NumberedLines(400);
+  for (int k = 1; k <= n; ++k) {
+    std::string name = "Part " + std::to_string(k);
+    name.resize(size_t(width), k % 2 ? '.' : ' ');
+    rb.sections.push_back({name, 5 * k});
+  }
+  return rb;
+}
+
+void PadNames(Reader& r) {
+  size_t width = 0;
+  for (int k = 1; k <= r.book.SectionCount(); ++k) {
+    std::string name = r.book.SectionName(k);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    r.book.SetSectionName(k, name);
+    width = std::max(width, name.size());
+  }
+  for (int k = 1; k <= r.book.SectionCount(); ++k) {
+    std::string name = r.book.SectionName(k);
+    name.resize(width, ' ');
+    r.book.SetSectionName(k, name);
+  }
+  r.menu.section_name_width = uint8_t(width);
+}
+
+struct ListTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<TestReader> t;
+  Reader& Make(const RawBook& rb, int rows = 25) {
+    t = std::make_unique<TestReader>(rb.Build(), rows);
+    t->r().startup.config_path = dir.File("book.CFG");
+    PadNames(t->r());
+    return t->r();
+  }
+  // Runs the list on the scripted keys. With keys left to wait for, the list
+  // is still on the screen when the script runs out.
+  void Run(std::initializer_list<Key> keys) {
+    t->backend->Push(keys);
+    // The section menu clears the screen to the list's colours first.
+    FillRect(t->r().screen, 1, 1, 80, t->r().view.screen_rows, kNormal & 0x0F, kNormal >> 4, ' ');
+    SelectionList(t->r(), kNormal & 0x0F, kNormal >> 4, kHighlight);
+  }
+  void RunUntilScriptEnds(std::initializer_list<Key> keys = {}) {
+    EXPECT_THROW(Run(keys), ScriptExhausted);
+  }
+  std::vector<Cell> Screen() const {
+    std::vector<Cell> cells;
+    for (int row = 1; row <= t->r().view.screen_rows; ++row)
+      for (int col = 1; col <= 80; ++col) cells.push_back(t->console->At(col, row));
+    return cells;
+  }
+  // "" when the screen shows exactly `cells`, else where it first differs.
+  std::string DifferenceFrom(const std::vector<Cell>& cells) const {
+    const std::vector<Cell> now = Screen();
+    for (size_t i = 0; i < now.size(); ++i)
+      if (!(now[i] == cells[i])) return "column " + std::to_string(i % 80 + 1) + ", row " + std::to_string(i / 80 + 1);
+    return "";
+  }
+};
+
+struct Place {
+  int item, col, row;
+};
+struct LayoutCase {
+  int sections, width;
+  std::vector<Place> places;  // first and last item of each column
+};
+
+TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
+  const LayoutCase cases[] = {
+      {2, 10, {{1, 36, 13}, {2, 36, 14}}},
+      {6, 10, {{1, 36, 11}, {6, 36, 16}}},
+      {15, 10, {{1, 36, 8}, {15, 36, 22}}},
+      {16, 10, {{1, 36, 8}, {16, 36, 23}}},
+      {17, 10, {{1, 16, 11}, {9, 16, 19}, {10, 56, 11}, {17, 56, 18}}},
+      {20, 10, {{1, 16, 10}, {10, 16, 19}, {11, 56, 10}, {20, 56, 19}}},
+      {31, 10, {{1, 16, 8}, {16, 16, 23}, {17, 56, 8}, {31, 56, 22}}},
+      {32, 10, {{1, 16, 8}, {16, 16, 23}, {17, 56, 8}, {32, 56, 23}}},
+      {33, 10, {{1, 12, 10}, {11, 12, 20}, {12, 36, 10}, {22, 36, 20}, {23, 60, 10}, {33, 60, 20}}},
+      {34, 10, {{1, 12, 9}, {12, 12, 20}, {13, 36, 9}, {23, 36, 19}, {24, 60, 9}, {34, 60, 19}}},
+      {40, 30, {{1, 6, 8}, {14, 6, 21}, {15, 30, 8}, {27, 30, 20}, {28, 54, 8}, {40, 54, 20}}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.sections);
+    Reader& r = Make(BookWithSections(c.sections, c.width));
+    RunUntilScriptEnds();
+    const int w = r.menu.section_name_width;
+    for (const Place& p : c.places) {
+      SCOPED_TRACE(p.item);
+      const std::string name = r.book.SectionName(p.item);
+      ASSERT_EQ(int(name.size()), w);
+      EXPECT_EQ(t->Row(p.row).substr(size_t(p.col - 1), size_t(w)), name);
+      EXPECT_EQ(t->Attr(p.col, p.row), p.item == 1 ? kHighlight : kNormal);
+    }
+  }
+}
+
+TEST_F(ListTest, ThreeColumnsCutLongNamesForGood) {
+  Reader& r = Make(BookWithSections(40, 30));
+  ASSERT_EQ(r.menu.section_name_width, 30);
+  Run({Char('C')});
+  EXPECT_EQ(r.menu.section_name_width, 22);
+  EXPECT_EQ(r.book.SectionName(3), "Part 3................");  // 22 characters
+  // Opened again, the names are as cut and stay in their columns.
+  RunUntilScriptEnds();
+  EXPECT_EQ(t->Row(8).substr(5, 22), r.book.SectionName(1));
+  EXPECT_EQ(t->Row(8).substr(53, 22), r.book.SectionName(28));
+  // Names that already fit are left alone.
+  Reader& short_names = Make(BookWithSections(34, 12));
+  Run({Char('C')});
+  EXPECT_EQ(short_names.menu.section_name_width, 12);
+}
+
+struct MoveCase {
+  int sections, from;
+  std::vector<Key> keys;
+  int to;
+};
+
+TEST_F(ListTest, KeysMoveTheBarByLayout) {
+  const Key up = Ext(scan::kUp), down = Ext(scan::kDown), left = Ext(scan::kLeft), right = Ext(scan::kRight);
+  const MoveCase cases[] = {
+      // Up and Down wrap round at both ends, in every layout.
+      {15, 1, {up}, 15}, {15, 15, {down}, 1}, {34, 1, {up}, 34}, {34, 34, {down}, 1},
+      {15, 7, {up, up, down}, 6},
+      {20, 7, {Ext(scan::kHome)}, 1}, {20, 7, {Ext(scan::kEnd)}, 20},
+      // One column: sideways keys do nothing.
+      {6, 3, {left}, 3}, {6, 3, {right}, 3},
+      // Two columns: both sideways keys cross to the same row of the other column.
+      {20, 10, {right}, 20}, {20, 20, {right}, 10}, {20, 10, {left}, 20}, {20, 3, {left, left}, 3},
+      {17, 9, {right}, 17}, {17, 17, {left}, 8},
+      // Three columns: 34 sections give columns 1..12, 13..23 and 24..34.
+      {34, 12, {right}, 24}, {34, 12, {left}, 34}, {34, 24, {left}, 13}, {34, 13, {right}, 24},
+      {34, 1, {right, right, right}, 1}, {34, 1, {left, left, left}, 1}, {34, 23, {right}, 34},
+      // Extended codes are upper-cased too: Alt-F1 moves like Up, Alt-F9 like Down.
+      {15, 5, {Ext(scan::kAltF1)}, 4}, {15, 5, {Ext(0x70)}, 6},
+      // Other keys, plain or extended, neither move nor end the list.
+      {15, 5, {Ext(scan::kPgDn), Ext(scan::kF1), Char('x'), Char(' '), Char('y')}, 5},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
+    Reader& r = Make(BookWithSections(c.sections));
+    r.menu.selection = uint8_t(c.from);
+    for (Key k : c.keys) t->backend->Push(k);
+    r.prompt_exit_key = 27;
+    Run({Char(ch::kEnter)});
+    EXPECT_EQ(r.menu.selection, c.to);
+    EXPECT_EQ(r.prompt_exit_key, 0);
+  }
+}
+
+TEST_F(ListTest, BarLeavesThePlainItemBehind) {
+  Reader& r = Make(BookWithSections(6));
+  r.nav.auto_scroll = true;
+  r.nav.scroll_down = false;
+  RunUntilScriptEnds({Ext(scan::kDown), Ext(scan::kDown)});
+  EXPECT_FALSE(r.nav.auto_scroll);
+  EXPECT_TRUE(r.nav.scroll_down);
+  EXPECT_EQ(t->Attr(36, 11), kNormal);
+  EXPECT_EQ(t->Attr(36, 12), kNormal);
+  for (int col = 36; col < 46; ++col) EXPECT_EQ(t->Attr(col, 13), kHighlight);
+  EXPECT_EQ(t->Attr(46, 13), kNormal);
+}
+
+TEST_F(ListTest, FrameAndHintWithoutBackdrop) {
+  Reader& r = Make(BookWithSections(6));
+  RunUntilScriptEnds();
+  const std::string top = t->Row(1);
+  EXPECT_EQ(uint8_t(top[0]), 218);
+  EXPECT_EQ(uint8_t(top[79]), 191);
+  EXPECT_EQ(uint8_t(t->Row(12)[0]), 179);
+  const std::string hint = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+  EXPECT_EQ(t->Row(25), "\xC0\xC4\xC4" + hint + "\xC4\xC4\xD9");
+  EXPECT_EQ(t->Attr(10, 25), kNormal);
+  EXPECT_EQ(r.con().TextAttr(), kNormal);
+  Run({Char(ch::kEnter)});
+  EXPECT_FALSE(r.con().CursorVisible());
+}
+
+TEST_F(ListTest, BackdropReplacesFrameAndHint) {
+  RawBook rb = BookWithSections(6);
+  rb.left_margin = 0;
+  rb.backdrop = {std::string(80, '#'), "Backdrop two", std::string(80, '=')};
+  Reader& r = Make(rb, 25);
+  r.view.h_offset = 16;
+  RunUntilScriptEnds();
+  EXPECT_EQ(t->Row(1), std::string(80, '#'));
+  EXPECT_EQ(t->Row(2), "Backdrop two" + std::string(68, ' '));
+  EXPECT_EQ(t->Row(3), std::string(80, '='));
+  // No hint and no frame; the items are drawn over whatever is there.
+  EXPECT_EQ(t->Row(25).find("Select"), std::string::npos);
+  EXPECT_EQ(t->Row(11).substr(35, 10), r.book.SectionName(1));
+  EXPECT_EQ(r.view.h_offset, 16);
+  EXPECT_FALSE(r.draw_past_end);
+
+  // Backdrop lines beyond the screen are not drawn anywhere.
+  rb.backdrop.assign(30, std::string(80, '+'));
+  Reader& tall = Make(rb, 25);
+  RunUntilScriptEnds();
+  EXPECT_EQ(t->Row(25), std::string(80, '+'));
+  EXPECT_FALSE(tall.draw_past_end);
+}
+
+TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
+  Reader& r = Make(BookWithSections(20));
+  Run({Ext(scan::kDown), Ext(scan::kRight), Char('c')});
+  EXPECT_EQ(r.prompt_exit_key, 27);
+  EXPECT_EQ(r.menu.selection, 12);
+  RunUntilScriptEnds();
+  EXPECT_EQ(t->Attr(56, 11), kHighlight);
+  EXPECT_EQ(t->Attr(16, 10), kNormal);
+}
+
+TEST_F(ListTest, DeclinedQuitDrawsTheSameList) {
+  struct Case {
+    int banner_lines, box_top;
+  } cases[] = {{0, 10}, {3, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.banner_lines);
+    RawBook rb = BookWithSections(20);
+    rb.banner_lines.assign(size_t(c.banner_lines), "Banner");
+    Make(rb);
+    Run({Ext(scan::kDown), Char('C')});
+    const std::vector<Cell> before = Screen();
+
+    // The box: a double frame from column 21 to 61 with the question inside.
+    Make(rb);
+    RunUntilScriptEnds({Ext(scan::kDown), Char(ch::kEsc)});
+    EXPECT_EQ(uint8_t(t->Row(c.box_top)[20]), 201);
+    EXPECT_EQ(uint8_t(t->Row(c.box_top + 6)[60]), 188);
+    EXPECT_EQ(t->Row(c.box_top + 3).substr(34, 12), "Quit ? (Y/N)");
+    EXPECT_EQ(t->Row(c.box_top + 3).substr(21, 13), std::string(13, ' '));
+
+    // N, Esc, and keys that mean nothing there, bring the same list back.
+    for (Key answer : {Char('n'), Char(ch::kEsc)}) {
+      Reader& r = Make(rb);
+      Run({Ext(scan::kDown), Char(ch::kEsc), Ext(scan::kPgDn), Ext(0x59), Char('x'), answer, Char('C')});
+      EXPECT_EQ(r.menu.selection, 2);
+      EXPECT_EQ(DifferenceFrom(before), "");
+    }
+  }
+}
+
+TEST_F(ListTest, QuitSavesTheConfigFileWithTheMenuFlag) {
+  const std::vector<Key> scripts[] = {
+      {Char('q')}, {Char('Q')}, {Char(ch::kEsc), Char('y')}, {Char(ch::kEsc), Char('Q')},
+  };
+  for (const std::vector<Key>& keys : scripts) {
+    SCOPED_TRACE(keys.size());
+    Reader& r = Make(BookWithSections(6));
+    for (Key k : keys) t->backend->Push(k);
+    t->backend->Push(Char('C'));  // would end the list, were the quit not at once
+    try {
+      SelectionList(r, 15, 1, kHighlight);
+      ADD_FAILURE() << "the list returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_EQ(t->backend->Pending(), 1u);
+    const std::string cfg = testing::ReadFileBytes(r.startup.config_path);
+    ASSERT_EQ(cfg.size(), 69u);
+    EXPECT_EQ(cfg[0], 1);
+    EXPECT_TRUE(r.con().CursorVisible());  // the screen was given back
+  }
+}
+
+}  // namespace
+}  // namespace bindery
