@@ -47,6 +47,6 @@ for t in "${targets[@]}"; do
     echo "fuzz target $t failed; log: $build/$t.log" >&2
     exit 1
   fi
-  grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$build/$t.log" | tr '\n' ' '
+  grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$build/$t.log" | tr '\n' ' ' || true
   echo
 done
