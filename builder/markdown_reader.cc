@@ -27,6 +27,7 @@
 #include "builder/markdown_text.h"
 #include "builder/markdown_wrap.h"
 #include "builder/readers.h"
+#include "platform/cp437.h"
 
 namespace bindery {
 namespace {
@@ -138,6 +139,7 @@ class MarkdownBook {
     }
     const BookSettings& s = out.settings;
     width_ = s.text_width > 0 ? s.text_width : 80 - s.left_margin - 2;
+    screen_room_ = std::max(width_, 80 - s.left_margin);
   }
 
   void Parse() {
@@ -289,20 +291,22 @@ class MarkdownBook {
     std::string_view s(text, size);
     Note(text);
     if (leaf_ == Leaf::kCode) {
-      for (char c : s) {
+      for (size_t i = 0; i < s.size(); ++i) {
         if (code_lines_.empty() || code_line_done_) {
           code_lines_.push_back(CodeLine{});
           code_line_done_ = false;
         }
-        if (c == '\n') {
+        if (s[i] == '\n') {
           code_line_done_ = true;
-        } else {
-          if (code_lines_.back().utf8.empty() && code_lines_.back().offset == kNoOffset) {
-            size_t off = OffsetOf(text);
-            if (off != kNoOffset) code_lines_.back().offset = off + size_t(&c - text);
-          }
-          code_lines_.back().utf8.push_back(c);
+          continue;
         }
+        CodeLine& line = code_lines_.back();
+        if (line.utf8.empty() && line.offset == kNoOffset) {
+          size_t off = OffsetOf(text + i);
+          // The column counts from the line's start in the manuscript.
+          if (off != kNoOffset) line.offset = off;
+        }
+        line.utf8.push_back(s[i]);
       }
       return 0;
     }
@@ -352,7 +356,11 @@ class MarkdownBook {
     }
     blocks_.push_back(type);
     switch (type) {
-      case MD_BLOCK_QUOTE: frames_.push_back(Frame{kQuotePrefix, kQuotePrefix, false, true}); break;
+      case MD_BLOCK_QUOTE:
+        // The gap above a quote lies outside it.
+        FlushBlank();
+        frames_.push_back(Frame{kQuotePrefix, kQuotePrefix, false, true});
+        break;
       case MD_BLOCK_UL: {
         auto* ul = static_cast<MD_BLOCK_UL_DETAIL*>(detail);
         lists_.push_back(ListInfo{false, ul->is_tight != 0, 1, 0});
@@ -473,7 +481,10 @@ class MarkdownBook {
         if (in_head_) table_.header_rows = int(table_.rows.size());
         break;
       case MD_BLOCK_TABLE:
-        for (const std::string& line : LayOutTable(table_, Room())) EmitLine(line, Position(table_offset_).first);
+        // A table may use the whole screen right of the margin, beyond the text width.
+        for (const std::string& line : LayOutTable(table_, Room() + screen_room_ - width_)) {
+          EmitLine(line, Position(table_offset_).first);
+        }
         pending_blank_ = true;
         break;
       default: break;
@@ -507,14 +518,20 @@ class MarkdownBook {
     return prefix;
   }
 
-  void Push(ManuscriptLine line) {
+  void FlushBlank() {
     if (pending_blank_ && !out_.lines.empty()) {
       ManuscriptLine blank;
       blank.text = BlankPrefix();
-      blank.source_line = line.source_line;
+      blank.source_line = out_.lines.back().source_line;
+      blank.page_break = pending_page_break_;
+      pending_page_break_ = false;
       out_.lines.push_back(blank);
     }
     pending_blank_ = false;
+  }
+
+  void Push(ManuscriptLine line) {
+    FlushBlank();
     line.page_break = pending_page_break_;
     pending_page_break_ = false;
     out_.lines.push_back(std::move(line));
@@ -634,13 +651,7 @@ class MarkdownBook {
             true);
     }
     // The section starts at its heading, not at the gap above it.
-    if (pending_blank_ && !out_.lines.empty()) {
-      ManuscriptLine blank;
-      blank.text = BlankPrefix();
-      blank.source_line = LeafLine();
-      out_.lines.push_back(blank);
-    }
-    pending_blank_ = false;
+    FlushBlank();
     out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
   }
 
@@ -729,16 +740,64 @@ class MarkdownBook {
     pending_blank_ = true;
   }
 
+  // Raw HTML in a book cannot be rendered, but its words should not be lost:
+  // the text between the tags is shown, block-level tags separating
+  // paragraphs. A comment reading "page" breaks the page.
   void LayOutHtml() {
-    std::istringstream in(html_);
-    for (std::string line; std::getline(in, line);) {
-      std::string_view t = Trim(line);
-      if (t.size() < 7 || t.substr(0, 4) != "<!--" || t.substr(t.size() - 3) != "-->") continue;
-      if (Lower(Trim(t.substr(4, t.size() - 7))) == "page") {
-        pending_page_break_ = true;
-        pending_blank_ = false;
+    static const std::set<std::string> kBlockTags = {"p", "div", "br", "tr", "li", "ul", "ol", "table", "h1", "h2",
+                                                     "h3", "h4", "h5", "h6", "pre", "blockquote", "hr", "dl", "dt",
+                                                     "dd", "section", "details", "summary", "center", "thead",
+                                                     "tbody"};
+    std::string paragraph;
+    auto flush = [&] {
+      std::string book;
+      Convert(paragraph, nullptr, book);
+      paragraph.clear();
+      if (Trim(book).empty()) return;
+      for (char& c : book) {
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+      }
+      for (const std::string& l : WrapText(book, Room())) EmitLine(l, LeafLine());
+      pending_blank_ = true;
+    };
+    std::string_view h = html_;
+    for (size_t i = 0; i < h.size();) {
+      if (h.substr(i, 4) == "<!--") {
+        size_t end = h.find("-->", i + 4);
+        std::string_view body = h.substr(i + 4, end == std::string_view::npos ? std::string_view::npos : end - i - 4);
+        if (Lower(Trim(body)) == "page") {
+          flush();
+          pending_page_break_ = true;
+          pending_blank_ = false;
+        }
+        i = end == std::string_view::npos ? h.size() : end + 3;
+      } else if (h[i] == '<') {
+        size_t end = h.find('>', i);
+        if (end == std::string_view::npos) end = h.size();
+        size_t name_start = i + 1 + (i + 1 < h.size() && h[i + 1] == '/' ? 1 : 0);
+        size_t name_end = name_start;
+        while (name_end < end && std::isalnum(uint8_t(h[name_end]))) ++name_end;
+        std::string name = Lower(h.substr(name_start, name_end - name_start));
+        if (kBlockTags.count(name)) {
+          flush();
+        } else if (name == "td" || name == "th") {
+          paragraph += ' ';
+        }
+        i = end + 1;
+      } else if (h[i] == '&') {
+        size_t end = h.find(';', i);
+        char32_t c = end != std::string_view::npos && end - i < 12 ? DecodeEntity(h.substr(i, end - i + 1)) : 0;
+        if (c) {
+          AppendUtf8(paragraph, c);
+          i = end + 1;
+        } else {
+          paragraph += h[i++];
+        }
+      } else {
+        paragraph += h[i++];
       }
     }
+    flush();
   }
 
   const std::string& file_;
@@ -748,6 +807,7 @@ class MarkdownBook {
   std::vector<Diagnostic>& diagnostics_;
   std::vector<size_t> line_starts_;
   int width_ = 70;
+  int screen_room_ = 72;
 
   std::vector<MD_BLOCKTYPE> blocks_;
   std::vector<Frame> frames_;

@@ -32,6 +32,18 @@ int LongestLine(const std::string& cell) {
   return longest;
 }
 
+int LongestWord(const std::string& cell) {
+  int longest = 0, current = 0;
+  for (char b : cell) {
+    if (b == ' ' || b == '\n') {
+      current = 0;
+    } else if (!IsColourCode(b)) {
+      longest = std::max(longest, ++current);
+    }
+  }
+  return longest;
+}
+
 std::string Aligned(const std::string& text, int width, CellAlign align) {
   int gap = std::max(0, width - VisibleWidth(text));
   int before = align == CellAlign::kRight ? gap : align == CellAlign::kCentre ? gap / 2 : 0;
@@ -66,10 +78,22 @@ std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
     for (int w : widths) sum += w + 3;
     return sum;
   };
-  while (total() > width) {
-    auto widest = std::max_element(widths.begin(), widths.end());
-    if (*widest <= kNarrowestColumn) break;
-    --*widest;
+  // Narrow the widest column first, down to its longest word, so that cells
+  // wrap between words; only a table that still does not fit cuts words.
+  std::vector<int> floors(columns, 1);
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < columns; ++c) floors[c] = std::max(floors[c], LongestWord(row[c]));
+  }
+  for (bool cut_words : {false, true}) {
+    while (total() > width) {
+      int best = -1;
+      for (size_t c = 0; c < columns; ++c) {
+        int floor = cut_words ? kNarrowestColumn : std::max(kNarrowestColumn, floors[c]);
+        if (widths[c] > floor && (best < 0 || widths[c] > widths[size_t(best)])) best = int(c);
+      }
+      if (best < 0) break;
+      --widths[size_t(best)];
+    }
   }
 
   std::vector<std::string> out;

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "builder/readers.h"
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+// Colour codes as they appear in stored lines.
+const std::string S = "\x06", s = "\x05";  // strong
+const std::string E = "\x10", e = "\x11";  // emphasis
+const std::string U = "\x03", u = "\x04";  // underline
+
+struct Result {
+  bool ok = false;
+  Manuscript m;
+  std::vector<Diagnostic> diagnostics;
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const ManuscriptLine& l : m.lines) texts.push_back(l.text);
+    return texts;
+  }
+  std::string Errors() const {
+    std::string all;
+    for (const Diagnostic& d : diagnostics) all += d.Format() + "\n";
+    return all;
+  }
+};
+
+Result Read(const std::string& markdown, const std::string& file = "book.md") {
+  Result r;
+  r.ok = ReadMarkdown(file, markdown, PlainTextOptions{}, r.m, r.diagnostics);
+  return r;
+}
+
+// A narrow text width keeps the expected lines short.
+const std::string kNarrow = "---\nwidth: 20\n---\n";
+
+struct LayoutCase {
+  const char* name;
+  std::string markdown;
+  std::vector<std::string> lines;
+};
+
+class MarkdownLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(MarkdownLayoutTest, ConstructBecomesStoredLines) {
+  const LayoutCase& c = GetParam();
+  Result r = Read(c.markdown);
+  ASSERT_TRUE(r.ok) << r.Errors();
+  EXPECT_EQ(r.Texts(), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, MarkdownLayoutTest,
+    ::testing::Values(
+        LayoutCase{"ParagraphReflowsToWidth", kNarrow + "one two three\nfour five six seven eight nine",
+                   {"one two three four", "five six seven eight", "nine"}},
+        LayoutCase{"HardBreakKeepsTheLineEnd", kNarrow + "one two  \nthree", {"one two", "three"}},
+        LayoutCase{"LongWordIsCut", kNarrow + "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
+        LayoutCase{"ThreeEmphasisKinds", "**bold** *italic* _under_",
+                   {S + "bold" + s + " " + E + "italic" + e + " " + U + "under" + u}},
+        LayoutCase{"NestedEmphasisReturnsToTheOuterOne", "**a *b* c**", {S + "a " + E + "b" + e + S + " c" + s}},
+        LayoutCase{"EmphasisIsClosedAndReopenedAtEveryLine", kNarrow + "x **alpha beta gamma delta epsilon** y",
+                   {"x " + S + "alpha beta gamma" + s, S + "delta epsilon" + s + " y"}},
+        LayoutCase{"HeadingsAreEmphasisedAndRuled", "# Top\n\n## Second\n\n### Third\n\ntext",
+                   {S + "Top" + s, "\xCD\xCD\xCD", "", S + "Second" + s, "\xC4\xC4\xC4\xC4\xC4\xC4", "",
+                    S + "Third" + s, "", "text"}},
+        LayoutCase{"TightListsHangTheirText", kNarrow + "- one two three four five\n  - inner\n- last",
+                   {" \xFE one two three four", "   five", "    \xF9 inner", " \xFE last"}},
+        LayoutCase{"LooseListItemsAreSpaced", "- one\n\n- two", {" \xFE one", "", " \xFE two"}},
+        LayoutCase{"OrderedListsCountFromTheirStart", "3. three\n4. four\n\nafter",
+                   {" 3.  three", " 4.  four", "", "after"}},
+        LayoutCase{"QuotesAreIndentedWithABar", "---\nwidth: 30\n---\nbefore\n\n> a b c d e f g h i j k l m n\n>\n> second",
+                   {"before", "", "  \xB3 a b c d e f g h i j k l m", "  \xB3 n", "  \xB3", "  \xB3 second"}},
+        LayoutCase{"CodeKeepsItsLinesAndExpandsTabs", kNarrow + "```\nif (x)\n  y =  1;\t// a very long comment\n```",
+                   {"    if (x)", "      y =  1;       // a very long comment"}},
+        LayoutCase{"TableIsDrawnInBoxCharacters", "| a | b |\n|:--|--:|\n| xx | 1 |",
+                   {"\xDA\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF", "\xB3 " + S + "a" + s + "  \xB3 " + S + "b" + s + " \xB3",
+                    "\xC6\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xB5", "\xB3 xx \xB3 1 \xB3",
+                    "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9"}},
+        LayoutCase{"ThematicBreakIsARule", kNarrow + "a\n\n***\n\nb", {"a", "", std::string(20, '\xC4'), "", "b"}},
+        LayoutCase{"RawLinesPassThrough", "```raw\n[X -P:echo  hi]Say *hi*\n-C-screen only\n  kept  as is\n```",
+                   {"[X -P:echo  hi]Say *hi*", "-C-screen only", "  kept  as is"}},
+        LayoutCase{"ProgramEntryParagraph", kNarrow + "[X:date] Show the date and the time",
+                   {"[X:date]Show the date and", "the time"}},
+        LayoutCase{"ScreenOnlyParagraphMarksEveryLine", kNarrow + "-C- seen on the screen but never printed",
+                   {"-C-seen on the screen", "-C-but never printed"}},
+        LayoutCase{"EscapedMarkerIsOrdinaryText", "\\[Xen] runs", {" [Xen] runs"}},
+        LayoutCase{"WrappedLineNeverStartsAsAMarker", kNarrow + "aaaa bbbb cccc dddd [Xen] e -C- f",
+                   {"aaaa bbbb cccc dddd", " [Xen] e -C- f"}},
+        LayoutCase{"OutsideLinksShowTheirAddress", "[site](https://example.com) and [here](other.md) and <https://x.org>",
+                   {"site <https://example.com> and here and https://x.org"}},
+        LayoutCase{"ImagesShowTheirDescription", "![a cat](cat.png)", {"[a cat]"}},
+        LayoutCase{"CharactersBecomeCodePage437", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6 \xC2\xA7 1 &amp; &copy;",
+                   {"caf\x82 -- \"q\"... \x15 1 & (c)"}},
+        LayoutCase{"HtmlBlocksShowTheirText",
+                   "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>",
+                   {"One & two", "", "three"}},
+        LayoutCase{"PageBreakCommentIsNoLine", "a\n\n<!-- page -->\n\nb", {"a", "b"}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.name); });
+
+TEST(MarkdownReader, PageBreakMarksTheNextLine) {
+  Result r = Read("a\n\n<!-- page -->\n\n# Next\n\ntext");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  ASSERT_GE(r.m.lines.size(), 2u);
+  EXPECT_FALSE(r.m.lines[0].page_break);
+  EXPECT_TRUE(r.m.lines[1].page_break);
+  EXPECT_EQ(r.m.lines[1].text, S + "Next" + s);
+}
+
+TEST(MarkdownReader, LevelOneHeadingsStartSections) {
+  std::string long_heading = "# A heading far too long to be the name of a section in the menu";
+  Result r = Read("intro\n\n# First\n\ntext\n\n# The long one {short=\"Short\"}\n\nmore\n\n" + long_heading + "\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  ASSERT_EQ(r.m.sections.size(), 3u);
+  EXPECT_EQ(r.m.sections[0].name, "First");
+  EXPECT_EQ(r.m.lines[size_t(r.m.sections[0].first_line)].text, S + "First" + s);
+  EXPECT_EQ(r.m.sections[1].name, "Short");
+  EXPECT_EQ(r.m.lines[size_t(r.m.sections[1].first_line)].text, S + "The long one" + s);
+  // Without a short name the menu name is cut at a word, and the author is told.
+  EXPECT_EQ(r.m.sections[2].name, "A heading far too long to be the name of");
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_TRUE(r.diagnostics[0].warning);
+  EXPECT_EQ(r.diagnostics[0].line, 11);
+  // The title comes from the first section when nothing else names the book.
+  EXPECT_EQ(r.m.settings.title, "First");
+}
+
+TEST(MarkdownReader, FrontMatterSetsEveryBookSetting) {
+  Result r = Read(
+      "---\n"
+      "# a comment\n"
+      "title: \"  The Manual  \"\n"
+      "margin: 4\n"
+      "width: 60\n"
+      "scheme: 1\n"
+      "custom-bar: 0x1F\n"
+      "custom-normal: 7\n"
+      "custom-emphasis1: 0x0c\n"
+      "custom-emphasis2: 10\n"
+      "custom-emphasis3: 0xE\n"
+      "menu-area: 0x4F\n"
+      "menu-bar: 0x70\n"
+      "menu-style: 41\n"
+      "banner: One\n"
+      "banner: Two\n"
+      "info: First info line\n"
+      "output-level: 3\n"
+      "mark-limit: 40\n"
+      "page-break: ^\n"
+      "dictionary: off\n"
+      "---\n"
+      "text\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  const BookSettings& b = r.m.settings;
+  EXPECT_EQ(b.title, "  The Manual  ");
+  EXPECT_EQ(b.left_margin, 4);
+  EXPECT_EQ(b.text_width, 60);
+  EXPECT_EQ(b.scheme_number, 1);
+  EXPECT_EQ(b.custom_bar, 0x1F);
+  EXPECT_EQ(b.custom_normal, 0x07);
+  EXPECT_EQ(b.custom_emphasis1, 0x0C);
+  EXPECT_EQ(b.custom_emphasis2, 0x0A);
+  EXPECT_EQ(b.custom_emphasis3, 0x0E);
+  EXPECT_EQ(b.menu_area, 0x4F);
+  EXPECT_EQ(b.menu_bar, 0x70);
+  EXPECT_EQ(b.menu_style, 41);
+  EXPECT_EQ(b.banner_lines, (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(b.info_lines, (std::vector<std::string>{"First info line"}));
+  EXPECT_EQ(b.output_level, 3);
+  EXPECT_EQ(b.mark_limit, 40);
+  EXPECT_EQ(b.page_break_char, uint8_t('^'));
+  EXPECT_FALSE(b.dictionary_on);
+  EXPECT_EQ(r.Texts(), std::vector<std::string>{"text"});
+  EXPECT_EQ(r.m.lines[0].source_line, 23);
+}
+
+TEST(MarkdownReader, CommandLineSettingsApplyUnlessTheFrontMatterSetsThem) {
+  PlainTextOptions options;
+  options.title = "From the command line";
+  options.left_margin = 2;
+  options.width = 30;
+  Manuscript m;
+  std::vector<Diagnostic> d;
+  ASSERT_TRUE(ReadMarkdown("b.md", "---\nmargin: 6\n---\n# Head\n", options, m, d));
+  EXPECT_EQ(m.settings.title, "From the command line");
+  EXPECT_EQ(m.settings.left_margin, 6);
+  EXPECT_EQ(m.settings.text_width, 30);
+}
+
+TEST(MarkdownReader, ArtBecomesRunLines) {
+  Result r = Read("```art g=1E\nAB\xE2\x96\x88\xE2\x96\x88\ng4cc\nplain\n\n```\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  ASSERT_EQ(r.m.lines.size(), 2u);
+  const ManuscriptLine& coloured = r.m.lines[0];
+  EXPECT_EQ(coloured.kind, ManuscriptLine::Kind::kAttributedRun);
+  ASSERT_EQ(coloured.run.size(), 3u);
+  EXPECT_EQ(coloured.run[0].attr, 0x1E);
+  EXPECT_EQ(coloured.run[0].ch, 'A');
+  EXPECT_EQ(coloured.run[1].attr, 0x04);
+  EXPECT_EQ(coloured.run[1].ch, 'B');
+  EXPECT_EQ(coloured.run[2].attr, 0x0C);
+  EXPECT_EQ(coloured.run[2].ch, 0xDB);
+  EXPECT_EQ(coloured.run[2].count, 2);
+  // A pair without colours takes the reader's normal colour.
+  const ManuscriptLine& plain = r.m.lines[1];
+  EXPECT_EQ(plain.kind, ManuscriptLine::Kind::kUnattributedRun);
+  ASSERT_EQ(plain.run.size(), 5u);
+  EXPECT_EQ(plain.run[0].ch, 'p');
+}
+
+TEST(MarkdownReader, BackdropArtLeavesTheText) {
+  Result r = Read("---\nbackdrop: cover\n---\ntext\n\n```art cover\n\xE2\x99\xA5\xE2\x99\xA5\n44\n```\n\nend\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  EXPECT_EQ(r.Texts(), (std::vector<std::string>{"text", "", "end"}));
+  ASSERT_EQ(r.m.backdrop.size(), 1u);
+  // Art may use the glyphs of the control range: run lines give them no meaning.
+  EXPECT_EQ(r.m.backdrop[0].run[0].ch, 3);
+  EXPECT_EQ(r.m.backdrop[0].run[0].count, 2);
+}
+
+TEST(MarkdownReader, BackdropFromAFile) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("cover.art"), "XY\n1F\n");
+  Manuscript m;
+  std::vector<Diagnostic> d;
+  ASSERT_TRUE(ReadMarkdown(dir.File("book.md"), "---\nbackdrop: cover.art\n---\ntext\n", PlainTextOptions{}, m, d));
+  ASSERT_EQ(m.backdrop.size(), 1u);
+  EXPECT_EQ(m.backdrop[0].run[1].attr, 0x0F);
+
+  testing::WriteFileBytes(dir.File("bad.art"), "XY\n1Z\n");
+  ASSERT_FALSE(ReadMarkdown(dir.File("book.md"), "---\nbackdrop: bad.art\n---\ntext\n", PlainTextOptions{}, m, d));
+  EXPECT_EQ(d.back().Format(), dir.File("bad.art") + ":2:2: error: unknown art colour 'Z' (use 0-9, A-F or a letter "
+                                                       "from the palette)");
+}
+
+TEST(MarkdownReader, CharactersWithoutAFormAreReportedOnce) {
+  Result r = Read("a \xF0\x9F\x98\x80 b \xF0\x9F\x98\x80 \xE2\x99\xA5\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  // The heart exists only as a control-range glyph, which a text line cannot hold.
+  EXPECT_EQ(r.Texts(), std::vector<std::string>{"a ? b ? ?"});
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  EXPECT_EQ(r.diagnostics[0].Format(),
+            "book.md:1:3: warning: character U+1F600 has no form in the book's character set; it shows as '?'");
+  EXPECT_EQ(r.diagnostics[1].column, 9);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string markdown;
+  std::string expected;  // the first error, formatted
+};
+
+class MarkdownErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(MarkdownErrorTest, ReportsWhereTheProblemIs) {
+  const ErrorCase& c = GetParam();
+  Result r = Read(c.markdown);
+  EXPECT_FALSE(r.ok);
+  auto first_error = std::find_if(r.diagnostics.begin(), r.diagnostics.end(), [](auto& d) { return !d.warning; });
+  ASSERT_NE(first_error, r.diagnostics.end());
+  EXPECT_EQ(first_error->Format(), c.expected);
+}
+
+std::string ManySections(int n) {
+  std::string md;
+  for (int i = 1; i <= n; ++i) md += "# Section " + std::to_string(i) + "\n\n";
+  return md;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, MarkdownErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownSetting", "---\ntitle: T\ncolour: red\n---\nx",
+                  "book.md:3:1: error: unknown setting 'colour' (known: title, margin, width, scheme, custom-bar, "
+                  "custom-normal, custom-emphasis1..3, menu-area, menu-bar, menu-style, banner, info, output-level, "
+                  "mark-limit, page-break, dictionary, backdrop)"},
+        ErrorCase{"MarginOutOfRange", "---\nmargin:  41\n---\nx", "book.md:2:10: error: margin must be a number from 0 to 40"},
+        ErrorCase{"SchemeNotANumber", "---\nscheme: blue\n---\nx", "book.md:2:9: error: scheme must be a number from 0 to 18"},
+        ErrorCase{"AttributeTooLarge", "---\nmenu-bar: 0x100\n---\nx",
+                  "book.md:2:11: error: menu-bar must be a number from 0 to 255"},
+        ErrorCase{"OutputLevel", "---\noutput-level: 4\n---\nx",
+                  "book.md:2:15: error: output-level must be a number from 0 to 3"},
+        ErrorCase{"WidthBesideMargin", "---\nmargin: 20\nwidth: 70\n---\nx",
+                  "book.md:3:8: error: width 70 does not fit beside margin 20 (at most 60)"},
+        ErrorCase{"TitleTooLong", "---\ntitle: A title that is longer than thirty\n---\nx",
+                  "book.md:2:8: error: title is 34 characters long; it holds 30"},
+        ErrorCase{"FourthBanner", "---\nbanner: 1\nbanner: 2\nbanner: 3\nbanner: 4\n---\nx",
+                  "book.md:5:9: error: a banner holds at most 3 lines"},
+        ErrorCase{"EleventhInfoLine",
+                  "---\ninfo: 1\ninfo: 2\ninfo: 3\ninfo: 4\ninfo: 5\ninfo: 6\ninfo: 7\ninfo: 8\ninfo: 9\ninfo: 10\n"
+                  "info: 11\n---\nx",
+                  "book.md:12:7: error: the info box holds at most 10 lines"},
+        ErrorCase{"SettingTwice", "---\nscheme: 1\nscheme: 2\n---\nx", "book.md:3:9: error: 'scheme' is set twice"},
+        ErrorCase{"LineWithoutColon", "---\n  just words\n---\nx", "book.md:2:3: error: a setting reads 'key: value'"},
+        ErrorCase{"UnclosedSettings", "---\ntitle: T\n\n# Heading\n", "book.md:1:1: error: the settings block has no closing '---' line"},
+        ErrorCase{"DictionaryValue", "---\ndictionary: maybe\n---\nx", "book.md:2:13: error: dictionary is 'on' or 'off'"},
+        ErrorCase{"PageBreakLetter", "---\npage-break: a\n---\nx",
+                  "book.md:2:13: error: page-break must be one punctuation character (such as ~) or a code 2..31 with "
+                  "no other meaning"},
+        ErrorCase{"PageBreakColourCode", "---\npage-break: 0x10\n---\nx",
+                  "book.md:2:13: error: page-break must be one punctuation character (such as ~) or a code 2..31 with "
+                  "no other meaning"},
+        ErrorCase{"PageBreakUsedInText", "---\npage-break: ^\n---\nfirst\n\nsecond 2^8\n",
+                  "book.md:6: error: the text uses the page-break character '^', which the reader never shows; choose "
+                  "another with page-break"},
+        ErrorCase{"ArtUnknownColour", "text\n\n```art g=1E\nABCD\ng1xg\n```\n",
+                  "book.md:5:3: error: unknown art colour 'x' (use 0-9, A-F or a letter from the palette)"},
+        ErrorCase{"ArtWithoutColourLine", "```art\nAB\n11\nCD\n```\n",
+                  "book.md:4:1: error: art line has no colour line below it"},
+        ErrorCase{"ArtColourLineTooLong", "```art\nAB\n111\n```\n",
+                  "book.md:3:3: error: colour line is longer than the art line above it"},
+        ErrorCase{"ArtTooWide", "```art\n" + std::string(81, '#') + "\n\n```\n",
+                  "book.md:2:81: error: art line is 81 characters wide; the screen holds 80"},
+        ErrorCase{"ArtBadPalette", "```art  g=1E h=XY\nA\nh\n```\n",
+                  "book.md:1:14: error: art colour \"h=XY\" should read LETTER=HH, HH the attribute in hex (1E: yellow "
+                  "on blue)"},
+        ErrorCase{"ProgramEntryUnclosed", "text\n\n[X:date show the date\n",
+                  "book.md:3:1: error: a program entry needs a closing ']' after its command"},
+        ErrorCase{"RawProgramEntryUnclosed", "```raw\nfine\n[X:date\n```\n",
+                  "book.md:3:1: error: a program entry needs a closing ']' after its command"},
+        ErrorCase{"ShortNameTooLong", "# Heading {short=\"A short name that is not short at all, really\"}\n",
+                  "book.md:1:3: error: the short name is 45 characters long; a section name holds 40"},
+        ErrorCase{"TooManySections", ManySections(57),
+                  "book.md:113:3: error: a book holds at most 56 sections; this level-1 heading would be one more"},
+        ErrorCase{"InvalidUtf8", "good\n\nbad \xFF byte\n", "book.md:3:5: error: the text is not valid UTF-8 here"},
+        ErrorCase{"BackdropMissing", "---\nbackdrop: cover\n---\ntext\n",
+                  "book.md:2:11: error: backdrop 'cover' is neither an art block of this manuscript nor a file that "
+                  "can be read"},
+        ErrorCase{"EmptyManuscript", "---\ntitle: T\n---\n", "book.md: error: the manuscript has no text"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+TEST(MarkdownReader, EveryProblemIsReported) {
+  Result r = Read("---\nscheme: 40\nmargin: -1\n---\n```art\nAB\nzz\n```\n");
+  EXPECT_FALSE(r.ok);
+  // Settings are checked before the text, so their errors come first and stop the read.
+  ASSERT_EQ(r.diagnostics.size(), 2u) << r.Errors();
+  EXPECT_EQ(r.diagnostics[0].line, 2);
+  EXPECT_EQ(r.diagnostics[1].line, 3);
+
+  Result art = Read("```art\nAB\nzy\n```\n");
+  EXPECT_EQ(art.diagnostics.size(), 2u) << art.Errors();
+}
+
+// ---- real documents nobody here wrote ----
+
+std::vector<std::string> WordsOf(std::string_view text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 128 && std::isalnum(b)) {
+      w.push_back(char(std::tolower(b)));
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  if (!w.empty()) words.push_back(w);
+  return words;
+}
+
+// The source's words without what a book leaves out: link and image
+// addresses (shown after the link text, or not at all inside the document),
+// link definitions, HTML tags and comments.
+// Tables are left out on both sides: wrapped cells are read across the row.
+std::vector<std::string> SourceWords(const std::string& source) {
+  static const std::regex address(R"(\]\([^)\s]*\))");
+  static const std::regex comment(R"(<!--[^]*?-->)");
+  static const std::regex definition(R"(^ {0,3}\[[^\]]+\]:.*$)");
+  static const std::regex tag(R"(</?[A-Za-z][A-Za-z0-9]*( [^>]*)?/?>)");
+  std::string cleaned =
+      std::regex_replace(std::regex_replace(std::regex_replace(source, comment, " "), tag, " "), address, "]");
+  std::istringstream in(cleaned);
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    size_t first = line.find_first_not_of(" ");
+    bool table = first != std::string::npos && line[first] == '|';
+    if (!table && !std::regex_match(line, definition)) text += line + "\n";
+  }
+  return WordsOf(text);
+}
+
+// The words a reader sees, without the addresses added after link texts.
+std::vector<std::string> ShownWords(const Manuscript& m) {
+  std::string shown;
+  for (const ManuscriptLine& l : m.lines) {
+    // A table line ends on a right border.
+    bool table = !l.text.empty() && std::string_view("\xBF\xB3\xB5\xD9").find(l.text.back()) != std::string::npos;
+    if (!table) shown += l.text + "\n";
+  }
+  static const std::regex added(R"(<(https?|ftp|mailto):[^>]*>)");
+  return WordsOf(std::regex_replace(shown, added, " "));
+}
+
+// Length of the longest common subsequence of a and b, by the bit-parallel
+// method (one bit per word of a), fast enough for documents of 20,000 words.
+size_t CommonSubsequence(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  size_t blocks = (a.size() + 63) / 64;
+  std::map<std::string, std::vector<uint64_t>> match;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto& m = match[a[i]];
+    m.resize(blocks);
+    m[i / 64] |= uint64_t(1) << (i % 64);
+  }
+  std::vector<uint64_t> v(blocks, ~uint64_t(0));
+  for (const std::string& word : b) {
+    auto it = match.find(word);
+    if (it == match.end()) continue;
+    // v = (v + hit) | (v - hit), with hit = v & match, carried across blocks.
+    uint64_t carry = 0, borrow = 0;
+    for (size_t k = 0; k < blocks; ++k) {
+      uint64_t hit = v[k] & it->second[k];
+      uint64_t sum = v[k] + hit + carry;
+      carry = (sum < v[k] || (carry && sum == v[k])) ? 1 : 0;
+      uint64_t diff = v[k] - hit - borrow;
+      borrow = (v[k] < hit || (borrow && v[k] == hit)) ? 1 : 0;
+      v[k] = sum | diff;
+    }
+  }
+  size_t zeros = 0;
+  for (size_t i = 0; i < a.size(); ++i) zeros += (v[i / 64] >> (i % 64) & 1) ? 0 : 1;
+  return zeros;
+}
+
+// The Markdown files of installed packages: real documents in every style.
+std::vector<std::filesystem::path> InstalledMarkdown() {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".md" && it->file_size(ec) < 200000) {
+      found.push_back(it->path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(MarkdownReader, RealDocumentsBindWithTheirWordsInOrder) {
+  std::vector<std::filesystem::path> docs = InstalledMarkdown();
+  if (docs.empty()) GTEST_SKIP() << "no Markdown documents under /usr/share/doc";
+  for (const auto& path : docs) {
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string source = buffer.str();
+    // Settings blocks written for other tools are rightly refused.
+    if (source.rfind("---", 0) == 0) continue;
+    Result r = Read(source, path.string());
+    ASSERT_TRUE(r.ok) << r.Errors();
+
+    std::vector<std::string> want = SourceWords(source), got = ShownWords(r.m);
+    size_t common = CommonSubsequence(got, want);
+    // Nearly every shown word stands in the source in the same order (the few
+    // others are words joined across markup, such as `Buffer`s, or addresses
+    // kept in code blocks), and most of the source's words are shown (what
+    // is not: markup, tags, addresses, tables read across).
+    EXPECT_GE(common * 100, got.size() * 95) << common << " of " << got.size() << " shown words in order";
+    EXPECT_GE(common * 10, want.size() * 6) << common << " of " << want.size() << " source words shown";
+  }
+}
+
+}  // namespace
+}  // namespace bindery
