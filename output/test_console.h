@@ -22,7 +22,11 @@ class RecordingBackend : public HeadlessBackend {
   std::vector<std::string> waits;   // status row at each key read
   std::vector<std::string> pauses;  // status row at each timed pause
   std::vector<uint8_t> pause_attrs; // attribute of the message's first character there
-  int terminate_at_poll = -1;       // the poll (0-based) that sees a SIGTERM
+  // From now on, the n-th keyboard poll (0-based) finds a SIGTERM pending.
+  void TerminateAtPoll(int n) {
+    polls_ = 0;
+    terminate_at_poll_ = n;
+  }
 
   void Present(const Console& c) override {
     status_.clear();
@@ -36,7 +40,7 @@ class RecordingBackend : public HeadlessBackend {
     HeadlessBackend::Present(c);
   }
   bool KeyWaiting() override {
-    if (terminate_at_poll >= 0 && polls_++ == terminate_at_poll) throw TerminationRequested{15};
+    if (terminate_at_poll_ >= 0 && polls_++ == terminate_at_poll_) throw TerminationRequested{15};
     return HeadlessBackend::KeyWaiting();
   }
   Key ReadKey() override {
@@ -59,6 +63,7 @@ class RecordingBackend : public HeadlessBackend {
   std::string status_;
   uint8_t first_non_blank_attr_ = 0;
   int polls_ = 0;
+  int terminate_at_poll_ = -1;
 };
 
 struct RecordingReader {

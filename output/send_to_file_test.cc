@@ -1,0 +1,232 @@
+#include "output/send_to_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/test_console.h"
+#include "tests/test_support.h"
+#include "viewer/navigation.h"
+
+namespace bindery {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RawBook;
+using testing::ReadFileBytes;
+using testing::RecordingReader;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+RawBook OneLine() {
+  RawBook rb;
+  rb.lines = {"one"};
+  return rb;
+}
+const std::string kOneLineFile = "\r\n\r\n        one\r\n";
+
+// Many lines, so that sending fills the file's buffer several times over.
+RawBook LongBook() {
+  RawBook rb;
+  for (int i = 1; i <= 300; ++i) rb.lines.push_back("line number " + std::to_string(i) + " of a longer text");
+  return rb;
+}
+
+// T with the whole manuscript, `name` offered and taken with Enter, then any
+// further keys (the append/overwrite answer, an Esc while sending).
+void Send(RecordingReader& t, const std::string& name, std::vector<Key> more = {}) {
+  t.r().send.send_file_name = name;
+  t.backend->Push({Char('W'), Char(13)});
+  for (Key k : more) t.backend->Push(k);
+  HandleKey(t.r(), Char('T'));
+}
+
+TEST(SendToFileTest, WritesTheBookLinesInTheFileFormat) {
+  RawBook rb;
+  rb.lines = {
+      "plain",
+      "\x06" "bold\x05 and \x10it\x11 \x03u\x04",
+      "-C-screen only",
+      "[Xprog]visible",
+      "\x01\xDA\xC4\xBF",  // verbatim: box-drawing bytes, not dictionary words
+      "a\x0C" "b",
+      "c~d",
+      "\tt",
+      std::string("\x00=\x05", 3),
+      "trailing  ",
+  };
+  RecordingReader t(rb.Build());
+  TempDir dir;
+  const std::string out = dir.File("out.txt");
+  Send(t, out);
+  EXPECT_EQ(ReadFileBytes(out),
+            "\r\n\r\n"
+            "        plain\r\n"
+            "        <bold> and <it> <u>\r\n"
+            "        [Xprog]visible\r\n"
+            "        \xDA\xC4\xBF\r\n"
+            "        a b\r\n"
+            "        cd\r\n"
+            "                t\r\n"
+            "        =====\r\n"
+            "        trailing  \r\n");
+  EXPECT_FALSE(t.backend->Showed("already exists")) << "a new name is created without a question";
+  EXPECT_FALSE(t.backend->Showed("error"));
+  EXPECT_EQ(t.backend->Pending(), 0u);
+}
+
+TEST(SendToFileTest, ScreenRangeAndTypedName) {
+  RawBook rb;
+  rb.lines = testing::NumberedLines(40);
+  rb.left_margin = 2;
+  RecordingReader t(rb.Build());
+  TempDir dir;
+  SetTopLine(t.r(), 30);
+  const std::string out = dir.File("s.txt");
+  t.backend->Push(Char('C'));
+  t.backend->PushText(out.c_str());
+  t.backend->Push(Char(13));
+  HandleKey(t.r(), Char('t'));
+  std::string want = "\r\n\r\n";
+  for (int i = 30; i <= 40; ++i) want += "  Line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadFileBytes(out), want);
+  EXPECT_EQ(t.r().send.send_file_name, out);
+}
+
+TEST(SendToFileTest, AppendOrOverwriteAndTheOfferedAnswer) {
+  RecordingReader t(OneLine().Build());
+  TempDir dir;
+  const std::string out = dir.File("old.txt");
+  WriteFileBytes(out, "OLD\r\n");
+  Send(t, out, {Char(13)});  // the first offer is A
+  EXPECT_TRUE(t.backend->Showed(" File already exists, <A>ppend or <O>verwrite ? (or Esc) A "));
+  EXPECT_EQ(ReadFileBytes(out), "OLD\r\n" + kOneLineFile);
+  Send(t, out, {Char('o')});
+  EXPECT_EQ(ReadFileBytes(out), kOneLineFile);
+  Send(t, out, {Char(13)});  // now the offer is O
+  EXPECT_EQ(ReadFileBytes(out), kOneLineFile);
+  EXPECT_EQ(t.r().send.append_default, 'O');
+  Send(t, out, {Char('a')});
+  EXPECT_EQ(ReadFileBytes(out), kOneLineFile + kOneLineFile);
+}
+
+TEST(SendToFileTest, EscAtTheQuestionKeepsTheFileAndTheTypedName) {
+  RecordingReader t(OneLine().Build());
+  TempDir dir;
+  const std::string out = dir.File("keep.txt");
+  WriteFileBytes(out, "KEEP");
+  t.backend->Push(Char('W'));
+  t.backend->PushText(out.c_str());
+  t.backend->Push({Char(13), Char(27)});
+  HandleKey(t.r(), Char('T'));
+  EXPECT_EQ(ReadFileBytes(out), "KEEP");
+  EXPECT_EQ(t.r().send.send_file_name, out) << "offered again by the next T";
+}
+
+TEST(SendToFileTest, NeverWritesTheProgramOrItsConfigFile) {
+  TempDir dir;
+  const std::string exe = dir.File("book"), cfg = dir.File("book.CFG");
+  WriteFileBytes(exe, "PROGRAM");
+  WriteFileBytes(cfg, "CONFIG");
+  fs::create_directory(dir.File("sub"));
+  fs::create_symlink(cfg, dir.File("cfg-link"));
+  fs::create_hard_link(exe, dir.File("exe-hard"));
+  fs::create_symlink(dir.File("later.CFG"), dir.File("dangling"));
+  struct Case {
+    std::string name, config;
+  } cases[] = {
+      {exe, cfg},
+      {cfg, cfg},
+      {dir.File("cfg-link"), cfg},
+      {dir.File("exe-hard"), cfg},
+      {dir.File("sub/../book.CFG"), cfg},
+      {dir.File("dangling"), dir.File("later.CFG")},  // a ConfigFile not written yet
+      {"", cfg},
+  };
+  for (const Case& c : cases) {
+    RecordingReader t(OneLine().Build());
+    t.r().startup.exe_path = exe;
+    t.r().startup.config_path = c.config;
+    Send(t, c.name, {Char('O'), Char(' ')});
+    EXPECT_TRUE(t.backend->Showed("  Cannot create " + c.name + ".  Press any key.  ")) << c.name;
+    EXPECT_FALSE(t.backend->Showed("already exists")) << c.name;
+    EXPECT_EQ(ReadFileBytes(exe), "PROGRAM") << c.name;
+    EXPECT_EQ(ReadFileBytes(cfg), "CONFIG") << c.name;
+    EXPECT_FALSE(fs::exists(dir.File("later.CFG"))) << c.name;
+  }
+}
+
+TEST(SendToFileTest, CannotCreateInAMissingDirectory) {
+  RecordingReader t(OneLine().Build());
+  TempDir dir;
+  const std::string out = dir.File("no/such/dir.txt");
+  Send(t, out, {Char(' ')});
+  EXPECT_TRUE(t.backend->Showed("  Cannot create " + out + ".  Press any key.  "));
+}
+
+TEST(SendToFileTest, AFullDiskIsAWriteError) {
+  // A short text fails only when the last buffer is written at the close, a
+  // long one while the lines are still being sent.
+  // Keys typed while sending are read and dropped, so the message waits on
+  // an empty script: the wait itself shows it was asked for.
+  for (const RawBook& rb : {OneLine(), LongBook()}) {
+    RecordingReader t(rb.Build());
+    EXPECT_THROW(Send(t, "/dev/full", {Char('A')}), ScriptExhausted);
+    EXPECT_EQ(t.backend->waits.back().substr(0, 37), "  File write error.  Press any key.  ") << rb.lines.size();
+    EXPECT_TRUE(fs::exists("/dev/full"));
+  }
+}
+
+TEST(SendToFileTest, EscWhileSendingUndoesOnlyThisCommand) {
+  struct Case {
+    const char* name;
+    bool existed;
+    std::vector<Key> answer;
+    bool kept;
+  } cases[] = {
+      {"new file", false, {}, false},
+      {"overwritten file", true, {Char('O')}, false},
+      {"appended file", true, {Char('A')}, true},
+  };
+  for (const Case& c : cases) {
+    RecordingReader t(LongBook().Build());
+    TempDir dir;
+    const std::string out = dir.File("esc.txt");
+    if (c.existed) WriteFileBytes(out, "EARLIER");
+    // Other keys are dropped; the Esc comes once several buffers are on disk.
+    std::vector<Key> keys = c.answer;
+    keys.insert(keys.end(), 100, Char('x'));
+    keys.push_back(Char(27));
+    Send(t, out, keys);
+    EXPECT_EQ(t.backend->Pending(), 0u) << c.name;
+    EXPECT_EQ(fs::exists(out), c.kept) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(ReadFileBytes(out), "EARLIER") << c.name;
+    }
+    EXPECT_FALSE(t.backend->Showed("error")) << c.name;
+  }
+}
+
+TEST(SendToFileTest, TerminationWhileSendingLeavesNoHalfWrittenFile) {
+  for (bool existed : {false, true}) {
+    RecordingReader t(LongBook().Build());
+    TempDir dir;
+    const std::string out = dir.File("signal.txt");
+    if (existed) WriteFileBytes(out, "EARLIER");
+    t.r().send.send_file_name = out;
+    t.backend->Push({Char('W'), Char(13)});
+    if (existed) t.backend->Push(Char('A'));
+    // Well past the first buffer, so that part of the text is on disk.
+    t.backend->TerminateAtPoll(150);
+    EXPECT_THROW(HandleKey(t.r(), Char('T')), TerminationRequested);
+    EXPECT_EQ(fs::exists(out), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFileBytes(out), "EARLIER");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bindery
