@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "menus/menu_test_books.h"
 #include "screen/windows.h"
 #include "tests/test_support.h"
 
 namespace bindery {
 namespace {
 
+using testing::BookWithSections;
 using testing::RawBook;
 using testing::TempDir;
 using testing::TestReader;
@@ -19,42 +21,13 @@ using testing::TestReader;
 constexpr uint8_t kNormal = 0x1F;  // white on blue
 constexpr uint8_t kHighlight = 0x30;
 
-// Names of one width, as start-up leaves them: trailing blanks removed and
-// every name padded to the longest.
-RawBook BookWithSections(int n, int width = 10) {
-  RawBook rb;
-  rb.lines = testing::NumberedLines(400);
-  for (int k = 1; k <= n; ++k) {
-    std::string name = "Part " + std::to_string(k);
-    name.resize(size_t(width), k % 2 ? '.' : ' ');
-    rb.sections.push_back({name, 5 * k});
-  }
-  return rb;
-}
-
-void PadNames(Reader& r) {
-  size_t width = 0;
-  for (int k = 1; k <= r.book.SectionCount(); ++k) {
-    std::string name = r.book.SectionName(k);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    r.book.SetSectionName(k, name);
-    width = std::max(width, name.size());
-  }
-  for (int k = 1; k <= r.book.SectionCount(); ++k) {
-    std::string name = r.book.SectionName(k);
-    name.resize(width, ' ');
-    r.book.SetSectionName(k, name);
-  }
-  r.menu.section_name_width = uint8_t(width);
-}
-
 struct ListTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
   Reader& Make(const RawBook& rb, int rows = 25) {
     t = std::make_unique<TestReader>(rb.Build(), rows);
     t->r().startup.config_path = dir.File("book.CFG");
-    PadNames(t->r());
+    testing::PadSectionNames(t->r());
     return t->r();
   }
   // Runs the list on the scripted keys. With keys left to wait for, the list

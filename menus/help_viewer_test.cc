@@ -1,0 +1,165 @@
+#include "menus/help_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+constexpr uint8_t kPanel = 0x1F;   // white on blue
+constexpr uint8_t kLabel = 0x1E;   // yellow on blue
+
+struct HelpViewerTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<TestReader> t;
+  Reader& Make(const std::string& help, int rows = 25, bool colour = true) {
+    RawBook rb;
+    rb.lines = testing::NumberedLines(100);
+    t = std::make_unique<TestReader>(rb.Build(), rows, colour);
+    testing::WriteFileBytes(dir.File("HELP.DOC"), help);
+    t->r().startup.help_path = dir.File("HELP.DOC");
+    t->r().startup.help_found = true;
+    return t->r();
+  }
+  // Shows the panel and stops while it waits for its key.
+  void ShowPanel() { EXPECT_THROW(HelpViewer(t->r()), ScriptExhausted); }
+};
+
+std::string ManyLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "Key " + std::to_string(i) + ": what it does\r\n";
+  return s;
+}
+
+TEST_F(HelpViewerTest, FirstScreenfulFillsRowsThreeToTwoAboveTheBottom) {
+  for (int rows : {25, 50}) {
+    SCOPED_TRACE(rows);
+    Reader& r = Make(ManyLines(60), rows);
+    r.nav.auto_scroll = true;
+    ShowPanel();
+    EXPECT_FALSE(r.nav.auto_scroll);
+    EXPECT_EQ(t->Row(1), "\xDA" + std::string(36, '\xC4') + " Help " + std::string(36, '\xC4') + "\xBF");
+    EXPECT_EQ(t->Attr(38, 1), kLabel);
+    EXPECT_EQ(t->Attr(1, 1), kPanel);
+    EXPECT_EQ(t->Row(2), "\xB3" + std::string(78, ' ') + "\xB3");
+    for (int n = 1; n <= rows - 4; ++n) {
+      const std::string text = "Key " + std::to_string(n) + ": what it does";
+      EXPECT_EQ(t->Row(n + 2).substr(0, text.size() + 2), "\xB3" + text + " ");
+    }
+    EXPECT_EQ(t->Row(rows - 1), "\xB3" + std::string(78, ' ') + "\xB3");
+    EXPECT_EQ(t->Row(rows), "\xC0" + std::string(31, '\xC4') + " Press any key " + std::string(32, '\xC4') + "\xD9");
+    EXPECT_EQ(t->Attr(40, rows), kLabel);
+  }
+}
+
+TEST_F(HelpViewerTest, LabelUpToTheFirstColourIsYellow) {
+  struct Case {
+    std::string line;
+    int label_end;  // last yellow column, 1 when there is no label
+  } cases[] = {
+      {"ab:cd", 4}, {"Find: F, then: the text", 6}, {"no label at all", 1}, {":x", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Make(c.line + "\r\n");
+    ShowPanel();
+    EXPECT_EQ(t->Row(3).substr(1, c.line.size()), c.line);
+    for (int col = 2; col <= 1 + int(c.line.size()); ++col)
+      EXPECT_EQ(t->Attr(col, 3), col <= c.label_end ? kLabel : kPanel) << "column " << col;
+  }
+}
+
+TEST_F(HelpViewerTest, LinesAreCutAtTheFrameAndEndingsStripped) {
+  // LF endings, a CR LF ending, a last line without an end, a tab, a long line.
+  const std::string long_line = "Long: " + std::string(100, 'x');
+  Make("unix\nwindows\r\n\tTabbed\n" + long_line + "\nlast");
+  ShowPanel();
+  EXPECT_EQ(t->Row(3), "\xB3unix" + std::string(74, ' ') + "\xB3");
+  EXPECT_EQ(t->Row(4), "\xB3windows" + std::string(71, ' ') + "\xB3");
+  EXPECT_EQ(t->Row(5).substr(1, 14), "        Tabbed");
+  EXPECT_EQ(t->Row(6), "\xB3" + long_line.substr(0, 78) + "\xB3");
+  EXPECT_EQ(t->Row(7).substr(0, 6), "\xB3last ");
+  EXPECT_EQ(t->Row(8), "\xB3" + std::string(78, ' ') + "\xB3");
+}
+
+TEST_F(HelpViewerTest, EmptyFileShowsThePanelOnly) {
+  Make("");
+  ShowPanel();
+  for (int row = 2; row <= 24; ++row) EXPECT_EQ(t->Row(row), "\xB3" + std::string(78, ' ') + "\xB3");
+  EXPECT_NE(t->Row(1).find(" Help "), std::string::npos);
+  EXPECT_NE(t->Row(25).find(" Press any key "), std::string::npos);
+}
+
+TEST_F(HelpViewerTest, MonochromePanelIsGreyOnBlack) {
+  Make("Key: text\n", 25, false);
+  ShowPanel();
+  EXPECT_EQ(t->Attr(2, 3), 0x0E);
+  EXPECT_EQ(t->Attr(7, 3), 0x07);
+  EXPECT_EQ(t->Attr(40, 10), 0x07);
+}
+
+TEST_F(HelpViewerTest, AnyKeyGivesTheReadingScreenBack) {
+  Reader& r = Make(ManyLines(5));
+  r.view.top_line = 40;
+  r.view.lines_above = 39;
+  t->backend->Push(Char('z'));
+  HelpViewer(r);
+  EXPECT_EQ(t->Row(2).substr(0, 16), "        Line 40 ");
+  EXPECT_EQ(t->Row(1).substr(0, 9), "Test Book");
+  EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
+}
+
+TEST_F(HelpViewerTest, MissingFileIsReportedOnTheStatusRow) {
+  for (bool deleted_since_start : {false, true}) {
+    SCOPED_TRACE(deleted_since_start);
+    Reader& r = Make(ManyLines(5));
+    if (deleted_since_start) {
+      std::filesystem::remove(r.startup.help_path);
+    } else {
+      r.startup.help_found = false;
+    }
+    const std::string text_row = t->Row(10);
+    t->backend->Push(Char(' '));
+    t->backend->Push(Char(' '));  // one for the message, one left over
+    HelpViewer(r);
+    EXPECT_EQ(t->backend->Pending(), 1u);
+    EXPECT_EQ(t->Row(10), text_row);  // the text window is left alone
+    EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
+  }
+  // The message itself, while it waits.
+  Reader& r = Make("");
+  r.startup.help_found = false;
+  EXPECT_THROW(HelpViewer(r), ScriptExhausted);
+  EXPECT_EQ(t->Row(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ");
+}
+
+TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
+  TempDir here, a, b;
+  const std::string list = "/nonexistent::" + a.path + ":" + b.path;
+  EXPECT_EQ(FindHelpFile(here.path, list), "");
+  testing::WriteFileBytes(b.File("HELP.DOC"), "b");
+  EXPECT_EQ(FindHelpFile(here.path, list), b.File("HELP.DOC"));
+  testing::WriteFileBytes(a.File("HELP.DOC"), "a");
+  EXPECT_EQ(FindHelpFile(here.path, list), a.File("HELP.DOC"));
+  testing::WriteFileBytes(here.File("HELP.DOC"), "here");
+  EXPECT_EQ(FindHelpFile(here.path, list), here.File("HELP.DOC"));
+  // A directory of that name is no help file; a relative entry counts from here.
+  TempDir c;
+  std::filesystem::create_directory(c.File("HELP.DOC"));
+  std::filesystem::create_directory(c.File("docs"));
+  testing::WriteFileBytes(c.File("docs/HELP.DOC"), "docs");
+  EXPECT_EQ(FindHelpFile(c.path, "docs"), c.File("docs/HELP.DOC"));
+  EXPECT_EQ(FindHelpFile(c.path, ""), "");
+}
+
+}  // namespace
+}  // namespace bindery

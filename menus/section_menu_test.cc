@@ -1,0 +1,154 @@
+#include "menus/section_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "menus/menu_test_books.h"
+#include "tests/test_support.h"
+
+namespace bindery {
+namespace {
+
+using testing::BookWithSections;
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+struct SectionMenuTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<TestReader> t;
+  Reader& Make(const RawBook& rb, bool colour = true) {
+    t = std::make_unique<TestReader>(rb.Build(), 25, colour);
+    t->r().startup.config_path = dir.File("book.CFG");
+    testing::PadSectionNames(t->r());
+    return t->r();
+  }
+  void Open(std::initializer_list<Key> keys) {
+    t->backend->Push(keys);
+    SectionMenu(t->r());
+  }
+};
+
+TEST_F(SectionMenuTest, ColourSetsAndBannerShadingByStyle) {
+  struct Case {
+    int style;
+    bool colour;
+    uint8_t normal, highlight;
+    uint8_t at_col_1, at_col_12, at_col_20;  // shading of the band's left part
+    int style_after;
+  } cases[] = {
+      {2, true, 0x07, 0x30, 176, 177, 219, 2},
+      {20, true, 0x9F, 0xF0, 176, 176, 176, 20},
+      {41, true, 0x1F, 0x30, 219, 219, 219, 41},  // set 1: the book's own menu colours
+      {51, true, 0x1F, 0x30, 176, 177, 219, 1},   // rewritten to 1 in the header
+      {9, true, 0x9F, 0x0F, 176, 177, 219, 9},
+      {35, true, 0x2F, 0x02, 178, 178, 178, 35},  // white on green, green on black
+      {0, true, 0x9F, 0xF0, 176, 177, 219, 0},    // units digit 0 is set 10
+      {51, false, 0x0F, 0x70, 219, 219, 219, 51}, // monochrome keeps the style
+      {2, false, 0x0F, 0x70, 176, 177, 219, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + (c.colour ? " colour" : " mono"));
+    RawBook rb = BookWithSections(6);
+    rb.menu_style = c.style;
+    rb.banner_lines = {"A Banner"};
+    Reader& r = Make(rb, c.colour);
+    EXPECT_THROW(Open({}), ScriptExhausted);
+    EXPECT_EQ(r.book.MenuStyle(), c.style_after);
+    EXPECT_EQ(t->Attr(40, 20), c.normal);      // the cleared screen
+    EXPECT_EQ(t->Attr(37, 11), c.highlight);   // section 1, selected
+    EXPECT_EQ(t->Attr(37, 12), c.normal);
+    const std::string band = t->Row(1);
+    EXPECT_EQ(uint8_t(band[0]), c.at_col_1);
+    EXPECT_EQ(uint8_t(band[11]), c.at_col_12);
+    EXPECT_EQ(uint8_t(band[19]), c.at_col_20);
+    EXPECT_EQ(band.substr(20, 41), std::string(41, char(223)));
+    EXPECT_EQ(uint8_t(band[61]), c.at_col_20);
+    EXPECT_EQ(uint8_t(band[79]), c.at_col_1);
+    EXPECT_EQ(t->Row(2).substr(20, 41), std::string(16, ' ') + "A Banner" + std::string(17, ' '));
+    EXPECT_EQ(t->Attr(37, 2), (c.normal & 0xF0) | 14);  // banner text in yellow
+    EXPECT_EQ(t->Attr(30, 2), c.normal);
+    EXPECT_EQ(t->Row(3).substr(20, 41), std::string(41, char(220)));
+    EXPECT_EQ(uint8_t(t->Row(4)[0]), 179);  // the frame goes on below the band
+  }
+}
+
+TEST_F(SectionMenuTest, BlinkingGoesOffForBrightBackgrounds) {
+  Reader& r = Make(BookWithSections(6));
+  r.colours.blink_class = 3;
+  r.colours.blinking_off = false;
+  Open({Char('C')});
+  EXPECT_TRUE(r.colours.blinking_off);
+}
+
+TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
+  struct Case {
+    int top_before;
+    std::initializer_list<Key> keys;
+    int top_after;
+  } cases[] = {
+      {1, {Ext(scan::kDown), Ext(scan::kDown), Char(ch::kEnter)}, 15},
+      {17, {Ext(scan::kDown), Ext(scan::kDown), Char(ch::kEnter)}, 15},  // the section already shown
+      {300, {Char(ch::kEnter)}, 5},  // section 1 need not start at line 1
+      {200, {Ext(scan::kEnd), Char(ch::kEnter)}, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top_before);
+    Reader& r = Make(BookWithSections(6));
+    r.view.top_line = uint16_t(c.top_before);
+    r.view.lines_above = uint16_t(c.top_before - 1);
+    Open(c.keys);
+    EXPECT_EQ(r.prompt_exit_key, 0);
+    EXPECT_EQ(r.view.top_line, c.top_after);
+    EXPECT_EQ(r.view.lines_above, c.top_after - 1);
+    EXPECT_EQ(t->Row(2), "        Line " + std::to_string(c.top_after) +
+                             std::string(67 - std::to_string(c.top_after).size(), ' '));
+    EXPECT_EQ(t->Row(1).substr(0, 9), "Test Book");
+    EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
+  }
+}
+
+TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
+  Reader& r = Make(BookWithSections(6));
+  r.view.top_line = 37;
+  r.view.lines_above = 36;
+  r.view.h_offset = 3;
+  Open({Ext(scan::kDown), Char('C')});
+  EXPECT_EQ(r.prompt_exit_key, 27);
+  EXPECT_EQ(r.menu.selection, 2);
+  EXPECT_EQ(r.view.top_line, 37);
+  EXPECT_EQ(t->Row(2).substr(0, 13), "\xAE    Line 37 ");
+  EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
+  // The next opening starts on the section the bar was left on.
+  Open({Char(ch::kEnter)});
+  EXPECT_EQ(r.view.top_line, 10);
+}
+
+TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
+  Reader& r = Make(BookWithSections(6));
+  r.mark = MarkedBlock{true, true, 3, 3, 25};
+  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  EXPECT_EQ(r.mark.block_first, 3);
+  EXPECT_EQ(r.mark.block_last, 30 + 22);
+}
+
+TEST_F(SectionMenuTest, SectionWithoutAStartLeavesTheView) {
+  RawBook rb = BookWithSections(6);
+  Reader& r = Make(rb);
+  r.book.SetU8(hdr::kSectionStartCount, 4);  // names for six, starts for four
+  r.view.top_line = 50;
+  r.view.lines_above = 49;
+  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  EXPECT_EQ(r.view.top_line, 50);
+  r.book.SetU8(hdr::kSectionStartCount, 6);
+  r.book.SetU16(hdr::kSectionStartsBase + 2 * 6, 0);
+  Open({Char(ch::kEnter)});
+  EXPECT_EQ(r.view.top_line, 50);
+  Open({Ext(scan::kUp), Char(ch::kEnter)});
+  EXPECT_EQ(r.view.top_line, 25);
+}
+
+}  // namespace
+}  // namespace bindery
