@@ -1,9 +1,27 @@
 // The real terminal, through ncursesw: code page 437 glyphs as Unicode, 16 x 16
 // colours (or bold / reverse / underline on a monochrome display), PC key
 // codes, no CPU used while waiting for a key.
+//
+// What a caller may rely on:
+// - Only cells that changed since the last Present reach the terminal, inside
+//   a synchronized-output bracket where the terminal family knows one; a
+//   NoteScroll reaches it as a scroll of that region, not a repaint.
+// - ReadKey blocks in the kernel until a key, a resize or a termination signal
+//   arrives; KeyWaiting never blocks; Pause ends early on a key. All three
+//   throw TerminationRequested (signals.h) once SIGTERM, SIGHUP or SIGINT is
+//   pending, and when the terminal has gone away (as SIGHUP).
+// - Keys typed arrive raw: Ctrl-S, Ctrl-L and Ctrl-C are characters 19, 12, 3.
+// - Rows() is the terminal's height now; after a resize the screen is painted
+//   again in full, showing what was shown before (cut or padded) until the
+//   caller lays it out for the new height.
+// - The mouse wheel arrives as Up / Down (the terminal's alternate-scroll mode),
+//   leaving the mouse to the terminal for selecting text.
+// - Every way out gives the terminal back: Shutdown, the destructor, an exit
+//   that skips both, and fatal signals (signals.h).
 #ifndef BINDERY_PLATFORM_TERMINAL_BACKEND_H_
 #define BINDERY_PLATFORM_TERMINAL_BACKEND_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,8 +33,23 @@ inline constexpr int kMinTerminalRows = 24;
 
 // Takes over the terminal on standard input / output. Returns nullptr with a
 // one-line message in *error (and the terminal untouched or given back) when
-// there is no terminal or it is smaller than 80 x 24.
+// there is no terminal or it is smaller than 80 x 24. Installs the termination
+// handlers of signals.h, so that a signal always wakes a wait for a key.
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error);
+
+// How one attribute byte is shown on a terminal with `colours` colours (0 for
+// a monochrome display). Colours are terminal colour numbers (0 black,
+// 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, +8 bright),
+// -1 on a monochrome display.
+struct TerminalLook {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const TerminalLook&) const = default;
+};
+TerminalLook LookOfAttribute(uint8_t attr, int colours);
 
 }  // namespace bindery
 

@@ -1,0 +1,49 @@
+// Turns the bytes a terminal sends for a key press into the PC key code the
+// reader works with (platform/keys.h): a character, or a scan code with
+// `extended` set, modifiers included (Ctrl-Left 73h, Shift-F1 54h, Alt-C 2Eh).
+//
+// The decoder is a pure function over a byte buffer so the back end can feed
+// it whatever read() returned and call it again with the rest. It understands
+// the xterm family (CSI and SS3 sequences with the ";m" modifier parameter, as
+// tmux, screen, xterm and most emulators send them), the Linux console's F1-F5,
+// rxvt's Ctrl forms, the CSI-u and modifyOtherKeys forms of modified keys,
+// ESC + key as Alt + key, and UTF-8 text (characters in code page 437 only).
+// A caller may also pass the sequences its terminal description names, which
+// are tried first.
+#ifndef BINDERY_PLATFORM_KEY_DECODER_H_
+#define BINDERY_PLATFORM_KEY_DECODER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace bindery {
+
+struct DecodedKey {
+  enum Status {
+    kKey,         // `key` is the key; `length` bytes were used
+    kIgnored,     // `length` bytes form something that is no key (focus report, unknown sequence)
+    kIncomplete,  // the bytes may be the start of a longer sequence: wait for more
+  };
+  Status status = kIncomplete;
+  Key key;
+  size_t length = 0;
+};
+
+// Sequences known from the terminal's description, each with the key it means.
+using KeySequenceTable = std::vector<std::pair<std::string, Key>>;
+
+// Decodes the first key in `bytes` (which must not be empty). With
+// `more_may_follow` false the bytes are all there will be, so a prefix of a
+// sequence is taken for what it is (a lone ESC is the Esc key) and the result
+// is never kIncomplete. Any result other than kIncomplete has length >= 1.
+DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
+                     const KeySequenceTable* terminal_keys = nullptr);
+
+}  // namespace bindery
+
+#endif  // BINDERY_PLATFORM_KEY_DECODER_H_

@@ -1,0 +1,171 @@
+// bindery-keytest: shows what the terminal back end makes of the keyboard and
+// the screen, for trying a terminal out and for the end-to-end tests.
+//
+//   bindery-keytest [--log FILE]     echo keys until q
+//   bindery-keytest --glyphs         all 256 glyphs in a few attributes; any key ends
+//
+// Each key is shown (and appended to FILE) as one line: "chr N" for a
+// character (N decimal) or "ext HH" for a scan code (HH hex), so "ext 48" is
+// Up and "chr 13" is Enter. The list scrolls one line at a time as the reader
+// scrolls its text. "!" hands the terminal to a child shell that records
+// `stty -a` in FILE.stty and gives it back. A termination signal ends the
+// program the orderly way and is logged as "signal N".
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "platform/terminal_backend.h"
+
+namespace {
+
+using bindery::Cell;
+using bindery::Console;
+using bindery::Key;
+using bindery::kScreenColumns;
+
+// Runs `stty -a` with its output in `path`, as a child program the terminal
+// has been handed to.
+void RecordTerminalModes(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+    }
+    execlp("stty", "stty", "-a", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
+
+void Write(Console& con, int col, int row, uint8_t attr, const std::string& text) {
+  for (char c : text) {
+    if (col > kScreenColumns) break;
+    con.At(col++, row) = Cell{uint8_t(c), attr};
+  }
+}
+
+void Fill(Console& con, int row, uint8_t attr) {
+  for (int c = 1; c <= kScreenColumns; ++c) con.At(c, row) = Cell{' ', attr};
+}
+
+std::string Describe(Key k) {
+  char buf[16];
+  if (k.extended)
+    std::snprintf(buf, sizeof buf, "ext %02X", unsigned(k.code));
+  else
+    std::snprintf(buf, sizeof buf, "chr %u", unsigned(k.code));
+  return buf;
+}
+
+// A 16 x 16 table of every byte, in four attributes side by side in pairs of
+// columns, plus a strip of all 256 attributes.
+void DrawGlyphs(Console& con) {
+  for (int r = 1; r <= con.Rows(); ++r) Fill(con, r, 0x07);
+  Write(con, 1, 1, 0x1F, " All 256 glyphs: light grey on black, yellow on blue, black on cyan, white on red ");
+  const uint8_t attrs[4] = {0x07, 0x1E, 0x30, 0x4F};
+  for (int b = 0; b < 256; ++b) {
+    const int row = 3 + b / 16;
+    for (int a = 0; a < 4; ++a) {
+      const int col = 1 + a * 20 + (b % 16);
+      con.At(col, row) = Cell{uint8_t(b), attrs[a]};
+    }
+  }
+  // Attribute strip: row 20 + bg/4 ... each attribute as one cell holding 'A'.
+  for (int attr = 0; attr < 256; ++attr) {
+    const int row = 20 + attr / 64;
+    const int col = 1 + attr % 64;
+    con.At(col, row) = Cell{'A', uint8_t(attr)};
+  }
+  Write(con, 1, 24, 0x70, " Press any key ");
+}
+
+int Run(int argc, char** argv) {
+  std::string log_path;
+  bool glyphs = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--log" && i + 1 < argc) {
+      log_path = argv[++i];
+    } else if (arg == "--glyphs") {
+      glyphs = true;
+    } else {
+      std::cerr << "usage: bindery-keytest [--log FILE] [--glyphs]\n";
+      return 2;
+    }
+  }
+
+  std::string error;
+  auto backend = bindery::OpenTerminal(&error);
+  if (!backend) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  Console con(std::move(backend));
+  std::ofstream log;
+  if (!log_path.empty()) log.open(log_path, std::ios::app);
+  auto note = [&](const std::string& line) {
+    if (log.is_open()) log << line << std::endl;
+  };
+
+  try {
+    if (glyphs) {
+      DrawGlyphs(con);
+      con.ReadKey();
+      con.Backend().Shutdown();
+      return 0;
+    }
+    const int first = 2;
+    int next_row = first;
+    for (;;) {
+      const int rows = con.Backend().Rows();
+      if (rows != con.Rows()) {
+        con.SetRows(rows);
+        next_row = first;
+      }
+      Fill(con, 1, 0x1F);
+      Write(con, 1, 1, 0x1F, " bindery-keytest: press keys; q ends, ! runs a shell ");
+      Fill(con, con.Rows(), 0x70);
+      Write(con, 1, con.Rows(), 0x70, " rows " + std::to_string(con.Rows()));
+      const Key k = con.ReadKey();
+      const std::string text = Describe(k);
+      note(text);
+      if (next_row > con.Rows() - 1) {
+        con.SetTextAttr(0x07);
+        con.ScrollRows(first, con.Rows() - 1, +1);
+        next_row = con.Rows() - 1;
+      }
+      Fill(con, next_row, 0x07);
+      Write(con, 2, next_row, 0x0F, text);
+      ++next_row;
+      if (!k.extended && k.code == 'q') break;
+      if (!k.extended && k.code == '!') {
+        con.Backend().Suspend();
+        if (!log_path.empty()) RecordTerminalModes(log_path + ".stty");
+        con.Backend().Resume();
+        note("resumed");
+      }
+    }
+  } catch (const bindery::TerminationRequested& t) {
+    con.Backend().Shutdown();
+    note("signal " + std::to_string(t.signal));
+    return 0;
+  }
+  con.Backend().Shutdown();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
