@@ -142,6 +142,27 @@ TEST_F(HelpViewerTest, MissingFileIsReportedOnTheStatusRow) {
   EXPECT_EQ(t->Row(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ");
 }
 
+// What we ship must be read whole on the smallest screen: no line lost below
+// the panel, none cut at its edge, every one a key and what it does.
+TEST(ShippedHelpTest, FitsThePanelOfTwentyFiveRows) {
+  const std::string text = testing::ReadFileBytes(std::string(BINDERY_SOURCE_DIR) + "/HELP.DOC");
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  int lines = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(start, end - start);
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 78u);
+    EXPECT_NE(line.find(':'), std::string::npos);
+    EXPECT_EQ(line.find('\t'), std::string::npos);
+    ++lines;
+    start = end + 2;
+  }
+  EXPECT_LE(lines, 21);
+}
+
 TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
   TempDir here, a, b;
   const std::string list = "/nonexistent::" + a.path + ":" + b.path;
