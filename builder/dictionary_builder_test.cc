@@ -1,0 +1,112 @@
+#include "builder/dictionary_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "builder/image_writer.h"
+
+namespace bindery {
+namespace {
+
+std::vector<PlainLineParts> Parts(const std::vector<std::string>& texts) {
+  std::vector<PlainLineParts> parts;
+  for (const std::string& t : texts) {
+    ManuscriptLine l;
+    l.text = t;
+    PlainLineParts p;
+    std::string error;
+    EXPECT_TRUE(DividePlainLine(l, '~', p, error));
+    parts.push_back(p);
+  }
+  return parts;
+}
+
+std::vector<std::string> Prose(int lines) {
+  const char* words[] = {"the", "rabbit", "said", "Alice", "and", "then", "she", "went", "down", "into",
+                         "hole", "of", "a", "very", "curious", "garden", "where", "queen", "was", "there"};
+  std::vector<std::string> out;
+  unsigned seed = 7;
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    while (line.size() < 60) {
+      seed = seed * 1103515245u + 12345u;
+      line += std::string(words[(seed >> 16) % 20]) + (seed % 7 == 0 ? ", " : " ");
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ChooseDictionary, EntriesAreSafeOrderedAndMatchTheCoder) {
+  std::vector<std::string> texts = Prose(400);
+  texts.push_back("\x06" "bold\x05 text\twith a tab and \x10" "codes\x11 in it");
+  texts.push_back("-C-the screen-only line of the rabbit");
+  texts.push_back("[Xprog -P]the program entry of the rabbit");
+  std::vector<PlainLineParts> parts = Parts(texts);
+  DictionaryChoice choice = ChooseDictionary(parts, '~');
+
+  ASSERT_EQ(choice.entries.size(), 128u);
+  std::set<std::string> unique(choice.entries.begin(), choice.entries.end());
+  EXPECT_EQ(unique.size(), 128u);
+  for (size_t k = 0; k < choice.entries.size(); ++k) {
+    const std::string& e = choice.entries[k];
+    ASSERT_GE(e.size(), 1u);
+    ASSERT_LE(e.size(), 6u);
+    if (k > 0) {
+      EXPECT_LE(e.size(), choice.entries[k - 1].size()) << "not longest first at " << k;
+    }
+    for (char c : e) {
+      uint8_t b = uint8_t(c);
+      // No control byte (colour codes, tab), no page-break character, and
+      // high bytes only as single-character entries.
+      EXPECT_TRUE(b >= 32 && b != '~' && (b < 127 || e.size() == 1)) << "entry " << k << " holds byte " << int(b);
+    }
+  }
+
+  // What the search believes the entries save is what the coder makes of them.
+  DictionaryIndex index(choice.entries);
+  long coded = 0, text = 0;
+  for (const PlainLineParts& p : parts) {
+    std::optional<std::string> body = CodeBody(p.body, index);
+    ASSERT_TRUE(body);
+    coded += long(body->size());
+    text += long(p.body.size());
+  }
+  EXPECT_EQ(coded, choice.estimated_body_bytes);
+  EXPECT_LT(coded * 10, text * 5);  // this repetitive text packs to under half
+}
+
+TEST(ChooseDictionary, FrequentAccentedLetterGetsAnEntryOfItsOwn) {
+  // Many lines need the e-acute (0x82); an entry for it keeps them coded.
+  std::vector<std::string> texts = Prose(300);
+  for (int i = 0; i < 300; i += 2) texts[size_t(i)] += "caf\x82";
+  Manuscript m;
+  m.settings.title = "T";
+  for (const std::string& t : texts) {
+    ManuscriptLine l;
+    l.text = t;
+    m.lines.push_back(l);
+  }
+  ImageResult r;
+  std::vector<Diagnostic> diags;
+  ASSERT_TRUE(WriteImage(m, "b.txt", r, diags));
+  EXPECT_EQ(r.stats.verbatim_lines, 0);
+  Book book(r.payload);
+  bool found = false;
+  for (int k = 0; k < 128; ++k) found |= book.DictionaryEntry(k) == "\x82";
+  EXPECT_TRUE(found);
+}
+
+TEST(ChooseDictionary, TinyAndEmptyTextsStillGetAFullDictionary) {
+  for (const std::vector<std::string>& texts : {std::vector<std::string>{}, std::vector<std::string>{"ab ab"}}) {
+    DictionaryChoice choice = ChooseDictionary(Parts(texts), '~');
+    ASSERT_EQ(choice.entries.size(), 128u);
+    std::set<std::string> unique(choice.entries.begin(), choice.entries.end());
+    EXPECT_EQ(unique.size(), 128u);
+    for (const std::string& e : choice.entries) EXPECT_EQ(e.find('~'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace bindery
