@@ -28,8 +28,10 @@ Build options:
   --runtime PATH      the reader program to bind into (default: bindery-reader
                       beside bindery); a bound book works too
   --title T           the title on the top bar (default: the file's name)
-  --sections REGEX    each line matching REGEX (ECMAScript) starts a section
-                      named by that line, e.g. --sections '^Chapter [0-9]+'
+  --sections REGEX    each line matching REGEX (ECMAScript; the line is
+                      matched without its leading and trailing blanks)
+                      starts a section named by that line (cut to 40
+                      characters), e.g. --sections '^Chapter [0-9]+'
   --margin N          blank columns left of the text (default 8)
   --width N           wrap width (default 80 - margin - 2, 70 for margin 8)
   --keep-lines        keep every line break of the manuscript
@@ -42,7 +44,8 @@ and all are indented (verse, quotations, code), when a line has a gap of
 three or more spaces, a tab inside it or box-drawing characters (tables),
 or when its lines are short for the width (verse, addresses, lists). Lines
 starting with "[X" (program entries) or "-C-" (shown on screen only) pass
-unchanged.
+unchanged, and so do section headings. A line starting with "- ", "* " or
+"1. " starts a new paragraph (a list item).
 
 Typographic characters the book's character set lacks (curly quotes,
 dashes, ellipsis, special spaces) become their plain forms; any other

@@ -120,7 +120,6 @@ class Layout {
         Emit(line, source_line);
         line = indent;
         empty = true;
-        cols = Columns(line);
       }
       if (!empty) line += ' ';
       std::string rest = word;
