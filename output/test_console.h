@@ -39,9 +39,13 @@ class RecordingBackend : public HeadlessBackend {
     }
     HeadlessBackend::Present(c);
   }
+  // False: polls never see the scripted keys, which are then left for the
+  // questions asked in between (as if the reader typed only when asked).
+  bool polls_find_keys = true;
+
   bool KeyWaiting() override {
     if (terminate_at_poll_ >= 0 && polls_++ == terminate_at_poll_) throw TerminationRequested{15};
-    return HeadlessBackend::KeyWaiting();
+    return polls_find_keys && HeadlessBackend::KeyWaiting();
   }
   Key ReadKey() override {
     waits.push_back(status_);
