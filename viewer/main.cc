@@ -1,2 +1,73 @@
-// Placeholder entry point until the viewer lands.
-int main() { return 0; }
+// The bound reader: the book is the payload at the end of this very file.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/payload.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+#include "platform/terminal_backend.h"
+#include "viewer/colours.h"
+#include "viewer/config_file.h"
+#include "viewer/reader.h"
+#include "viewer/startup.h"
+
+int main(int argc, char** argv) {
+  using namespace bindery;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+
+  // A wrong colour number is answered before anything else happens, so the
+  // message is not lost behind a full-screen terminal.
+  if (args.size() == 1 && !ParseColourArgument(args[0])) {
+    std::fputs("\nValid colours 0..18\n", stdout);
+    return 0;
+  }
+
+  const std::string exe = SelfExePath();
+  LoadResult loaded = LoadPayloadFromFile(exe);
+  if (!loaded.book) {
+    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    return 1;
+  }
+
+  std::string error;
+  std::unique_ptr<ConsoleBackend> backend = OpenTerminal(&error);
+  if (!backend) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  InstallTerminationHandlers();
+
+  Console console(std::move(backend));
+  Reader reader(std::move(*loaded.book), console);
+  reader.startup.exe_path = exe;
+  reader.startup.config_path = ConfigFileName(exe);
+
+  int code = 0;
+  std::string failure;
+  try {
+    code = MainProcedure(reader, args);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (const TerminationRequested&) {
+    // Ended from outside: leave as Q would, the position saved.
+    try {
+      SaveConfig(reader, 0);
+      RestoreScreen(reader);
+    } catch (...) {
+    }
+    code = 0;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    code = 1;
+  } catch (...) {
+    failure = "unexpected internal error";
+    code = 1;
+  }
+  console.Backend().Shutdown();
+  if (!failure.empty()) std::fprintf(stderr, "bindery-reader: %s\n", failure.c_str());
+  return code;
+}
