@@ -523,8 +523,7 @@ class MarkdownBook {
       ManuscriptLine blank;
       blank.text = BlankPrefix();
       blank.source_line = out_.lines.back().source_line;
-      blank.page_break = pending_page_break_;
-      pending_page_break_ = false;
+      // A page break waits for the text after the gap, so that no page starts blank.
       out_.lines.push_back(blank);
     }
     pending_blank_ = false;
@@ -768,7 +767,6 @@ class MarkdownBook {
         if (Lower(Trim(body)) == "page") {
           flush();
           pending_page_break_ = true;
-          pending_blank_ = false;
         }
         i = end == std::string_view::npos ? h.size() : end + 3;
       } else if (h[i] == '<') {

@@ -104,16 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HtmlBlocksShowTheirText",
                    "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>",
                    {"One & two", "", "three"}},
-        LayoutCase{"PageBreakCommentIsNoLine", "a\n\n<!-- page -->\n\nb", {"a", "b"}}),
+        LayoutCase{"PageBreakCommentIsNoLine", "a\n\n<!-- page -->\n\nb", {"a", "", "b"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.name); });
 
 TEST(MarkdownReader, PageBreakMarksTheNextLine) {
   Result r = Read("a\n\n<!-- page -->\n\n# Next\n\ntext");
   ASSERT_TRUE(r.ok) << r.Errors();
-  ASSERT_GE(r.m.lines.size(), 2u);
+  // The gap stays on the old page; the new page starts with the heading.
+  ASSERT_GE(r.m.lines.size(), 3u);
   EXPECT_FALSE(r.m.lines[0].page_break);
-  EXPECT_TRUE(r.m.lines[1].page_break);
-  EXPECT_EQ(r.m.lines[1].text, S + "Next" + s);
+  EXPECT_FALSE(r.m.lines[1].page_break);
+  EXPECT_TRUE(r.m.lines[2].page_break);
+  EXPECT_EQ(r.m.lines[2].text, S + "Next" + s);
 }
 
 TEST(MarkdownReader, LevelOneHeadingsStartSections) {
