@@ -16,7 +16,12 @@ void DrawBars(Reader& r);
 void UpdateCounters(Reader& r);
 void ShowSectionLabel(Reader& r, int k);
 void Redraw(Reader& r);
-// Draws stored line n across all 80 columns of screen row `row`.
+// Draws stored line n across all 80 columns of screen row `row`, straight from
+// its stored bytes. A dictionary word is drawn character by character like
+// plain text: a word that reaches past column 80 shows as far as it fits, and
+// the continuation mark (175) in column 80 says that more of the line is
+// hidden; a word cut by the horizontal offset shows its visible tail. So the
+// row always shows the same characters as the decoded line.
 void RenderLine(Reader& r, int n, int row);
 // "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
 void ShowMessage(Reader& r, std::string_view text);
