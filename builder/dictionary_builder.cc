@@ -203,11 +203,14 @@ std::vector<int32_t> Prune(Corpus& corpus, std::vector<int32_t> set, int slots) 
 }
 
 
-// Runs fn(i) for i in [0, n) on a few threads. Each call writes only its own
+// Threads for the measuring steps; each has its own working space.
+size_t WorkerCount() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+// Runs fn(i, thread) for i in [0, n) on up to WorkerCount() threads. Each call writes only its own
 // results, so the outcome does not depend on the scheduling.
 template <typename Fn>
 void ParallelFor(size_t n, Fn fn) {
-  size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  size_t threads = WorkerCount();
   threads = std::min(threads, std::max<size_t>(1, n / 8));
   if (threads <= 1) {
     for (size_t i = 0; i < n; ++i) fn(i, 0);
@@ -227,18 +230,19 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
   const auto& cands = corpus.candidates();
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : set) in_dict[size_t(id)] = 1;
-  size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  size_t threads = WorkerCount();
   std::vector<Corpus::Scratch> scratch;
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
   std::vector<int> line_cost;
   while (int(set.size()) > slots) {
     std::vector<std::vector<uint32_t>> lines_of = corpus.LinesUsing(in_dict, line_cost);
     std::vector<long> loss(set.size(), 0);
+    std::vector<std::vector<uint8_t>> flags(threads, in_dict);  // each thread toggles its own copy
     ParallelFor(set.size(), [&](size_t i, size_t t) {
-      std::vector<uint8_t> flags = in_dict;
-      flags[size_t(set[i])] = 0;
+      flags[t][size_t(set[i])] = 0;
       long sum = 0;
-      for (uint32_t l : lines_of[size_t(set[i])]) sum += corpus.ParseLine(l, flags, nullptr, scratch[t]) - line_cost[l];
+      for (uint32_t l : lines_of[size_t(set[i])]) sum += corpus.ParseLine(l, flags[t], nullptr, scratch[t]) - line_cost[l];
+      flags[t][size_t(set[i])] = 1;
       loss[i] = sum;
     });
     std::vector<size_t> order(set.size());
@@ -283,7 +287,7 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   std::vector<int32_t> pool;  // everything that may be in the dictionary
   for (size_t id = 0; id < cands.size(); ++id)
     if (tracked[id]) pool.push_back(int32_t(id));
-  size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  size_t threads = WorkerCount();
   std::vector<Corpus::Scratch> scratch;
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
   Corpus::Scratch& main_scratch = scratch[0];
@@ -295,16 +299,17 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
     };
     // For an entry: bytes lost without it; for a candidate: bytes won with it.
     std::vector<long> value(pool.size(), 0);
+    std::vector<std::vector<uint8_t>> flags(threads, in_dict);  // each thread toggles its own copy
     ParallelFor(pool.size(), [&](size_t i, size_t t) {
       int32_t id = pool[i];
-      std::vector<uint8_t> flags = in_dict;  // each thread toggles its own copy
-      bool member = flags[size_t(id)];
-      flags[size_t(id)] = !member;
+      bool member = in_dict[size_t(id)];
+      flags[t][size_t(id)] = !member;
       long sum = 0;
       for (uint32_t l : lines_of(id)) {
-        int c = corpus.ParseLine(l, flags, nullptr, scratch[t]);
+        int c = corpus.ParseLine(l, flags[t], nullptr, scratch[t]);
         sum += member ? c - line_cost[l] : line_cost[l] - c;
       }
+      flags[t][size_t(id)] = member;
       value[i] = sum;
     });
     std::vector<size_t> entries, outside;
@@ -390,7 +395,7 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
   }
   for (size_t id = 0; id < cands.size(); ++id)
     if (cands[id].text.size() == 1) others.push_back(int32_t(id));
-  Exchange(corpus, chosen, others, 12);
+  Exchange(corpus, chosen, others, 5);
 
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : chosen) in_dict[size_t(id)] = 1;
