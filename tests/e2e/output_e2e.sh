@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Find, send to file and print on a real novel in a real terminal (tmux,
+# 80 x 25): F puts a phrase from deep in the book on row 12 in black on cyan;
+# T writes the whole book to a file whose bytes are the book's text with the
+# margin, two leading empty lines and CR LF ends; P, with BINDERY_PRINTER
+# naming a file, prints the screen as an Epson printout.
+#
+#   tests/e2e/output_e2e.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: output_e2e.sh BUILD_DIR}" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+command -v iconv >/dev/null || { echo "iconv is not installed"; exit 1; }
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+novel="$source_dir/../shared/corpus/time_machine.txt"
+[ -f "$novel" ] || novel=/work/shared/corpus/time_machine.txt
+
+work=$(mktemp -d)
+session="output-e2e-$$"
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The licence at the end uses a sign the book's character set lacks.
+sed 's/™/(TM)/g' "$novel" >"$work/novel.txt"
+"$build/bindery" build "$work/novel.txt" -o "$work/book" --runtime "$build/bindery-reader" \
+  --title "Time Machine" >/dev/null
+"$build/bindery" text "$work/book" >"$work/text.txt"
+
+screen() { tmux capture-pane -p -t "$session"; }
+row() { screen | sed -n "${1}p"; }
+wait_for() {  # a fixed string on the screen, for up to 10 seconds
+  for _ in $(seq 1 100); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "screen never showed '$1'"
+  screen
+  return 1
+}
+wait_file() {  # a file that stops growing
+  local last=-1 size
+  for _ in $(seq 1 100); do
+    size=$(stat -c %s "$1" 2>/dev/null || echo -1)
+    if [ "$size" -gt 0 ] && [ "$size" = "$last" ]; then return 0; fi
+    last=$size
+    sleep 0.2
+  done
+  fail "$1 was never written"
+  return 1
+}
+keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
+
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$work' && BINDERY_PRINTER='$work/printer' ./book; sleep 60"
+wait_for "The Time Machine"
+
+# --- Find --------------------------------------------------------------------
+phrase="leprous face"
+hit=$(grep -nF -- "$phrase" "$work/text.txt" | head -1 | cut -d: -f1)
+[ "$hit" -gt 1000 ] || fail "the phrase should lie deep in the book (line $hit)"
+keys F
+wait_for "Text to find:"
+keys "$phrase" Enter
+wait_for "<G>lobal or <L>ocal search?"
+keys Enter
+top=$((hit - 10))
+bottom=$((top + 22))
+wait_for " L: $bottom "
+want="        $(sed -n "${hit}p" "$work/text.txt")"
+[ "$(row 12 | sed 's/ *$//')" = "$want" ] || fail "row 12: expected '$want', got '$(row 12)'"
+coloured=$(tmux capture-pane -p -e -t "$session" | sed -n 12p)
+# Black on cyan just before the phrase, and something else right after it.
+echo "$coloured" | grep -qE $'\e\\[[0-9;]*(30|38;5;0)[;m](\e\\[[0-9;]*)?(46|48;5;6)m'"$phrase"$'\e' ||
+  fail "the phrase is not black on cyan: $(printf %q "$coloured")"
+
+# --- Send to file ---------------------------------------------------------------
+keys T
+wait_for "<W>hole manuscript"
+keys W
+wait_for "Filename to send to:"
+keys "sent.txt" Enter
+wait_file "$work/sent.txt"
+# The file holds code page 437 bytes; the text tool shows the bullet glyph of
+# byte 7, which iconv would take for the bell.
+{
+  printf '\r\n\r\n'
+  sed 's/•/\x07/g' "$work/text.txt" | iconv -f UTF-8 -t CP437 | sed 's/^/        /; s/$/\r/'
+} >"$work/expected.txt"
+cmp -s "$work/sent.txt" "$work/expected.txt" ||
+  fail "sent file differs: $(cmp "$work/sent.txt" "$work/expected.txt" 2>&1 | head -1)"
+
+# --- Print ---------------------------------------------------------------------
+keys P
+wait_for "<E>pson dot matrix compatible ?"
+keys Enter        # Epson
+wait_for "<W>hole manuscript"
+keys C            # the screen
+wait_for "Printing page length:"
+keys Enter        # 66
+wait_for "Pause after each page"
+keys Enter
+wait_for "Use alternative line drawing characters"
+keys Enter
+wait_file "$work/printer"
+{
+  printf '\033C\102'
+  printf '%73s.\r\n\r\n\r\n\r\n\r\n\r\n' 1
+  sed -n "${top},${bottom}p" "$work/text.txt" | sed 's/•/\x07/g' | iconv -f UTF-8 -t CP437 |
+    sed 's/^/        /; s/$/\r/'
+  for _ in $(seq 1 $((66 - 6 - 23))); do printf '\r\n'; done
+} >"$work/printout.txt"
+cmp -s "$work/printer" "$work/printout.txt" ||
+  fail "printout differs: $(cmp "$work/printer" "$work/printout.txt" 2>&1 | head -1)"
+wait_for " L: $bottom "
+
+keys q
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "output e2e: all passed"
