@@ -296,6 +296,9 @@ class TerminalBackend : public ConsoleBackend {
       cursor_row_ = console.CursorRow();
       changed = true;
     }
+    // A hidden cursor may stay wherever the update left it, which saves
+    // moving it home after every change.
+    leaveok(stdscr, visible ? FALSE : TRUE);
     if (visible) wmove(stdscr, cursor_row_ - 1, cursor_col_ - 1);
     if (changed || scrolled_) Refresh();
   }

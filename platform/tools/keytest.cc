@@ -113,6 +113,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   Console con(std::move(backend));
+  con.SetCursorShape(0, 0);  // hidden, as the reader keeps it
   std::ofstream log;
   if (!log_path.empty()) log.open(log_path, std::ios::app);
   auto note = [&](const std::string& line) {
