@@ -216,6 +216,47 @@ TEST_F(PrintTest, PrinterNotReadyRingsAndAsksNothing) {
   EXPECT_EQ(t.backend->waits[0].substr(0, 38), "  Printer not ready.  Press any key.  ");
 }
 
+// Without BINDERY_PRINTER the printout goes to lp along PATH: here a script
+// that notes its arguments and keeps what it reads, or one that reads nothing
+// and leaves (the reader must not die of the broken pipe).
+TEST_F(PrintTest, WithoutAPrinterDeviceTheJobGoesToTheSpooler) {
+  ::unsetenv("BINDERY_PRINTER");
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::string bin = dir_.File("bin");
+  fs::create_directory(bin);
+  ::setenv("PATH", bin.c_str(), 1);
+  RawBook rb;
+  rb.lines = testing::NumberedLines(300);  // more than a pipe holds
+  {
+    RecordingReader t(rb.Build());
+    t.backend->Push(Char(' '));
+    HandleKey(t.r(), Char('P'));
+    EXPECT_TRUE(t.backend->Showed("  Printer not ready.  Press any key.  ")) << "no lp along PATH";
+  }
+  const std::string job = dir_.File("job"), args = dir_.File("args");
+  struct Case {
+    std::string script;
+    bool reads;
+  } cases[] = {
+      {"#!/bin/sh\necho \"$@\" >'" + args + "'\n/bin/cat >'" + job + "'\necho request id is 1\n", true},
+      {"#!/bin/sh\nexit 0\n", false},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFileBytes(bin + "/lp", c.script);
+    fs::permissions(bin + "/lp", fs::perms::owner_all);
+    RecordingReader t(rb.Build());
+    const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter});
+    EXPECT_TRUE(out.empty());
+    if (c.reads) {
+      EXPECT_EQ(ReadFileBytes(args), "-o raw\n");
+      const std::string printed = ReadFileBytes(job);
+      EXPECT_EQ(printed.substr(0, 3), EpsonStart(66));
+      EXPECT_NE(printed.find(Printed("Line 300")), std::string::npos);
+    }
+  }
+  ::setenv("PATH", saved_path.c_str(), 1);
+}
+
 TEST_F(PrintTest, EscAtAQuestionSendsNothing) {
   const std::vector<std::vector<Key>> scripts = {{Char(27)}, {kEnter, Char(27)}, {kEnter, Char('W'), Char(27)}};
   for (const auto& keys : scripts) {
