@@ -266,9 +266,19 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
         l.text.find(char(kFormFeed)) != std::string::npos)
       l.special = true;
     // Headings are often centred with blanks; the pattern sees the line without them.
-    if (sections && !Trim(l.text).empty() && std::regex_search(TrimUtf8(l.utf8), *sections)) {
-      l.special = true;
-      heading[i] = true;
+    if (sections && !Trim(l.text).empty()) {
+      bool match = false;
+      try {
+        match = std::regex_search(TrimUtf8(l.utf8), *sections);
+      } catch (const std::regex_error& e) {
+        // A pattern that backtracks without end gives up instead of hanging.
+        error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) + ")");
+        return false;
+      }
+      if (match) {
+        l.special = true;
+        heading[i] = true;
+      }
     }
   }
 
