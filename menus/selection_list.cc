@@ -21,6 +21,8 @@ constexpr int kThreeColumnNameWidth = 22;
 constexpr uint8_t kYellow = 14;
 constexpr char kHint[] = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
 constexpr char kQuitQuestion[] = "Quit ? (Y/N)";
+// Fewer rows leave no room for the frame and an item.
+constexpr int kMinRows = 4;
 
 struct ListColours {
   int fg = 7, bg = 0;
@@ -136,6 +138,18 @@ int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
   return sel;
 }
 
+// The terminal may change height while the list waits for a key; the list is
+// then laid out again on the new screen, as the text view does.
+bool AdoptDisplayHeight(Reader& r, const ListColours& c) {
+  Console& con = r.con();
+  const int rows = std::clamp(con.Backend().Rows(), kMinRows, 255);
+  if (rows == con.Rows()) return false;
+  con.SetRows(rows);
+  r.view.screen_rows = uint8_t(rows);
+  FillRect(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, ' ');
+  return true;
+}
+
 // The Esc box. True when the reader confirmed the quit.
 bool ConfirmQuit(Reader& r, const ListColours& c) {
   int mid = r.view.screen_rows / 2;
@@ -203,10 +217,12 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
   if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;
 
   const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
+  AdoptDisplayHeight(r, c);
   ListLayout layout = DrawListScreen(r, c);
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     const bool extended = r.screen.extended_key;
+    if (AdoptDisplayHeight(r, c)) layout = DrawListScreen(r, c);
     DrawItem(r, layout, r.menu.selection, c.normal);
     if (extended) {
       r.menu.selection = uint8_t(MoveSelection(layout, n, r.menu.selection, key));

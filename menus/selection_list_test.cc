@@ -175,6 +175,37 @@ TEST_F(ListTest, FrameAndHintWithoutBackdrop) {
   EXPECT_FALSE(r.con().CursorVisible());
 }
 
+// A terminal that grows to 50 rows once the first key has been read.
+class GrowingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  Key ReadKey() override {
+    const Key k = HeadlessBackend::ReadKey();
+    SetRows(50);
+    return k;
+  }
+};
+
+TEST(ListResizeTest, FollowsTheTerminalToANewHeight) {
+  TempDir dir;
+  auto owned = std::make_unique<GrowingBackend>(25, true);
+  GrowingBackend* backend = owned.get();
+  Console console(std::move(owned));
+  Reader r(BookWithSections(6).Build(), console);
+  r.view.screen_rows = 25;
+  r.startup.config_path = dir.File("book.CFG");
+  testing::PadSectionNames(r);
+  backend->Push({Ext(scan::kDown), Char('C')});
+  SelectionList(r, 15, 1, kHighlight);
+  EXPECT_EQ(r.view.screen_rows, 50);
+  std::string bottom;
+  for (int col = 1; col <= 80; ++col) bottom += char(console.At(col, 50).ch);
+  EXPECT_NE(bottom.find("Select with arrow keys"), std::string::npos);
+  EXPECT_EQ(console.At(1, 25).ch, 179);
+  EXPECT_EQ(console.At(36, 12).attr, kHighlight);  // placed as before, the bar moved
+  EXPECT_EQ(r.menu.selection, 2);
+}
+
 TEST_F(ListTest, BackdropReplacesFrameAndHint) {
   RawBook rb = BookWithSections(6);
   rb.left_margin = 0;
