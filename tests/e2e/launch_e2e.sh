@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# X on a program entry of a bound book: the program runs, the prompt waits for
+# a key, and the same page comes back; a missing program is reported by its
+# upper-cased name on row 10. $1 is the build directory.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+session="screen-launch-$$"
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  tmux capture-pane -p -t "$session" >&2 || true
+  exit 1
+}
+
+# Waits until the screen shows the fixed string $1.
+wait_for() {
+  for _ in $(seq 1 100); do
+    if tmux capture-pane -p -t "$session" | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "screen never showed: $1"
+}
+
+screen_row() { tmux capture-pane -p -t "$session" | sed -n "${1}p"; }
+
+start_book() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$work' && TMPDIR='$work/tmp' ./$1; sleep 5"
+}
+
+mkdir -p "$work/bin" "$work/tmp"
+cat > "$work/bin/hello" <<SCRIPT
+#!/bin/sh
+ls "$work/tmp" > "$work/swapfiles"
+echo "hello ran with \$1" > "$work/marker"
+SCRIPT
+chmod +x "$work/bin/hello"
+
+{
+  for i in $(seq 1 30); do echo "Page line $i"; done
+  echo "[X:$work/bin/hello first-arg]Run the hello program"
+  for i in $(seq 31 60); do echo "Page line $i"; done
+} > "$work/run.txt"
+{
+  echo "Line before the entry"
+  echo "[X:nosuchprogram-bindery]Run a program that is not there"
+  echo "Line after the entry"
+} > "$work/missing.txt"
+
+for book in run missing; do
+  "$build/bindery" build "$work/$book.txt" -o "$work/$book" --runtime "$build/bindery-reader" --keep-lines \
+    > /dev/null
+done
+
+# A program that runs: page down so the entry is on screen, then X.
+start_book run
+wait_for "Page line 1"
+tmux send-keys -t "$session" PageDown
+wait_for "Run the hello program"
+page_before=$(tmux capture-pane -p -t "$session" | sed -n '2,24p')
+tmux send-keys -t "$session" X
+wait_for "Press any key to return to text viewer"
+[[ -f "$work/marker" ]] || fail "the program did not run"
+grep -qxF "hello ran with first-arg" "$work/marker" || fail "wrong arguments: $(cat "$work/marker")"
+grep -qxF 'btswap1.$$$' "$work/swapfiles" || fail "no swap file while the program ran: $(cat "$work/swapfiles")"
+sleep 0.3
+[[ -f "$work/marker" ]] && tmux capture-pane -p -t "$session" | grep -qF "Press any key to return" \
+  || fail "the prompt did not wait"
+tmux send-keys -t "$session" Space
+wait_for "Run the hello program"
+page_after=$(tmux capture-pane -p -t "$session" | sed -n '2,24p')
+[[ "$page_before" == "$page_after" ]] || fail "a different page came back"
+[[ -z "$(ls -A "$work/tmp")" ]] || fail "swap file left behind: $(ls -A "$work/tmp")"
+tmux send-keys -t "$session" q
+
+# A program that is not there: its name, upper-cased, centred on row 10.
+start_book missing
+wait_for "Line before the entry"
+tmux send-keys -t "$session" X
+wait_for "not found."
+expected="NOSUCHPROGRAM-BINDERY not found.  Press any key."
+pad=$(( (80 - ${#expected}) / 2 ))
+row10=$(screen_row 10)
+[[ "$row10" == "$(printf '%*s' "$pad" '')$expected" ]] || fail "row 10 is '$row10'"
+tmux send-keys -t "$session" Space
+wait_for "Line before the entry"
+tmux send-keys -t "$session" q
+
+echo "launch e2e: ok"
