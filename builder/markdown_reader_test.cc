@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"ParagraphReflowsToWidth", kNarrow + "one two three\nfour five six seven eight nine",
                    {"one two three four", "five six seven eight", "nine"}},
+        LayoutCase{"ByteOrderMarkAndCrlfLineEnds", "\xEF\xBB\xBF---\r\nwidth: 20\r\n---\r\none\r\ntwo\r\n\r\n```\r\nx\r\n```\r\n",
+                   {"one two", "", "    x"}},
         LayoutCase{"HardBreakKeepsTheLineEnd", kNarrow + "one two  \nthree", {"one two", "three"}},
         LayoutCase{"LongWordIsCut", kNarrow + "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
         LayoutCase{"ThreeEmphasisKinds", "**bold** *italic* _under_",
