@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
@@ -50,6 +51,10 @@ class ConsoleBackend {
   // Hand the display to a child program and take it back afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // While suspended: shows message on the display as the child left it and
+  // waits for a key there, so the child's output stays readable. False when
+  // the back end cannot; the caller then resumes and asks on its own screen.
+  virtual bool PauseWhileSuspended(std::string_view message) { (void)message; return false; }
   // Give the display back for good (exit).
   virtual void Shutdown() {}
 };

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -75,6 +79,15 @@ std::vector<std::string> SplitArguments(const std::string& tail) {
 }
 
 namespace {
+
+void WriteAllTo(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(size_t(n));
+  }
+}
 
 // The reasons exec would give, found without starting anything, so that the
 // terminal is not handed over for a program that cannot run.
@@ -164,6 +177,52 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
   }
   if (take_back) take_back();
   return result;
+}
+
+bool PauseOnPlainTerminal(std::string_view message) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct termios saved;
+  if (::tcgetattr(fd, &saved) != 0) {
+    ::close(fd);
+    return false;
+  }
+  struct winsize size = {};
+  const int rows = (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) ? size.ws_row : 25;
+
+  struct termios raw = saved;
+  raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &raw);
+
+  message = message.substr(0, 80);
+  const int col = 1 + (80 - int(message.size())) / 2;
+  // The line end first: output that reached the bottom row moves up one line
+  // instead of being written over.
+  std::string out = "\r\n\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b[" + std::to_string(col) +
+                    "G\x1b[0;1;33;40m" + std::string(message) + "\x1b[0m\x1b[?25l";
+  WriteAllTo(fd, out);
+
+  char key;
+  for (;;) {
+    const ssize_t n = ::read(fd, &key, 1);
+    if (n == 1) break;
+    // A signal that asks the reader to end also ends the wait.
+    if (n < 0 && errno == EINTR && PendingTermination() == 0) continue;
+    break;
+  }
+  // The rest of a key's escape sequence belongs to the same key.
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 1;
+  ::tcsetattr(fd, TCSANOW, &raw);
+  char rest[32];
+  while (::read(fd, rest, sizeof rest) > 0) {
+  }
+  WriteAllTo(fd, "\x1b[?25h");
+  ::tcsetattr(fd, TCSANOW, &saved);
+  ::close(fd);
+  return true;
 }
 
 std::string TemporaryDirectory() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bindery {
@@ -55,6 +56,12 @@ std::vector<std::string> SplitArguments(const std::string& tail);
 // Ctrl-\ typed at the child do not reach the reader while it waits.
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
                     const std::function<void()>& hand_over, const std::function<void()>& take_back);
+
+// For a display handed over to a child: writes message centred in the first
+// 80 columns of the terminal's bottom row, in bright yellow on black, below
+// whatever the child left there, and waits for one key (Ctrl-C included).
+// False, with nothing written, when there is no controlling terminal.
+bool PauseOnPlainTerminal(std::string_view message);
 
 // The temporary directory: TMPDIR when set (and absolute), else /tmp.
 std::string TemporaryDirectory();
