@@ -114,7 +114,7 @@ TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {
   };
   std::string too_many_lines;
   for (int i = 0; i < 16801; ++i) too_many_lines += "line\n\n";
-  for (const Case& c : {Case{"fine\n\xE2\x84\xA2\n", "book.txt:2:1: error: character U+2122"},
+  for (const Case& c : {Case{"fine\n\xE2\x82\xAC\n", "book.txt:2:1: error: character U+20AC"},
                         Case{too_many_lines, "it holds at most 16,800"}, Case{"", "holds no text"}}) {
     EXPECT_FALSE(Build(c.manuscript));
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;

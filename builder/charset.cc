@@ -78,6 +78,11 @@ const char* TypographicReplacement(char32_t c) {
     case 0xFB05: case 0xFB06: return "st";
     case 0x02DC:
       return "~";
+    // Marks of trade and copyright are typography too: licence texts carry
+    // them, and their usual spelling-out reads the same.
+    case 0x2122: return "(TM)";
+    case 0x00A9: return "(C)";
+    case 0x00AE: return "(R)";
     // Spaces of every width read as one ordinary space; the book's own
     // non-breaking space (byte 255) would look the same but break searches.
     case 0x00A0: case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004:

@@ -198,8 +198,8 @@ TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterErrorTest,
     ::testing::Values(
-        ErrorCase{"trademark", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x84\xA2 x",
-                  "book.txt:3:12: error: character U+2122 '\xE2\x84\xA2' has no form in the book's character set"},
+        ErrorCase{"trademark", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x82\xAC x",
+                  "book.txt:3:12: error: character U+20AC '\xE2\x82\xAC' has no form in the book's character set"},
         // would become a colour code
         ErrorCase{"heart", "I \xE2\x99\xA5 it",
                   "book.txt:1:3: error: character U+2665 '\xE2\x99\xA5' cannot be stored: its code switches the text "

@@ -74,8 +74,8 @@ refuse() {  # manuscript-file expected-message
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
   ls "$work" | grep -q "\.tmp" && fail "$1: a temporary file was left behind"
 }
-printf 'The mark\n\nProject Gutenberg\xe2\x84\xa2 here\n' >"$work/tm.txt"
-refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2122 '™' has no form in the book's character set"
+printf 'The mark\n\nProject Gutenberg\xe2\x82\xac here\n' >"$work/tm.txt"
+refuse "$work/tm.txt" "tm.txt:3:18: error: character U+20AC '€' has no form in the book's character set"
 seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
 refuse "$work/long.txt" "it holds at most 16,800"
 head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
