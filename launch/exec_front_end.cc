@@ -54,14 +54,20 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
     ReleaseSwap(st);
     return st.exec_result;
   }
-  st.exec_result = RunChildProgram(
-      *path, entry.name, args,
-      [&] {
-        r.con().Present();
-        r.con().Backend().Suspend();
-      },
-      [&] { r.con().Backend().Resume(); });
+  st.exec_result = RunChildProgram(*path, entry.name, args, [&] { HandTerminalOver(r); }, nullptr);
   return st.exec_result;
+}
+
+void HandTerminalOver(Reader& r) {
+  r.con().Present();
+  r.con().Backend().Suspend();
+  r.launch.terminal_handed_over = true;
+}
+
+void TakeTerminalBack(Reader& r) {
+  if (!r.launch.terminal_handed_over) return;
+  r.launch.terminal_handed_over = false;
+  r.con().Backend().Resume();
 }
 
 }  // namespace bindery

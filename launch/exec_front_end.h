@@ -32,7 +32,14 @@ void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarD
 
 // Runs the entry's program and returns (and stores) the ExecResult: 0 ran,
 // 1 the book could not be swapped out, 2 not found, else the start error.
+// When a child was started the display is left handed over, so that a pause
+// can still show what the child wrote; TakeTerminalBack ends that.
 int RunProgram(Reader& r, const ProgramEntry& entry);
+
+// Shows the reader's screen as it is and gives the display to a child.
+void HandTerminalOver(Reader& r);
+// Takes the display back after a child; nothing when it was not handed over.
+void TakeTerminalBack(Reader& r);
 
 }  // namespace bindery
 

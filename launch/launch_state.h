@@ -15,6 +15,7 @@ struct LaunchState {
   bool ems_allowed = true;      // EmsAllowed (no EMS exists here; kept for the flow)
   bool swap_file_in_use = false;
   int swap_fd = -1;             // the open swap file while it is in use
+  bool terminal_handed_over = false;  // a child had the display; not yet taken back
 };
 
 }  // namespace bindery

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kMenuHint =
     " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ";
+constexpr std::string_view kReturnPrompt = "Press any key to return to text viewer";
 constexpr int kMessageFg = 14, kMessageBg = 0;  // yellow on black
 
 int FirstVisible(const Reader& r) { return r.view.top_line; }
@@ -94,15 +95,22 @@ void LaunchEntry(Reader& r, std::string_view text) {
 
   const int result = RunProgram(r, entry);
   if (result != exec_code::kRan) {
+    TakeTerminalBack(r);
     ShowFailure(r, entry, result);
     return;
   }
   CursorOff(r.screen);
   if (!entry.no_pause) {
-    WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg,
-                        "Press any key to return to text viewer");
-    GetKey(r.screen);
+    // Asked below what the program left on the display where the back end
+    // can; otherwise on the reader's own screen.
+    const bool asked = r.launch.terminal_handed_over && r.con().Backend().PauseWhileSuspended(kReturnPrompt);
+    TakeTerminalBack(r);
+    if (!asked) {
+      WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
+      GetKey(r.screen);
+    }
   }
+  TakeTerminalBack(r);
   // The terminal may have changed size while the program ran.
   ScreenSetup(r);
   DrawBars(r);

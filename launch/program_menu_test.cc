@@ -72,6 +72,37 @@ TEST_F(ProgramMenuTest, PauseAfterARunUnlessNoPause) {
   EXPECT_TRUE(Ran("quick"));
 }
 
+// A back end that can ask below the child's output, noting the order of events.
+struct PausingBackend : HeadlessBackend {
+  std::string events;
+  void Suspend() override { events += "suspend;"; }
+  void Resume() override { events += "resume;"; }
+  bool PauseWhileSuspended(std::string_view message) override {
+    events += "pause:" + std::string(message) + ";";
+    return true;
+  }
+};
+
+TEST_F(ProgramMenuTest, PauseBelowTheProgramsOutputWhereTheBackEndCan) {
+  testing::RawBook raw;
+  raw.lines = {"Intro", "[X:" + Program("solo") + "]Solo"};
+  auto backend = std::make_unique<PausingBackend>();
+  PausingBackend* b = backend.get();
+  Console console(std::move(backend));
+  Reader r(raw.Build(), console);
+  r.launch.swap_directory = t.path;
+  ProgramMenu(r);  // no scripted key: the back end answered the pause
+  EXPECT_TRUE(Ran("solo"));
+  EXPECT_EQ(b->events, "suspend;pause:Press any key to return to text viewer;resume;");
+
+  // A program that cannot start never gets the display.
+  b->events.clear();
+  b->Push(Char(' '));
+  Reader missing(testing::RawBook{.lines = {"[X:bindery-missing-tool]Missing"}}.Build(), console);
+  ProgramMenu(missing);
+  EXPECT_EQ(b->events, "");
+}
+
 TEST_F(ProgramMenuTest, NoEntryRunsNothing) {
   auto tr = MakeReader({{40, "[X:" + Program("far") + "]Far below"}});
   ProgramMenu(tr->r());

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "book/payload.h"
+#include "launch/exec_front_end.h"
 #include "platform/process.h"
 #include "viewer/startup.h"
 
@@ -19,6 +20,7 @@ std::string DirectoryOf(const std::string& path) {
 // Nothing of the reader can run without its book: give the screen back and end.
 [[noreturn]] void CannotBringBack(Reader& r, int code) {
   ReleaseSwap(r.launch);
+  TakeTerminalBack(r);
   RestoreScreen(r);
   throw ProgramExit{code};
 }
@@ -50,13 +52,7 @@ int ExecWithSwap(Reader& r, const std::string& path, const std::string& arg0,
   // child the memory it would have held.
   std::vector<uint8_t>().swap(image);
 
-  const int result = RunChildProgram(
-      path, arg0, args,
-      [&] {
-        r.con().Present();
-        r.con().Backend().Suspend();
-      },
-      [&] { r.con().Backend().Resume(); });
+  const int result = RunChildProgram(path, arg0, args, [&] { HandTerminalOver(r); }, nullptr);
 
   try {
     image.resize(size);
