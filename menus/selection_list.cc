@@ -112,9 +112,8 @@ ListLayout DrawListScreen(Reader& r, const ListColours& c) {
 }
 
 int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
-  const int i = layout.first_end;   // two columns: the first column's length
-  const int j = layout.first_end;   // three columns: the end of the first column
-  const int k = layout.second_end;  // three columns: the end of the second column
+  const int first = layout.first_end;    // the first column holds 1..first
+  const int second = layout.second_end;  // the second first+1..second
   switch (scan_code) {
     case scan::kUp: return sel > 1 ? sel - 1 : n;
     case scan::kDown: return sel < n ? sel + 1 : 1;
@@ -126,14 +125,17 @@ int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
   }
   const bool left = scan_code == scan::kLeft;
   if (layout.columns == 2) {
-    // Two columns: Left and Right both swap to the other column, same row.
-    sel = sel > i ? sel - i : sel + i;
+    // Left and Right both cross to the same row of the other column; from a
+    // row the shorter second column lacks, to its last item.
+    sel = sel > first ? sel - first : sel + first;
     return std::min(sel, n);
   }
   if (layout.columns == 3) {
-    if (sel <= j) return left ? std::min(sel + k, n) : sel + j;
-    if (sel <= k) return left ? sel - j : std::min(sel - j + k, n);
-    return left ? sel - k + j : sel - k;
+    // Columns wrap round; a row the target column lacks gives the item after
+    // it, or the last item at the end of the list.
+    if (sel <= first) return left ? std::min(sel + second, n) : sel + first;
+    if (sel <= second) return left ? sel - first : std::min(sel - first + second, n);
+    return left ? sel - second + first : sel - second;
   }
   return sel;
 }
@@ -212,6 +214,11 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
   AutoScrollOff(r);
   r.nav.scroll_down = true;
   const int n = ItemCount(r);
+  // Nothing to pick: the same as a cancel, so the caller keeps its view.
+  if (n == 0) {
+    r.prompt_exit_key = ch::kEsc;
+    return;
+  }
   // Selection only ever holds a section number; a book with fewer sections
   // than a stale value must not highlight a cell that is not there.
   if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;

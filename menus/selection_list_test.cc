@@ -240,6 +240,13 @@ TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
   EXPECT_EQ(t->Attr(16, 10), kNormal);
 }
 
+TEST_F(ListTest, NoSectionsIsACancel) {
+  Reader& r = Make(BookWithSections(0));
+  Run({Char(ch::kEnter)});
+  EXPECT_EQ(r.prompt_exit_key, 27);
+  EXPECT_EQ(t->backend->Pending(), 1u);
+}
+
 TEST_F(ListTest, DeclinedQuitDrawsTheSameList) {
   struct Case {
     int banner_lines, box_top;
