@@ -158,12 +158,14 @@ TEST(SendToFileTest, NeverWritesTheProgramOrItsConfigFile) {
   }
 }
 
-TEST(SendToFileTest, CannotCreateInAMissingDirectory) {
-  RecordingReader t(OneLine().Build());
+TEST(SendToFileTest, CannotCreateInAMissingDirectoryOrOverADirectory) {
   TempDir dir;
-  const std::string out = dir.File("no/such/dir.txt");
-  Send(t, out, {Char(' ')});
-  EXPECT_TRUE(t.backend->Showed("  Cannot create " + out + ".  Press any key.  "));
+  for (const std::string& out : {dir.File("no/such/dir.txt"), dir.path}) {
+    RecordingReader t(OneLine().Build());
+    Send(t, out, {Char(' ')});
+    EXPECT_TRUE(t.backend->Showed("  Cannot create " + out + ".  Press any key.  ")) << out;
+    EXPECT_FALSE(t.backend->Showed("already exists")) << out;
+  }
 }
 
 TEST(SendToFileTest, AFullDiskIsAWriteError) {

@@ -77,6 +77,11 @@ bool OutputFileExists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
+bool NamesDirectory(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0) Discard();
 }

@@ -21,6 +21,8 @@ bool NamesProtectedFile(const std::string& name, const std::vector<std::string>&
 
 // True when something exists under `name` (a link is followed).
 bool OutputFileExists(const std::string& name);
+// True when `name` leads to a directory, which no text can be sent to.
+bool NamesDirectory(const std::string& name);
 
 class OutputFile {
  public:
