@@ -67,9 +67,9 @@ std::string ExpandTabs(std::string_view line) {
 
 void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
   line = ExpandTabs(line);
-  if (int(line.size()) > kInnerWidth) line.resize(kInnerWidth);
   const size_t colon = line.find(':');
-  const size_t label = colon == std::string::npos ? 0 : colon + 1;
+  if (line.size() > size_t(kInnerWidth)) line.resize(size_t(kInnerWidth));
+  const size_t label = colon == std::string::npos ? 0 : std::min(colon + 1, line.size());
   WriteAt(r.screen, kFirstColumn, row, MakeAttr(kYellow, bg), std::string_view(line).substr(0, label));
   WriteAt(r.screen, kFirstColumn + int(label), row, MakeAttr(fg, bg), std::string_view(line).substr(label));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -67,13 +68,15 @@ TEST_F(HelpViewerTest, LabelUpToTheFirstColourIsYellow) {
     int label_end;  // last yellow column, 1 when there is no label
   } cases[] = {
       {"ab:cd", 4}, {"Find: F, then: the text", 6}, {"no label at all", 1}, {":x", 2},
+      {std::string(90, 'k') + ":", 79},  // a label beyond the frame is cut like the text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Make(c.line + "\r\n");
     ShowPanel();
-    EXPECT_EQ(t->Row(3).substr(1, c.line.size()), c.line);
-    for (int col = 2; col <= 1 + int(c.line.size()); ++col)
+    const size_t shown = std::min<size_t>(c.line.size(), 78);
+    EXPECT_EQ(t->Row(3).substr(1, shown), c.line.substr(0, shown));
+    for (int col = 2; col <= 1 + int(shown); ++col)
       EXPECT_EQ(t->Attr(col, 3), col <= c.label_end ? kLabel : kPanel) << "column " << col;
   }
 }
