@@ -24,7 +24,7 @@ struct Screen {
   bool extended_key = false;  // ExtendedKey: the last GetKey returned a scan code
   bool insert_mode = true;    // InsertMode, for every line-editor field
   bool mono_text = false;     // MonoText: the display is monochrome
-  std::vector<SavedWindow> windows;  // the WindowStack, at most 10 deep
+  std::vector<SavedWindow> windows;  // the WindowStack; callers nest at most 10, deeper still restores
 };
 
 }  // namespace bindery

@@ -25,7 +25,10 @@ void SetCursorShape(Screen& s, uint8_t start, uint8_t end);  // 0, 0 hides it
 void CursorOn(Screen& s);   // the normal shape: lines 6..7 (12..13 monochrome)
 void CursorOff(Screen& s);
 
-// Styles 5..9 with left > 1 add a shadow (frame style - 5).
+// Saves the area (and the cursor), then draws a framed box. Styles 5..9 with
+// left > 1 add a shadow (frame style - 5) one column left and one row below,
+// inside the saved area. CloseWindow puts back the latest window's cells and
+// cursor exactly; with none open it does nothing.
 void OpenWindow(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
 void CloseWindow(Screen& s);
 
