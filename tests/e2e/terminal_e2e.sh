@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The screen side of the terminal back end in a real terminal (tmux): a
+# terminal too small for a book is refused with a clear message; all 256 code
+# page 437 glyphs show as their Unicode characters; attributes become the
+# right colours on 16 and 8 colours and bold / reverse / underline without
+# colour; the height follows a resize.
+#
+#   tests/e2e/terminal_e2e.sh BUILD_DIR
+set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
+build=$(cd "${1:?usage: terminal_e2e.sh BUILD_DIR}" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+keytest="$build/bindery-keytest"
+
+work=$(mktemp -d)
+session="terminal-screen-$$"
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tmux capture-pane -p -t "$session"; }
+colours() { tmux capture-pane -p -e -t "$session"; }
+row() { screen | sed -n "${1}p"; }
+wait_for() {  # fixed text on screen, up to 10 seconds
+  for _ in $(seq 1 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen never showed '$1'"
+  screen
+  return 1
+}
+start() {  # columns rows command...
+  local cols=$1 rows=$2
+  shift 2
+  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux new-session -d -s "$session" -x "$cols" -y "$rows" "$*; echo EXIT=\$?; sleep 60"
+}
+contains() {  # what, haystack, needle
+  case "$2" in *"$3"*) ;; *) fail "$1: '$3' missing" ;; esac
+}
+
+# Too small: the message, exit code 1, and the terminal never taken over.
+for size in "70 20" "80 23" "79 30"; do
+  read -r cols rows <<<"$size"
+  start "$cols" "$rows" "$keytest"
+  wait_for "EXIT=" || continue
+  want="bindery: the terminal is $cols x $rows; a book needs at least 80 x 24"
+  [ "$(row 1)" = "$want" ] || fail "$cols x $rows: first row is '$(row 1)'"
+  [ "$(row 2)" = "EXIT=1" ] || fail "$cols x $rows: expected exit code 1, got '$(row 2)'"
+done
+
+# The glyph table at 80 x 25, 16 colours.
+start 80 25 "env TERM=tmux-256color $keytest --glyphs"
+wait_for "Press any key"
+glyph_rows=(
+  " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
+  "►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+  " !\"#\$%&'()*+,-./"
+  "pqrstuvwxyz{|}~⌂"
+  "ÇüéâäàåçêëèïîìÄÅ"
+  "áíóúñÑªº¿⌐¬½¼¡«»"
+  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+  "└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+  "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+  "αßΓπΣσµτΦΘΩδ∞φε∩"
+  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■"
+)
+text=$(screen)
+for g in "${glyph_rows[@]}"; do contains "glyphs" "$text" "$g"; done
+# Byte FF is a no-break space, not a plain one.
+contains "glyphs" "$text" "■"$'\u00a0'
+painted=$(colours)
+contains "16 colours" "$painted" $'\e[93m\e[44m ☺☻'   # yellow on blue
+contains "16 colours" "$painted" $'\e[30m\e[46m ☺☻'   # black on cyan
+contains "16 colours" "$painted" $'\e[97m\e[41m ☺☻'   # white on red
+contains "16 colours" "$painted" $'\e[30m\e[100mA'    # black on dark grey: bright background
+contains "16 colours" "$painted" $'\e[30m\e[107mA'    # black on bright white
+contains "16 colours" "$painted" $'\e[33mA\e[37mA\e[90mA'  # brown, light grey, dark grey
+tmux send-keys -t "$session" x
+wait_for "EXIT=0"
+
+# Eight colours (TERM=screen): bright foregrounds in bold, nothing invisible.
+start 80 25 "env TERM=screen $keytest --glyphs"
+wait_for "Press any key"
+painted=$(colours)
+contains "8 colours" "$painted" $'\e[1m\e[33m\e[44m ☺☻'
+if printf '%s' "$painted" | grep -q $'\e\\[9[0-7]m\\|\e\\[10[0-7]m'; then fail "8 colours: bright colour codes sent"; fi
+tmux send-keys -t "$session" x
+wait_for "EXIT=0"
+
+# No colour (NO_COLOR): reverse for a background, bold for bright, underline.
+start 80 25 "env NO_COLOR=1 TERM=tmux-256color $keytest --glyphs"
+wait_for "Press any key"
+painted=$(colours)
+contains "monochrome" "$painted" $'\e[1;7m ☺☻'
+contains "monochrome" "$painted" $'\e[7m ☺☻'
+contains "monochrome" "$painted" $'\e[4mA'
+if printf '%s' "$painted" | grep -q $'\e\\[3[0-7]m\\|\e\\[4[0-7]m'; then fail "monochrome: colours sent"; fi
+tmux send-keys -t "$session" x
+wait_for "EXIT=0"
+
+# Resize: taller, then back to the smallest size; the title stays in place at
+# once, and the height counts from the next key.
+start 80 25 "$keytest"
+wait_for "rows 25"
+tmux resize-window -t "$session" -x 100 -y 40
+sleep 0.5
+contains "after growing" "$(row 1)" "bindery-keytest: press keys"
+tmux send-keys -t "$session" a
+wait_for "rows 40"
+[ "$(row 40 | sed 's/ *$//')" = " rows 40" ] || fail "status row not at row 40: '$(row 40)'"
+tmux resize-window -t "$session" -x 80 -y 24
+sleep 0.5
+contains "after shrinking" "$(row 1)" "bindery-keytest: press keys"
+tmux send-keys -t "$session" b
+wait_for "rows 24"
+[ "$(row 24 | sed 's/ *$//')" = " rows 24" ] || fail "status row not at row 24: '$(row 24)'"
+tmux send-keys -t "$session" q
+wait_for "EXIT=0"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "terminal e2e: all passed"
