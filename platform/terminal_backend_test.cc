@@ -1,6 +1,17 @@
 #include "platform/terminal_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/pty.h"
+#include "platform/signals.h"
 
 namespace bindery {
 namespace {
@@ -53,6 +64,163 @@ TEST(TerminalLook, EightColoursNeverHideText) {
     EXPECT_LT(l.fg, 8);
     EXPECT_LT(l.bg, 8);
   }
+}
+
+// The back end on a pseudo-terminal: the child process opens it and runs a
+// scenario, returning its exit code; the parent plays the user at the other
+// end. Exit codes above 0 name the step that went wrong.
+class OnPty : public ::testing::Test {
+ protected:
+  void Start(std::function<int(Console&)> scenario, int rows = 25) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = 80;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("NO_COLOR");
+      std::string error;
+      auto backend = OpenTerminal(&error);
+      if (!backend) _exit(100);
+      Console con(std::move(backend));
+      _exit(scenario(con));
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    child_ = PtyChild{master, pid};
+  }
+  // Reads the child's output until it holds `marker`; false after 10 s.
+  bool ReadUntil(const std::string& marker) {
+    const double deadline = NowSeconds() + 10;
+    while (NowSeconds() < deadline) {
+      if (output_.find(marker) != std::string::npos) return true;
+      if (PtyRead(child_, output_, 50) < 0) break;
+    }
+    return output_.find(marker) != std::string::npos;
+  }
+  void Type(const std::string& bytes) { ASSERT_TRUE(PtyWrite(child_, bytes)); }
+  int Finish() { return FinishChild(child_, 10000); }
+  void TearDown() override {
+    if (child_.fd >= 0) FinishChild(child_, 0);
+  }
+
+  PtyChild child_;
+  std::string output_;
+};
+
+void WriteRow(Console& con, int row, const std::string& text) {
+  for (int c = 1; c <= kScreenColumns; ++c)
+    con.At(c, row) = Cell{c <= int(text.size()) ? uint8_t(text[size_t(c - 1)]) : uint8_t(' '), 0x07};
+}
+
+TEST_F(OnPty, TypedSequencesArriveAsPcKeys) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "ready");
+    if (con.ReadKey() != Ext(0x73)) return 1;  // Ctrl-Left
+    if (con.ReadKey() != Char(3)) return 2;    // Ctrl-C: a key, not a signal
+    if (con.ReadKey() != Ext(0x2E)) return 3;  // Alt-C
+    if (con.ReadKey() != Char(27)) return 4;   // Esc alone
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("ready"));
+  Type("\x1b[1;5D\x03\x1b" "c");
+  Type("\x1b");
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(OnPty, PauseEndsEarlyWhenAKeyArrives) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "pausing");
+    con.Pause(60000);  // the parent gives up long before this would end
+    if (!con.KeyWaiting()) return 1;
+    if (con.ReadKey() != Char('x')) return 2;
+    if (con.KeyWaiting()) return 3;
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("pausing"));
+  Type("x");
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(OnPty, SignalsAndHangupEndAWaitAsTermination) {
+  struct Case {
+    const char* what;
+    std::function<void(PtyChild&)> act;
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](PtyChild& c) { kill(c.pid, SIGTERM); }, SIGTERM},
+      {"SIGINT", [](PtyChild& c) { kill(c.pid, SIGINT); }, SIGINT},
+      {"terminal closed", [](PtyChild& c) { close(c.fd); c.fd = -1; }, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    output_.clear();
+    Start([](Console& con) {
+      WriteRow(con, 1, "waiting");
+      try {
+        con.ReadKey();
+      } catch (const TerminationRequested& t) {
+        return 10 + t.signal;
+      }
+      return 1;
+    });
+    ASSERT_TRUE(ReadUntil("waiting"));
+    c.act(child_);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_.pid, &status, 0), child_.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10 + c.signal);
+    if (child_.fd >= 0) close(child_.fd);
+    child_ = PtyChild{};
+  }
+}
+
+// A one-line scroll of a full window reaches the terminal as a scroll of the
+// region and one new line, not the whole window again.
+TEST_F(OnPty, AOneLineScrollIsSentAsAScroll) {
+  Start([](Console& con) {
+    for (int r = 1; r <= 25; ++r) WriteRow(con, r, "row " + std::to_string(r) + " of the first screen");
+    con.ReadKey();
+    con.ScrollRows(2, 24, +1);
+    WriteRow(con, 24, "the new bottom line");
+    con.ReadKey();
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("row 25 of the first screen"));
+  ASSERT_TRUE(ReadUntil("\x1b[?2026l"));
+  const size_t before = output_.size();
+  Type("x");
+  ASSERT_TRUE(ReadUntil("the new bottom line"));
+  ASSERT_TRUE(ReadUntil("\x1b[?2026l"));
+  const std::string scroll = output_.substr(before);
+  EXPECT_NE(scroll.find("\x1b[2;24r"), std::string::npos) << scroll;
+  EXPECT_EQ(scroll.find("of the first screen"), std::string::npos) << scroll;
+  EXPECT_LT(scroll.size(), 300u) << scroll;
+  Type("q");
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(OnPty, NothingChangedSendsNothing) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "still");
+    con.Present();
+    for (int i = 0; i < 100; ++i) con.KeyWaiting();  // each one presents
+    WriteRow(con, 1, "done");
+    con.ReadKey();
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("still"));
+  ASSERT_TRUE(ReadUntil("done"));
+  const size_t first_end = output_.find("\x1b[?2026l");
+  const size_t second_begin = output_.find("\x1b[?2026h", first_end);
+  ASSERT_NE(first_end, std::string::npos);
+  // The idle polls in between sent nothing: the next update is the last one.
+  EXPECT_EQ(output_.find("\x1b[?2026h", second_begin + 1), std::string::npos);
+  EXPECT_LT(output_.size() - second_begin, 100u);
+  Type("q");
+  EXPECT_EQ(Finish(), 0);
 }
 
 }  // namespace
