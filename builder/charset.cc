@@ -7,39 +7,6 @@
 
 namespace bindery {
 
-namespace {
-
-// Decodes one UTF-8 character at s[i]; returns its length, or 0 when the bytes
-// there are not valid UTF-8 (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
-  uint8_t b = uint8_t(s[i]);
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  size_t len;
-  char32_t min;
-  if ((b & 0xE0) == 0xC0) {
-    len = 2, c = b & 0x1F, min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    len = 3, c = b & 0x0F, min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    len = 4, c = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    uint8_t t = uint8_t(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (t & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
-
 const char* TypographicReplacement(char32_t c) {
   switch (c) {
     case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x2035:

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "book/book_image.h"
 #include "platform/cp437.h"
 
 namespace bindery {
@@ -57,14 +58,7 @@ constexpr Entity kEntities[] = {
 
 }  // namespace
 
-bool IsColourCode(char b) {
-  switch (b) {
-    case kStrongOn: case kStrongOff: case kEmphasisOn: case kEmphasisOff: case kUnderlineOn: case kUnderlineOff:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsColourCode(char b) { return bindery::IsColourCode(uint8_t(b)); }
 
 char CloserOf(char open) {
   switch (open) {
@@ -90,33 +84,10 @@ std::string StripColourCodes(std::string_view book_bytes) {
 }
 
 bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length) {
-  length = 1;
-  const auto byte = [&](size_t i) { return uint8_t(s[i]); };
-  uint8_t b0 = byte(pos);
-  if (b0 < 0x80) {
-    c = b0;
-    return true;
-  }
-  size_t need;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    need = 1, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    need = 2, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    need = 3, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (pos + need >= s.size()) return false;
-  for (size_t i = 1; i <= need; ++i) {
-    uint8_t b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  length = need + 1;
-  return true;
+  length = bindery::DecodeUtf8(s, pos, c);
+  if (length != 0) return true;
+  length = 1;  // step over one byte of what is not UTF-8
+  return false;
 }
 
 bool AppendBookChar(char32_t c, TextUse use, std::string& out) {

@@ -80,6 +80,33 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
+  uint8_t b = uint8_t(s[i]);
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  size_t len;
+  char32_t min;
+  if ((b & 0xE0) == 0xC0) {
+    len = 2, c = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, c = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, c = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    uint8_t t = uint8_t(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return len;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

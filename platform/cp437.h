@@ -3,6 +3,7 @@
 #ifndef BINDERY_PLATFORM_CP437_H_
 #define BINDERY_PLATFORM_CP437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ char32_t Cp437ToUnicode(uint8_t b);
 // text: ASCII 32..126 map to themselves, the rest by the table (128..255 first).
 std::optional<uint8_t> UnicodeToCp437(char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
+// Decodes one UTF-8 character at s[i]; returns its length in bytes, or 0 when
+// the bytes there are not valid UTF-8 (overlong forms and surrogates included).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c);
 std::string Cp437ToUtf8(std::string_view bytes);
 
 }  // namespace bindery
