@@ -167,7 +167,7 @@ TEST_F(RunProgramTest, ResultCodes) {
   const std::string plain = t.File("notes.txt");
   testing::WriteFileBytes(plain, "not a program");
   const std::string garbage = t.File("garbage");
-  testing::WriteFileBytes(garbage, std::string("\x01\x02\x03 not a known format", 24));
+  testing::WriteFileBytes(garbage, "\x01\x02\x03 not a known format");
   fs::permissions(garbage, fs::perms::owner_all);
   Script("ok", "exit 3");  // the child's own status is not looked at
 
