@@ -223,5 +223,45 @@ TEST_F(OnPty, NothingChangedSendsNothing) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Every mode turned on at the start is turned off again at Shutdown, and the
+// terminal is handed over between: the child's view of the terminal is the
+// normal screen with a visible cursor.
+TEST_F(OnPty, ModesTurnedOnAreTurnedOffAgain) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "up");
+    con.SetCursorShape(0, 0);
+    con.Present();
+    con.Backend().Suspend();
+    if (write(STDOUT_FILENO, "<child>", 7) != 7) return 1;
+    con.Backend().Resume();
+    WriteRow(con, 1, "back");
+    con.ReadKey();
+    con.Backend().Shutdown();
+    if (write(STDOUT_FILENO, "<gone>", 6) != 6) return 2;
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("back"));
+  const std::string start = output_.substr(0, output_.find("<child>"));
+  const std::string handed = output_.substr(start.size());
+  EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+  EXPECT_NE(start.find("\x1b[?1007h"), std::string::npos);  // wheel as arrow keys
+  EXPECT_NE(start.find("\x1b[?25l"), std::string::npos);    // cursor hidden
+  Type("q");
+  ASSERT_TRUE(ReadUntil("<gone>"));
+  const std::string suspend = start.substr(start.rfind("up"));
+  EXPECT_NE(suspend.find("\x1b[?1007l"), std::string::npos) << suspend;
+  EXPECT_NE(suspend.find("\x1b[?1049l"), std::string::npos) << suspend;
+  EXPECT_NE(suspend.find("\x1b[?25h"), std::string::npos) << suspend;
+  const size_t back = handed.find("back");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_NE(handed.substr(0, back).find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(handed.substr(0, back).find("\x1b[?1007h"), std::string::npos);
+  const std::string end = output_.substr(output_.rfind("back"));
+  EXPECT_NE(end.find("\x1b[?1007l"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
+  EXPECT_EQ(Finish(), 0);
+}
+
 }  // namespace
 }  // namespace bindery
