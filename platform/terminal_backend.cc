@@ -589,6 +589,16 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error) {
     return nullptr;
   }
   set_term(screen);
+  // A terminal that cannot place the cursor (TERM=dumb, a printing terminal)
+  // would show a full screen as a stream of text.
+  if (Capability("cup").empty()) {
+    endwin();
+    delscreen(screen);
+    const char* term = std::getenv("TERM");
+    *error = std::string("bindery: the terminal type \"") + (term ? term : "") +
+             "\" cannot place the cursor; a full-screen terminal is needed";
+    return nullptr;
+  }
   if (!size_known) {
     rows = LINES;
     cols = COLS;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The screen side of the terminal back end in a real terminal (tmux): a
-# terminal too small for a book is refused with a clear message; all 256 code
+# terminal too small for a book, or one that cannot place the cursor, is
+# refused with a clear message; all 256 code
 # page 437 glyphs show as their Unicode characters; attributes become the
 # right colours on 16 and 8 colours and bold / reverse / underline without
 # colour; the height follows a resize.
@@ -53,6 +54,13 @@ for size in "70 20" "80 23" "79 30"; do
   [ "$(row 1)" = "$want" ] || fail "$cols x $rows: first row is '$(row 1)'"
   [ "$(row 2)" = "EXIT=1" ] || fail "$cols x $rows: expected exit code 1, got '$(row 2)'"
 done
+
+# A terminal that cannot place the cursor is no screen to read a book on.
+start 80 25 "env TERM=dumb $keytest"
+if wait_for "EXIT="; then
+  contains "TERM=dumb" "$(screen)" 'bindery: the terminal type "dumb" cannot place the cursor'
+  contains "TERM=dumb" "$(screen)" "EXIT=1"
+fi
 
 # The glyph table at 80 x 25, 16 colours.
 start 80 25 "env TERM=tmux-256color $keytest --glyphs"
