@@ -33,8 +33,10 @@ inline constexpr int kMinTerminalRows = 24;
 
 // Takes over the terminal on standard input / output. Returns nullptr with a
 // one-line message in *error (and the terminal untouched or given back) when
-// there is no terminal or it is smaller than 80 x 24. Installs the termination
-// handlers of signals.h, so that a signal always wakes a wait for a key.
+// there is no terminal, its type is unknown or cannot place the cursor, or it
+// is smaller than 80 x 24. Installs the termination handlers of signals.h, so
+// that a signal always wakes a wait for a key. Switches to a UTF-8 character
+// type when the locale names none (the C locale), since the glyphs need it.
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error);
 
 // How one attribute byte is shown on a terminal with `colours` colours (0 for
