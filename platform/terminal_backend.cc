@@ -23,6 +23,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 
 // ncurses defines these as macros; they clash with our own names.
@@ -341,6 +342,24 @@ class TerminalBackend : public ConsoleBackend {
     if (!active_ || suspended_) return;
     WriteAll(STDOUT_FILENO, kAlternateScrollOff);
     endwin();
+    // Leaving the reader's screen shows the terminal's main screen as it was
+    // before the book opened. The child is to start on the picture the reader
+    // last showed instead (the cleared screen with its "Executing" line), so
+    // that picture is written there, in plain text, with the cursor where the
+    // reader left it.
+    std::string out = "\x1b[0m\x1b[H\x1b[2J";
+    for (int r = 1; r <= rows_; ++r) {
+      std::string line;
+      int last = 0;
+      for (int c = 1; c <= std::min(kScreenColumns, cols_); ++c)
+        if (shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch != ' ') last = c;
+      if (last == 0) continue;
+      for (int c = 1; c <= last; ++c)
+        AppendUtf8(line, Cp437ToUnicode(shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch));
+      out += "\x1b[" + std::to_string(r) + ";1H" + line;
+    }
+    out += "\x1b[" + std::to_string(cursor_row_) + ";" + std::to_string(cursor_col_) + "H\x1b[?25h";
+    WriteAll(STDOUT_FILENO, out);
     suspended_ = true;
   }
 
@@ -360,6 +379,12 @@ class TerminalBackend : public ConsoleBackend {
     curs_set(cursor_visible_ ? 1 : 0);
     clearok(curscr, TRUE);
     Refresh();
+  }
+
+  // While a child program has the terminal, the return prompt goes straight to
+  // it, below whatever the program printed, which a repaint would wipe.
+  bool PauseWhileSuspended(std::string_view message) override {
+    return active_ && suspended_ && PauseOnPlainTerminal(message);
   }
 
   void Shutdown() override {
