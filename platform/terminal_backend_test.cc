@@ -248,10 +248,14 @@ TEST_F(OnPty, ModesTurnedOnAreTurnedOffAgain) {
   EXPECT_NE(start.find("\x1b[?25l"), std::string::npos);    // cursor hidden
   Type("q");
   ASSERT_TRUE(ReadUntil("<gone>"));
-  const std::string suspend = start.substr(start.rfind("up"));
+  const std::string suspend = start.substr(start.find("up"));
   EXPECT_NE(suspend.find("\x1b[?1007l"), std::string::npos) << suspend;
-  EXPECT_NE(suspend.find("\x1b[?1049l"), std::string::npos) << suspend;
+  const size_t left = suspend.find("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << suspend;
   EXPECT_NE(suspend.find("\x1b[?25h"), std::string::npos) << suspend;
+  // The child starts on the reader's last picture, not on the main screen as
+  // it was before the reader.
+  EXPECT_NE(suspend.find("up", left), std::string::npos) << suspend;
   const size_t back = handed.find("back");
   ASSERT_NE(back, std::string::npos);
   EXPECT_NE(handed.substr(0, back).find("\x1b[?1049h"), std::string::npos);
