@@ -1,6 +1,8 @@
 #include "builder/bind.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "book/payload.h"
 #include "platform/files.h"
@@ -22,6 +24,11 @@ std::string Summary(const std::string& output, const ImageResult& r) {
          WithThousands(r.stats.stored_bytes) + " stored bytes for " + WithThousands(r.stats.text_bytes) +
          " bytes of text (ratio " + ratio + ")\n";
 }
+
+// Why the file call just made failed, as " (No such file or directory)":
+// "cannot write book" alone leaves the author guessing between a missing
+// directory, a directory of that name and a read-only disk.
+std::string Reason(int err) { return err ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
 
 }  // namespace
 
@@ -52,8 +59,9 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     messages += "bindery: error: " + m + "\n";
     return false;
   };
+  errno = 0;
   std::optional<std::vector<uint8_t>> source = ReadWholeFile(request.manuscript);
-  if (!source) return fail("cannot read the manuscript " + request.manuscript);
+  if (!source) return fail("cannot read the manuscript " + request.manuscript + Reason(errno));
   if (SameFile(request.manuscript, request.output))
     return fail("the output " + request.output + " is the manuscript itself; choose another name");
 
@@ -71,16 +79,18 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     if (self.empty()) return fail("cannot find this program's own directory; name the reader with --runtime");
     runtime_path = DirectoryOf(self) + "/bindery-reader";
   }
+  errno = 0;
   std::optional<std::vector<uint8_t>> runtime = ReadWholeFile(runtime_path);
   if (!runtime || runtime->empty())
-    return fail("cannot read the reader program " + runtime_path + " (name it with --runtime)");
+    return fail("cannot read the reader program " + runtime_path + Reason(errno) + "; name it with --runtime");
 
   std::vector<uint8_t> bytes = StripPayload(std::move(*runtime));
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  errno = 0;
   if (!WriteFileAtomically(request.output, bytes, 0755))
-    return fail("cannot write " + request.output);
+    return fail("cannot write " + request.output + Reason(errno));
   summary = Summary(request.output, image);
   if (result) *result = std::move(image);
   return true;

@@ -131,7 +131,24 @@ TEST_F(BuildBookTest, RefusesToOverwriteTheManuscriptOrUseAMissingRuntime) {
   request.runtime = dir.File("missing");
   EXPECT_FALSE(Build("text"));
   EXPECT_NE(messages.find("cannot read the reader program"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("(No such file or directory)"), std::string::npos) << messages;
   EXPECT_TRUE(testing::ReadFileBytes(request.output).empty());
+}
+
+// A file error names its cause, so the author knows what to change.
+TEST_F(BuildBookTest, FileErrorsSayWhy) {
+  request.output = dir.path;  // a directory of that name
+  EXPECT_FALSE(Build("text"));
+  EXPECT_NE(messages.find("cannot write " + dir.path + " (Is a directory)"), std::string::npos) << messages;
+  request.output = dir.File("no-such-directory/book");
+  EXPECT_FALSE(Build("text"));
+  EXPECT_NE(messages.find("(No such file or directory)"), std::string::npos) << messages;
+  request.output = dir.File("book");
+  request.manuscript = dir.path;
+  messages.clear();
+  EXPECT_FALSE(BuildBook(request, messages, summary));
+  EXPECT_NE(messages.find("cannot read the manuscript " + dir.path + " (Is a directory)"), std::string::npos)
+      << messages;
 }
 
 }  // namespace
