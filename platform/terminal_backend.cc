@@ -43,6 +43,8 @@ constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
 constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// Updates of more cells than this are drawn inside the synchronized-output bracket.
+constexpr int kSyncCells = 2 * kScreenColumns;
 
 // CGA colour order (blue before red) to terminal order (red before blue).
 constexpr std::array<int, 8> kCgaToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -269,6 +271,7 @@ class TerminalBackend : public ConsoleBackend {
     if (!active_) return;
     TakeResize();
     bool changed = false;
+    int changed_cells = 0;
     const int rows = std::min(console.Rows(), rows_);
     const int cols = std::min(kScreenColumns, cols_);
     for (int r = 1; r <= rows; ++r) {
@@ -280,6 +283,7 @@ class TerminalBackend : public ConsoleBackend {
         shown = cell;
         PutCell(r, c, cell);
         changed = true;
+        ++changed_cells;
       }
       row_valid_[size_t(r - 1)] = true;
     }
@@ -301,7 +305,7 @@ class TerminalBackend : public ConsoleBackend {
     // moving it home after every change.
     leaveok(stdscr, visible ? FALSE : TRUE);
     if (visible) wmove(stdscr, cursor_row_ - 1, cursor_col_ - 1);
-    if (changed || scrolled_) Refresh();
+    if (changed || scrolled_) Refresh(changed_cells > kSyncCells);
   }
 
   void NoteScroll(int top, int bottom, int dir) override {
@@ -438,13 +442,18 @@ class TerminalBackend : public ConsoleBackend {
     (void)mvwadd_wch(stdscr, row - 1, col - 1, &cc);
   }
 
-  void Refresh() {
-    if (sync_output_) WriteAll(STDOUT_FILENO, kSyncBegin);
+  // large: the update may take the terminal a visible moment to draw (more
+  // than a couple of rows changed, or a full repaint), so it is bracketed to
+  // appear at once. A one-line scroll or a changed counter cannot flicker and
+  // saves the bracket's bytes.
+  void Refresh(bool large = true) {
+    const bool bracket = sync_output_ && large;
+    if (bracket) WriteAll(STDOUT_FILENO, kSyncBegin);
     // doupdate flushes its own output before returning, so the bracket is
     // written in order around it.
     wnoutrefresh(stdscr);
     doupdate();
-    if (sync_output_) WriteAll(STDOUT_FILENO, kSyncEnd);
+    if (bracket) WriteAll(STDOUT_FILENO, kSyncEnd);
     scrolled_ = false;
   }
 
