@@ -91,8 +91,9 @@ std::string CharacterProblem(char32_t c) {
   return "";
 }
 
-bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& error) {
+bool Utf8LineToCp437(std::string_view line, std::string& out, std::vector<ConvertError>& errors) {
   out.clear();
+  size_t errors_before = errors.size();
   int column = 0;
   for (size_t i = 0; i < line.size();) {
     ++column;
@@ -102,7 +103,9 @@ bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& erro
       char msg[96];
       std::snprintf(msg, sizeof msg, "byte 0x%02X is not valid UTF-8 (the manuscript must be UTF-8 text)",
                     unsigned(uint8_t(line[i])));
-      error = ConvertError{column, msg};
+      errors.push_back(ConvertError{column, msg});
+      // A line in another encoding would give one message per byte: the
+      // first names the problem well enough.
       return false;
     }
     i += len;
@@ -112,12 +115,19 @@ bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& erro
     }
     std::string problem = CharacterProblem(c);
     if (!problem.empty()) {
-      error = ConvertError{column, problem};
-      return false;
+      errors.push_back(ConvertError{column, problem});
+      continue;
     }
     out.push_back(c == '\t' ? char(kTab) : c == '\f' ? char(kFormFeed) : char(*UnicodeToCp437(c)));
   }
-  return true;
+  return errors.size() == errors_before;
+}
+
+bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& error) {
+  std::vector<ConvertError> errors;
+  if (Utf8LineToCp437(line, out, errors)) return true;
+  error = errors.front();
+  return false;
 }
 
 }  // namespace bindery

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bindery {
 
@@ -26,8 +27,11 @@ struct ConvertError {
 };
 
 // Converts one source line (UTF-8, without its line end) to code page 437.
-// Tabs and form feeds stay as they are. Returns false and fills `error` at the
-// first character that cannot be converted.
+// Tabs and form feeds stay as they are. Returns false when a character cannot
+// be converted: every such character is added to `errors` (invalid UTF-8
+// only once, at its first byte).
+bool Utf8LineToCp437(std::string_view line, std::string& out, std::vector<ConvertError>& errors);
+// The same, for one-line texts where the first problem is enough to name.
 bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& error);
 
 // "U+2122 '™'": a character as messages name it.

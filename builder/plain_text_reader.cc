@@ -243,19 +243,21 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     SourceLine l;
     l.utf8 = std::string(raw);
     l.number = int(number);
-    ConvertError problem;
-    if (!Utf8LineToCp437(raw, l.text, problem)) {
-      if (int(diagnostics.size() - errors_before) < kListedErrors)
-        error(l.number, problem.column, problem.message);
-      else
-        ++unlisted;
+    std::vector<ConvertError> problems;
+    if (!Utf8LineToCp437(raw, l.text, problems)) {
+      for (const ConvertError& problem : problems) {
+        if (int(diagnostics.size() - errors_before) < kListedErrors)
+          error(l.number, problem.column, problem.message);
+        else
+          ++unlisted;
+      }
       continue;
     }
     while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
     lines.push_back(std::move(l));
   }
   if (unlisted > 0)
-    error(0, 0, std::to_string(unlisted) + " more lines with characters that cannot be stored");
+    error(0, 0, std::to_string(unlisted) + " more characters that cannot be stored");
   if (diagnostics.size() > errors_before) return false;
 
   // Headings and marker lines stand alone.

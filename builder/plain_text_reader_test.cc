@@ -211,5 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
                                        "UTF-8 text)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// One build names every character to mend, not one a run.
+TEST(PlainText, EveryBadCharacterOfALineIsReported) {
+  ReadResult r = Read("A \xE2\x98\x83 and \xE4\xB8\xAD here.\n");
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.diags.size(), 2u);
+  EXPECT_EQ(r.diags[0].Format(),
+            "book.txt:1:3: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set");
+  EXPECT_EQ(r.diags[1].Format(),
+            "book.txt:1:9: error: character U+4E2D '\xE4\xB8\xAD' has no form in the book's character set");
+}
+
 }  // namespace
 }  // namespace bindery
