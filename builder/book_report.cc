@@ -104,7 +104,7 @@ std::string DescribeBook(const Book& book) {
   s += Field("Page-break character", Hex(pb) + " '" + Cp437ToUtf8(std::string(1, char(pb))) + "'");
   s += Field("Dictionary", book.DictionaryOn() ? "on" : "off");
   s += Field("Backdrop", std::string(book.BackdropOn() ? "on, " : "off, ") + std::to_string(book.BackdropLineCount()) +
-                             " lines");
+                             (book.BackdropLineCount() == 1 ? " line" : " lines"));
   s += Field("Lines", WithThousands(book.LineCount()) + " in the book, " + WithThousands(st.backdrop_lines) +
                           " of backdrop, " + WithThousands(book.StoredLineCount()) + " stored");
   s += Field("Split line", WithThousands(book.SplitLine()));
@@ -143,7 +143,9 @@ std::string DescribeBook(const Book& book) {
     cell += "\"" + Cp437ToUtf8(book.DictionaryEntry(k)) + "\"";
     // Four entries a row; the padding counts characters, not UTF-8 bytes.
     size_t width = 7 + 2 + book.DictionaryEntry(k).size();
-    while (width < 18) cell += ' ', ++width;
+    // The last cell of a row ends the line: no trailing blanks.
+    if (k % 4 != 3)
+      while (width < 18) cell += ' ', ++width;
     s += cell;
     if (k % 4 == 3) s += "\n";
   }
