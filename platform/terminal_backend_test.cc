@@ -213,12 +213,12 @@ TEST_F(OnPty, NothingChangedSendsNothing) {
   });
   ASSERT_TRUE(ReadUntil("still"));
   ASSERT_TRUE(ReadUntil("done"));
-  const size_t first_end = output_.find("\x1b[?2026l");
-  const size_t second_begin = output_.find("\x1b[?2026h", first_end);
-  ASSERT_NE(first_end, std::string::npos);
-  // The idle polls in between sent nothing: the next update is the last one.
-  EXPECT_EQ(output_.find("\x1b[?2026h", second_begin + 1), std::string::npos);
-  EXPECT_LT(output_.size() - second_begin, 100u);
+  // The idle polls in between sent nothing: between the two words stand only
+  // the end of the first update and the start of the second.
+  const size_t still = output_.find("still");
+  const size_t done = output_.find("done", still);
+  ASSERT_NE(done, std::string::npos);
+  EXPECT_LT(done - still, 100u) << output_.substr(still, done - still);
   Type("q");
   EXPECT_EQ(Finish(), 0);
 }

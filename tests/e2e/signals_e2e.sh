@@ -43,7 +43,9 @@ start() {
     "cd '$work' && BINDERY_PRINTER='$work/printer' ./book; echo \$? >'$work/exit'; stty -a >'$work/stty'; sleep 60"
   wait_for "Line 1"
 }
-reader_pid() { pgrep -f "^./book$" | head -1; }
+# The reader is the child of this session's pane shell (other sessions may run
+# books of the same name).
+reader_pid() { pgrep -P "$(tmux display-message -p -t "$session" '#{pane_pid}')" -x book | head -1; }
 check_orderly_end() {  # what, expected top line saved
   for _ in $(seq 1 100); do
     [ -s "$work/stty" ] && break
