@@ -156,6 +156,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
+  // "bindery build --help" is how many authors ask; it gets the usage, not
+  // an "unknown option" error.
+  if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+    std::cout << kHelp;
+    return 0;
+  }
   if (command == "build") return Build(rest);
   if (command == "text" || command == "info") {
     if (rest.size() != 1) return Usage(command + " needs exactly one book");
