@@ -196,6 +196,20 @@ TEST_F(RunProgramTest, ArgumentsArriveSplitWithoutAShell) {
   const std::string script = Script("show", "for a in \"$@\"; do echo \"<$a>\"; done > \"$1\"");
   EXPECT_EQ(Run("[X:" + script + " " + out + "   two  $HOME;*]"), 0);
   EXPECT_EQ(testing::ReadFileBytes(out), "<" + out + ">\n<two>\n<$HOME;*>\n");
+
+  // A long command tail and a long program path reach the child whole, in a
+  // swapped run as in a plain one.
+  const std::string long_arg(200, 'a');
+  const std::string deep = t.File(std::string(70, 'd'));
+  fs::create_directory(deep);
+  const std::string long_path = deep + "/show";
+  fs::copy_file(script, long_path);
+  for (const char* options : {"", " -S"}) {
+    SCOPED_TRACE(options);
+    fs::remove(out);
+    EXPECT_EQ(Run(std::string("[X") + options + ":" + long_path + " " + out + " " + long_arg + "]"), 0);
+    EXPECT_EQ(testing::ReadFileBytes(out), "<" + out + ">\n<" + long_arg + ">\n");
+  }
 }
 
 TEST_F(RunProgramTest, CtrlCAtTheChildDoesNotEndTheReader) {
