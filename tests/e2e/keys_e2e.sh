@@ -7,39 +7,9 @@
 #
 #   tests/e2e/keys_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
-build=$(cd "${1:?usage: keys_e2e.sh BUILD_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+. "$(dirname "$0")/lib.sh"
+e2e_init keys "$@"
 keytest="$build/bindery-keytest"
-
-work=$(mktemp -d)
-session="terminal-keys-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {  # fixed text on screen, up to 10 seconds
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed '$1'"
-  screen
-  return 1
-}
-wait_file() {  # fixed text in a file, up to 10 seconds
-  for _ in $(seq 1 100); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "$1 never got '$2'"
-  return 1
-}
 
 # A plain shell in the pane (sh, which unlike bash does not mend the terminal
 # after a program), so that what the terminal is left like after the
@@ -131,8 +101,4 @@ for sig in TERM HUP INT SEGV; do
   check_terminal_given_back "SIG$sig"
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "keys e2e: all passed"
+e2e_finish

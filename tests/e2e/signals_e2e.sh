@@ -6,34 +6,13 @@
 #
 #   tests/e2e/signals_e2e.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: signals_e2e.sh BUILD_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-
-work=$(mktemp -d)
-session="signals-e2e-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+e2e_init signals "$@"
 
 for i in $(seq 1 300); do echo "Line $i"; done >"$work/book.txt"
 "$build/bindery" build "$work/book.txt" -o "$work/book" --runtime "$build/bindery-reader" \
   --keep-lines --title "Signal Book" >/dev/null
 
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed '$1'"
-  screen
-  return 1
-}
-keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
 start() {
   rm -f "$work/exit" "$work/stty" "$work/book.CFG" "$work/printer"
   tmux kill-session -t "$session" 2>/dev/null || true
@@ -45,7 +24,7 @@ start() {
 }
 # The reader is the child of this session's pane shell (other sessions may run
 # books of the same name).
-reader_pid() { pgrep -P "$(tmux display-message -p -t "$session" '#{pane_pid}')" -x book | head -1; }
+reader_pid() { pane_child book; }
 check_orderly_end() {  # what, expected top line saved
   for _ in $(seq 1 100); do
     [ -s "$work/stty" ] && break
@@ -89,8 +68,4 @@ check_orderly_end "SIGTERM during a printout" 1
 grep -q "Line 54" "$work/printer" || fail "the first page was not printed"
 grep -q "Line 55" "$work/printer" && fail "printing went on after the signal"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "signals e2e: all checks passed"
+e2e_finish

@@ -8,33 +8,10 @@
 #
 #   tests/e2e/terminal_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
-build=$(cd "${1:?usage: terminal_e2e.sh BUILD_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+. "$(dirname "$0")/lib.sh"
+e2e_init terminal "$@"
 keytest="$build/bindery-keytest"
 
-work=$(mktemp -d)
-session="terminal-screen-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-screen() { tmux capture-pane -p -t "$session"; }
-colours() { tmux capture-pane -p -e -t "$session"; }
-row() { screen | sed -n "${1}p"; }
-wait_for() {  # fixed text on screen, up to 10 seconds
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed '$1'"
-  screen
-  return 1
-}
 start() {  # columns rows command...
   local cols=$1 rows=$2
   shift 2
@@ -131,8 +108,4 @@ wait_for "rows 24"
 tmux send-keys -t "$session" q
 wait_for "EXIT=0"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "terminal e2e: all passed"
+e2e_finish

@@ -1,0 +1,64 @@
+# What every end-to-end script needs: the build directory, a scratch
+# directory, a tmux session of its own, failure counting and screen reading.
+# A script sources this file and calls e2e_init first:
+#
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_init my-test "$@"        # sets build, work, session
+#   ...
+#   e2e_finish                   # exits 1 when any check failed
+
+e2e_init() {  # name, build dir
+  e2e_name=$1
+  build=$(cd "${2:?usage: ${e2e_name}_e2e.sh BUILD_DIR}" && pwd)
+  command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+  work=$(mktemp -d)
+  session="$e2e_name-e2e-$$"
+  failures=0
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tmux capture-pane -p -t "$session"; }
+colours() { tmux capture-pane -p -e -t "$session"; }
+row() { screen | sed -n "${1}p"; }
+
+# Waits until the screen shows the text (a fixed string), for up to 10 seconds.
+wait_for() {
+  for _ in $(seq 1 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen never showed '$1'"
+  screen
+  return 1
+}
+
+# Waits until the file holds the text (a fixed string), for up to 10 seconds.
+wait_file() {
+  for _ in $(seq 1 100); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "$1 never got '$2'"
+  return 1
+}
+
+keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
+
+# The pid of the program the session's pane shell started, by its name.
+pane_child() { pgrep -P "$(tmux display-message -p -t "$session" '#{pane_pid}')" -x "$1" | head -1; }
+
+e2e_finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$e2e_name: $failures failure(s)"
+    exit 1
+  fi
+  echo "$e2e_name e2e: all checks passed"
+  exit 0
+}
