@@ -3,13 +3,9 @@
 # check that refused builds say why and write nothing.
 # Usage: bind_e2e.sh BUILD_DIR
 set -u
-build=${1:?build directory}
+. "$(dirname "$0")/lib.sh"
+e2e_init bind "$@"
 bindery="$build/bindery"
-work=$(mktemp -d)
-session="builder-e2e-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 words() { tr -s ' \t\r\n' '\n\n\n\n' | sed '/^$/d'; }
 
@@ -90,8 +86,4 @@ if "$bindery" build "$work/nothing-here.txt" -o "$work/out" >/dev/null 2>"$work/
 grep -q "nothing-here.txt (No such file or directory)" "$work/err" || fail "a missing manuscript: $(cat "$work/err")"
 "$bindery" --version | grep -q "bindery" || fail "--version"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "bind e2e: all passed"
+e2e_finish

@@ -4,32 +4,8 @@
 # upper-cased name on row 10. $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-session="screen-launch-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tmux capture-pane -p -t "$session" >&2 || true
-  exit 1
-}
-
-# Waits until the screen shows the fixed string $1.
-wait_for() {
-  for _ in $(seq 1 100); do
-    if tmux capture-pane -p -t "$session" | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
-
-screen_row() { tmux capture-pane -p -t "$session" | sed -n "${1}p"; }
+. "$(dirname "$0")/lib.sh"
+e2e_init launch "$@"
 
 start_book() {
   tmux kill-session -t "$session" 2>/dev/null || true
@@ -88,10 +64,10 @@ tmux send-keys -t "$session" X
 wait_for "not found."
 expected="NOSUCHPROGRAM-BINDERY not found.  Press any key."
 pad=$(( (80 - ${#expected}) / 2 ))
-row10=$(screen_row 10)
+row10=$(row 10)
 [[ "$row10" == "$(printf '%*s' "$pad" '')$expected" ]] || fail "row 10 is '$row10'"
 tmux send-keys -t "$session" Space
 wait_for "Line before the entry"
 tmux send-keys -t "$session" q
 
-echo "launch e2e: ok"
+e2e_finish

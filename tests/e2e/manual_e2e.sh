@@ -6,29 +6,8 @@
 # $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-session="manual-e2e-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tmux capture-pane -p -t "$session" >&2 || true
-  exit 1
-}
-
-wait_for() {
-  for _ in $(seq 1 100); do
-    if tmux capture-pane -p -t "$session" | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
+. "$(dirname "$0")/lib.sh"
+e2e_init manual "$@"
 
 info=$("$build/bindery" info "$build/manual")
 sections=$(grep -oE '^Sections \(([0-9]+) names' <<<"$info" | grep -oE '[0-9]+')
@@ -83,4 +62,4 @@ if grep -qF 'screen-only' <<<"$sent"; then fail "the screen-only paragraph was s
 grep -qF 'Show today' <<<"$sent" || fail "the program entry's line is missing from the sent text"
 
 tmux send-keys -t "$session" q
-echo "manual e2e: ok"
+e2e_finish

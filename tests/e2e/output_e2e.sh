@@ -7,41 +7,17 @@
 #
 #   tests/e2e/output_e2e.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: output_e2e.sh BUILD_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+. "$(dirname "$0")/lib.sh"
+e2e_init output "$@"
 command -v iconv >/dev/null || { echo "iconv is not installed"; exit 1; }
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 novel="$source_dir/../shared/corpus/time_machine.txt"
 [ -f "$novel" ] || novel=/work/shared/corpus/time_machine.txt
 
-work=$(mktemp -d)
-session="output-e2e-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# The licence at the end uses a sign the book's character set lacks.
-sed 's/™/(TM)/g' "$novel" >"$work/novel.txt"
-"$build/bindery" build "$work/novel.txt" -o "$work/book" --runtime "$build/bindery-reader" \
+"$build/bindery" build "$novel" -o "$work/book" --runtime "$build/bindery-reader" \
   --title "Time Machine" >/dev/null
 "$build/bindery" text "$work/book" >"$work/text.txt"
 
-screen() { tmux capture-pane -p -t "$session"; }
-row() { screen | sed -n "${1}p"; }
-wait_for() {  # a fixed string on the screen, for up to 10 seconds
-  for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed '$1'"
-  screen
-  return 1
-}
 wait_file() {  # a file that stops growing
   local last=-1 size
   for _ in $(seq 1 100); do
@@ -119,8 +95,4 @@ cmp -s "$work/printer" "$work/printout.txt" ||
 wait_for " L: $bottom "
 
 keys q
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "output e2e: all passed"
+e2e_finish
