@@ -6,37 +6,14 @@
 # the HELP.DOC found along PATH. $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-session="menus-e2e-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tmux capture-pane -p -t "$session" >&2 || true
-  exit 1
-}
-
-# Waits until the screen shows the fixed string $1.
-wait_for() {
-  for _ in $(seq 1 100); do
-    if tmux capture-pane -p -t "$session" | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
+. "$(dirname "$0")/lib.sh"
+e2e_init menu "$@"
 
 # Waits until the program has ended (the pane runs a shell 'echo' after it).
 wait_for_exit() {
   wait_for "reader ended"
 }
 
-screen_row() { tmux capture-pane -p -t "$session" | sed -n "${1}p"; }
 trim() { sed -e 's/^ *//' -e 's/ *$//'; }
 
 # The copy lives in the temporary directory, so its ConfigFile lands there.
@@ -63,12 +40,12 @@ wait_for "$hint"
 tmux send-keys -t "$session" Down Down Enter
 # The menu shows the name too; the title bar says the text view is up.
 wait_for "F1, <M>enu"
-[[ "$(screen_row 2 | trim)" == "$first3" ]] || fail "row 2 is '$(screen_row 2)', not the section's first line"
+[[ "$(row 2 | trim)" == "$first3" ]] || fail "row 2 is '$(row 2)', not the section's first line"
 
 # H: the help panel from the HELP.DOC beside the programs; any key closes it.
 tmux send-keys -t "$session" h
 wait_for " Press any key "
-screen_row 1 | grep -qF " Help " || fail "no help panel"
+row 1 | grep -qF " Help " || fail "no help panel"
 tmux send-keys -t "$session" Space
 wait_for "$first3"
 
@@ -92,7 +69,7 @@ tmux capture-pane -p -t "$session" | grep -qF "$question" && fail "the resume qu
 # starts the menu on the first section again.
 tmux send-keys -t "$session" Down Down Enter
 wait_for "F1, <M>enu"
-[[ "$(screen_row 2 | trim)" == "$first3" ]] || fail "row 2 is '$(screen_row 2)' after the second pick"
+[[ "$(row 2 | trim)" == "$first3" ]] || fail "row 2 is '$(row 2)' after the second pick"
 tmux send-keys -t "$session" q
 wait_for_exit
 [[ "$(od -An -tu1 -N1 "$work/manual.CFG" | tr -d ' ')" == 0 ]] || fail "a quit from the text kept the menu flag"
@@ -100,8 +77,8 @@ start_book
 wait_for "$question"
 tmux send-keys -t "$session" y
 wait_for "F1, <M>enu"
-[[ "$(screen_row 2 | trim)" == "$first3" ]] || fail "resuming did not bring back the section"
+[[ "$(row 2 | trim)" == "$first3" ]] || fail "resuming did not bring back the section"
 tmux send-keys -t "$session" q
 wait_for_exit
 
-echo "menu e2e: ok"
+e2e_finish

@@ -5,44 +5,20 @@
 #
 #   tests/e2e/reader_e2e.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: reader_e2e.sh BUILD_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-
-work=$(mktemp -d)
-session="viewer-e2e-$$"
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+e2e_init reader "$@"
 
 # A book of 200 short numbered lines, one stored line each.
 for i in $(seq 1 200); do echo "Line $i"; done >"$work/book.txt"
 "$build/bindery" build "$work/book.txt" -o "$work/book" --runtime "$build/bindery-reader" \
   --keep-lines --title "E2E Book" >/dev/null
 
-screen() { tmux capture-pane -p -t "$session"; }
-row() { screen | sed -n "${1}p"; }
-# Waits until the screen shows the text (a fixed string), for up to 10 seconds.
-wait_for() {
-  for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed '$1'"
-  screen
-  return 1
-}
 expect_row() {  # row number, exact text (trailing blanks are not compared)
   local got want
   got=$(row "$1" | sed 's/ *$//')
   want=$(printf '%s' "$2" | sed 's/ *$//')
   [ "$got" = "$want" ] || fail "row $1: expected '$want', got '$got'"
 }
-keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
 start() {
   rm -f "$work/exit"
   tmux kill-session -t "$session" 2>/dev/null || true
@@ -131,8 +107,4 @@ out=$("$work/book" 19 </dev/null) && code=0 || code=$?
 [ "$code" = 0 ] || fail "colour 19: exit code $code"
 [ "$out" = $'\nValid colours 0..18' ] || fail "colour 19: output '$out'"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "reader e2e: all checks passed"
+e2e_finish
