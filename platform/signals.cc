@@ -55,26 +55,30 @@ void OnCrash(int sig) {
 
 void RestoreAtExit() { RestoreTerminalNow(); }
 
-void DrainWakePipe() {
-  char buf[64];
-  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], buf, sizeof buf) > 0) {
-  }
-}
+void DrainWakePipe() { DrainPipe(g_wake_pipe[0]); }
 
 }  // namespace
 
-void InstallTerminationHandlers() {
-  if (g_wake_pipe[0] < 0) {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      for (int fd : fds) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      g_wake_pipe[0] = fds[0];
-      g_wake_pipe[1] = fds[1];
-    }
+bool OpenWakePipe(int fds[2]) {
+  int made[2];
+  if (pipe(made) != 0) return false;
+  for (int fd : made) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  fds[0] = made[0];
+  fds[1] = made[1];
+  return true;
+}
+
+void DrainPipe(int fd) {
+  char buf[64];
+  while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+void InstallTerminationHandlers() {
+  if (g_wake_pipe[0] < 0) OpenWakePipe(g_wake_pipe);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnTermination;

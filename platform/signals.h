@@ -28,6 +28,12 @@ void ThrowIfTerminationPending();
 // A file descriptor that becomes readable when a signal arrives, so a wait for
 // input wakes up at once (-1 before InstallTerminationHandlers).
 int TerminationWakeFd();
+
+// A non-blocking, close-on-exec pipe that a signal handler writes a byte to so
+// that a poll() on its read end wakes up. False when none could be made.
+bool OpenWakePipe(int fds[2]);
+// Reads whatever the pipe holds, without blocking.
+void DrainPipe(int fd);
 // Drops a pending SIGINT. While a child program has the terminal, Ctrl-C is
 // meant for the child, and the reader should not end because of it; SIGTERM
 // and SIGHUP stay pending.

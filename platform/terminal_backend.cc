@@ -65,17 +65,7 @@ void OnResize(int) {
 }
 
 void InstallResizeHandler() {
-  if (g_resize_pipe[0] < 0) {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      for (int fd : fds) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      g_resize_pipe[0] = fds[0];
-      g_resize_pipe[1] = fds[1];
-    }
-  }
+  if (g_resize_pipe[0] < 0) OpenWakePipe(g_resize_pipe);
   // Installed before ncurses starts, so ncurses leaves SIGWINCH to us.
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -83,12 +73,6 @@ void InstallResizeHandler() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
-}
-
-void DrainPipe(int fd) {
-  char buf[64];
-  while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {
-  }
 }
 
 void WriteAll(int fd, std::string_view bytes) {
