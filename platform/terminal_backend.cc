@@ -109,7 +109,7 @@ void ChooseUtf8Locale() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// A terminfo string without its padding specifications ("$<5>"), which only
+// A terminfo string without its padding marks ("$<5>"), which only
 // tputs understands; what is left can be written raw from a signal handler.
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
