@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,20 +12,6 @@
 namespace bindery {
 
 namespace {
-
-// Retries writes cut short by a signal or a full pipe buffer.
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -86,7 +73,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& da
   // newly created file.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, mode_t(mode) & ~mask) == 0 &&
+  bool ok = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) && ::fchmod(fd, mode_t(mode) & ~mask) == 0 &&
             ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
@@ -101,6 +88,27 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& da
     ::close(dir);
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  const bool ok = WriteAll(fd, bytes);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return ok;
 }
 
 }  // namespace bindery

@@ -2,9 +2,11 @@
 #ifndef BINDERY_PLATFORM_FILES_H_
 #define BINDERY_PLATFORM_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bindery {
@@ -18,6 +20,14 @@ bool SameFile(const std::string& a, const std::string& b);
 // Writes data to path atomically (a temporary file beside it, then a rename),
 // with the given mode. Returns false and leaves path untouched on failure.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode);
+
+// Writes all of bytes to fd, carrying on after writes cut short by a signal
+// or a full pipe; false on an error. It calls nothing but write(), so a
+// signal handler may use it.
+bool WriteAll(int fd, std::string_view bytes);
+// The same for a pipe or device whose reader may have gone away: that is an
+// error (false), not SIGPIPE ending the program.
+bool WriteAllWithoutSigpipe(int fd, std::string_view bytes);
 
 }  // namespace bindery
 

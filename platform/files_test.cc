@@ -82,5 +82,19 @@ TEST(Files, SelfExePathIsThisProgram) {
   EXPECT_EQ(std::filesystem::path(self).filename(), "platform_tests");
 }
 
+// A pipe whose reader has gone away is a write error, and the program (this
+// test) lives on to see it; a pipe with a reader gets every byte.
+TEST(Files, WritesToPipesWithAndWithoutReader) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_TRUE(WriteAllWithoutSigpipe(fds[1], "page"));
+  char got[8] = {};
+  ASSERT_EQ(read(fds[0], got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "page");
+  close(fds[0]);
+  EXPECT_FALSE(WriteAllWithoutSigpipe(fds[1], "lost"));
+  close(fds[1]);
+}
+
 }  // namespace
 }  // namespace bindery

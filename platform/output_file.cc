@@ -1,11 +1,9 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -34,29 +32,6 @@ std::string ResolvePath(const std::string& name) {
     p = target.is_absolute() ? target : parent / target;
   }
   return p.lexically_normal().string();
-}
-
-// A reader that went away (a pipe or FIFO closed at the other end) must give
-// a write error, not end the program with SIGPIPE.
-bool WriteFully(int fd, const char* p, size_t n) {
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  bool ok = true;
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  ::sigaction(SIGPIPE, &previous, nullptr);
-  return ok;
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -135,7 +110,7 @@ bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std:
 
 bool OutputFile::Flush() {
   if (buffer_.empty()) return !failed_;
-  if (!failed_ && !WriteFully(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  if (!failed_ && !WriteAllWithoutSigpipe(fd_, buffer_)) failed_ = true;
   buffer_.clear();
   return !failed_;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace bindery {
@@ -112,21 +113,7 @@ void PrinterChannel::Write(std::string_view bytes) {
 void PrinterChannel::Flush() {
   if (fd_ < 0 || buffer_.empty()) return;
   // A spooler that has gone away must not end the reader with SIGPIPE.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  const char* p = buffer_.data();
-  size_t n = buffer_.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    p += w;
-    n -= size_t(w);
-  }
-  ::sigaction(SIGPIPE, &previous, nullptr);
+  WriteAllWithoutSigpipe(fd_, buffer_);
   buffer_.clear();
 }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/files.h"
 #include "platform/signals.h"
 
 extern char** environ;
@@ -79,15 +80,6 @@ std::vector<std::string> SplitArguments(const std::string& tail) {
 }
 
 namespace {
-
-void WriteAllTo(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(size_t(n));
-  }
-}
 
 // The reasons exec would give, found without starting anything, so that the
 // terminal is not handed over for a program that cannot run.
@@ -202,7 +194,7 @@ bool PauseOnPlainTerminal(std::string_view message) {
   // instead of being written over.
   std::string out = "\r\n\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b[" + std::to_string(col) +
                     "G\x1b[0;1;33;40m" + std::string(message) + "\x1b[0m\x1b[?25l";
-  WriteAllTo(fd, out);
+  WriteAll(fd, out);
 
   char key;
   for (;;) {
@@ -219,7 +211,7 @@ bool PauseOnPlainTerminal(std::string_view message) {
   char rest[32];
   while (::read(fd, rest, sizeof rest) > 0) {
   }
-  WriteAllTo(fd, "\x1b[?25h");
+  WriteAll(fd, "\x1b[?25h");
   ::tcsetattr(fd, TCSANOW, &saved);
   ::close(fd);
   return true;

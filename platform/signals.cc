@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace bindery {
 namespace {
@@ -25,16 +28,6 @@ volatile sig_atomic_t g_armed = 0;
 int g_reset_fd = -1;
 char g_reset_bytes[512];
 size_t g_reset_length = 0;
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= size_t(w);
-  }
-}
 
 void OnTermination(int sig) {
   const int saved_errno = errno;
@@ -149,7 +142,7 @@ void DisarmTerminalRestore() { g_armed = 0; }
 void RestoreTerminalNow() {
   if (!g_armed) return;
   g_armed = 0;
-  if (g_reset_fd >= 0) WriteAll(g_reset_fd, g_reset_bytes, g_reset_length);
+  if (g_reset_fd >= 0) WriteAll(g_reset_fd, std::string_view(g_reset_bytes, g_reset_length));
   if (g_modes_saved) tcsetattr(g_modes_fd, TCSAFLUSH, &g_saved_modes);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -73,15 +74,6 @@ void InstallResizeHandler() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t w = write(fd, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes.remove_prefix(size_t(w));
-  }
 }
 
 bool TerminalSize(int fd, int* rows, int* cols) {
