@@ -5,13 +5,12 @@
 #ifndef BINDERY_OUTPUT_TEST_CONSOLE_H_
 #define BINDERY_OUTPUT_TEST_CONSOLE_H_
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/headless_backend.h"
 #include "platform/signals.h"
-#include "viewer/reader.h"
+#include "tests/test_support.h"
 
 namespace bindery::testing {
 
@@ -70,25 +69,7 @@ class RecordingBackend : public HeadlessBackend {
   int terminate_at_poll_ = -1;
 };
 
-struct RecordingReader {
-  explicit RecordingReader(Book book, int rows = 25) {
-    auto be = std::make_unique<RecordingBackend>(rows, true);
-    backend = be.get();
-    console = std::make_unique<Console>(std::move(be));
-    reader = std::make_unique<Reader>(std::move(book), *console);
-    reader->view.screen_rows = uint8_t(rows);
-  }
-  RecordingBackend* backend;  // owned by the console
-  std::unique_ptr<Console> console;
-  std::unique_ptr<Reader> reader;
-  Reader& r() { return *reader; }
-  std::string Row(int row) const {
-    std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
-    return s;
-  }
-  uint8_t Attr(int col, int row) const { return console->At(col, row).attr; }
-};
+using RecordingReader = BasicTestReader<RecordingBackend>;
 
 }  // namespace bindery::testing
 

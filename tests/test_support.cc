@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace bindery::testing {
 
@@ -75,20 +74,6 @@ std::vector<std::string> NumberedLines(int n) {
   std::vector<std::string> v;
   for (int i = 1; i <= n; ++i) v.push_back("Line " + std::to_string(i));
   return v;
-}
-
-TestReader::TestReader(Book book, int rows, bool colour) {
-  auto be = std::make_unique<HeadlessBackend>(rows, colour);
-  backend = be.get();
-  console = std::make_unique<Console>(std::move(be));
-  reader = std::make_unique<Reader>(std::move(book), *console);
-  reader->view.screen_rows = uint8_t(rows);
-}
-
-std::string TestReader::Row(int row) const {
-  std::string s;
-  for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
-  return s;
 }
 
 TempDir::TempDir() {
