@@ -1,9 +1,9 @@
-// Books for the menu tests: sections whose names are padded to one width, as
-// start-up leaves them.
+// Books for the menu tests: numbered lines and sections whose names show
+// their padding. A test pads them to one width with PadSectionNames, as
+// start-up does.
 #ifndef BINDERY_MENUS_MENU_TEST_BOOKS_H_
 #define BINDERY_MENUS_MENU_TEST_BOOKS_H_
 
-#include <algorithm>
 #include <string>
 
 #include "tests/test_support.h"
@@ -21,23 +21,6 @@ inline RawBook BookWithSections(int n, int width = 10) {
     rb.sections.push_back({name, 5 * k});
   }
   return rb;
-}
-
-// Trailing blanks removed, every name padded to the longest.
-inline void PadSectionNames(Reader& r) {
-  size_t width = 0;
-  for (int k = 1; k <= r.book.SectionCount(); ++k) {
-    std::string name = r.book.SectionName(k);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    r.book.SetSectionName(k, name);
-    width = std::max(width, name.size());
-  }
-  for (int k = 1; k <= r.book.SectionCount(); ++k) {
-    std::string name = r.book.SectionName(k);
-    name.resize(width, ' ');
-    r.book.SetSectionName(k, name);
-  }
-  r.menu.section_name_width = uint8_t(width);
 }
 
 }  // namespace bindery::testing

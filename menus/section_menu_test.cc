@@ -7,6 +7,7 @@
 
 #include "menus/menu_test_books.h"
 #include "tests/test_support.h"
+#include "viewer/startup.h"
 
 namespace bindery {
 namespace {
@@ -22,7 +23,7 @@ struct SectionMenuTest : ::testing::Test {
   Reader& Make(const RawBook& rb, bool colour = true) {
     t = std::make_unique<TestReader>(rb.Build(), 25, colour);
     t->r().startup.config_path = dir.File("book.CFG");
-    testing::PadSectionNames(t->r());
+    PadSectionNames(t->r());
     return t->r();
   }
   void Open(std::initializer_list<Key> keys) {

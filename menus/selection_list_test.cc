@@ -9,6 +9,7 @@
 #include "menus/menu_test_books.h"
 #include "screen/windows.h"
 #include "tests/test_support.h"
+#include "viewer/startup.h"
 
 namespace bindery {
 namespace {
@@ -27,7 +28,7 @@ struct ListTest : ::testing::Test {
   Reader& Make(const RawBook& rb, int rows = 25) {
     t = std::make_unique<TestReader>(rb.Build(), rows);
     t->r().startup.config_path = dir.File("book.CFG");
-    testing::PadSectionNames(t->r());
+    PadSectionNames(t->r());
     return t->r();
   }
   // Runs the list on the scripted keys. With keys left to wait for, the list
@@ -194,7 +195,7 @@ TEST(ListResizeTest, FollowsTheTerminalToANewHeight) {
   Reader r(BookWithSections(6).Build(), console);
   r.view.screen_rows = 25;
   r.startup.config_path = dir.File("book.CFG");
-  testing::PadSectionNames(r);
+  PadSectionNames(r);
   backend->Push({Ext(scan::kDown), Char('C')});
   SelectionList(r, 15, 1, kHighlight);
   EXPECT_EQ(r.view.screen_rows, 50);

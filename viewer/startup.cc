@@ -20,8 +20,8 @@ namespace {
 // Fewer rows would leave no text window between the bars.
 constexpr int kMinLayoutRows = 4;
 
-// Trims the section names and pads them to one width, so the section menu
-// can show them as cells of equal width.
+}  // namespace
+
 void PadSectionNames(Reader& r) {
   Book& b = r.book;
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
@@ -39,8 +39,6 @@ void PadSectionNames(Reader& r) {
   }
   r.menu.section_name_width = uint8_t(width);
 }
-
-}  // namespace
 
 void ScreenSetup(Reader& r) {
   Console& con = r.con();

@@ -16,6 +16,9 @@ bool Startup(Reader& r, const std::vector<std::string>& args);
 // Start-up, KeyLoop, SaveConfig(0), RestoreScreen. Returns the exit code.
 int MainProcedure(Reader& r, const std::vector<std::string>& args);
 void ScreenSetup(Reader& r);
+// Trims the section names and pads them to the longest, so the section menu
+// can show them as cells of equal width; start-up does it once.
+void PadSectionNames(Reader& r);
 void RestoreScreen(Reader& r);
 // SaveConfig(flag), RestoreScreen, then throws ProgramExit{0}.
 [[noreturn]] void QuitProgram(Reader& r, int menu_quit_flag);
