@@ -11,12 +11,6 @@ namespace bindery {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string Summary(const std::string& output, const ImageResult& r) {
   char ratio[16];
   std::snprintf(ratio, sizeof ratio, "%.3f", r.stats.Ratio());

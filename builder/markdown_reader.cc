@@ -28,6 +28,7 @@
 #include "builder/markdown_wrap.h"
 #include "builder/readers.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace bindery {
 namespace {
@@ -93,13 +94,6 @@ std::string Hex(char32_t c) {
   while (c);
   while (s.size() < 4) s.insert(s.begin(), '0');
   return "U+" + s;
-}
-
-std::string FileStem(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
 std::string Directory(const std::string& path) {

@@ -19,6 +19,7 @@
 #include "book/book_image.h"
 #include "builder/charset.h"
 #include "builder/readers.h"
+#include "platform/files.h"
 
 namespace bindery {
 
@@ -178,14 +179,6 @@ class Layout {
   int width_;
 };
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-
 std::string Trim(const std::string& s) {
   size_t b = IndentLength(s);
   size_t e = s.size();
@@ -341,7 +334,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     }
   } else {
     ConvertError problem;
-    if (!Utf8LineToCp437(BaseName(file_name), settings.title, problem)) settings.title = "Book";
+    if (!Utf8LineToCp437(FileStem(file_name), settings.title, problem)) settings.title = "Book";
     if (settings.title.size() > size_t(kTitleCapacity)) settings.title.resize(size_t(kTitleCapacity));
   }
   return std::none_of(diagnostics.begin() + long(errors_before), diagnostics.end(),

@@ -11,6 +11,13 @@
 
 namespace bindery {
 
+// The directory part of a path: "." for a bare name, "/" for a name in the
+// root directory.
+std::string DirectoryOf(const std::string& path);
+// A file's name without its directory and its last extension: "notes" for
+// "drafts/notes.md". A name whose only dot leads it (".notes") keeps it.
+std::string FileStem(const std::string& path);
+
 // Full path of the running executable ("" when it cannot be found).
 std::string SelfExePath();
 // The whole file, or nothing when it cannot be read.

@@ -75,6 +75,20 @@ TEST(Files, SameFileFollowsLinks) {
   EXPECT_FALSE(SameFile(dir.File("a"), dir.File("absent")));
 }
 
+TEST(Files, DirectoryAndStemOfPaths) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* stem;
+  };
+  for (const Case& c : {Case{"notes.md", ".", "notes"}, Case{"/book", "/", "book"},
+                        Case{"drafts/v2.0/notes.tar.gz", "drafts/v2.0", "notes.tar"},
+                        Case{"drafts/.notes", "drafts", ".notes"}, Case{"drafts.d/notes", "drafts.d", "notes"}}) {
+    EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
+    EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
+  }
+}
+
 TEST(Files, SelfExePathIsThisProgram) {
   std::string self = SelfExePath();
   ASSERT_FALSE(self.empty());

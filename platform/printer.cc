@@ -38,13 +38,6 @@ int OpenDevice(const std::string& path, bool create) {
   return fd;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The lp process reading the printout from a pipe; its messages ("request id
 // is ...") would land on the reader's screen, so they go to /dev/null.
 bool StartSpooler(const std::string& lp, int& write_fd, int& child) {
