@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
+#include "screen/typed_number.h"
 #include "screen/windows.h"
 #include "search/find.h"
 #include "viewer/navigation.h"
@@ -38,36 +39,6 @@ void FillPrinterCodes(PrintState& p) {
     p.printer_codes = {esc + "E", esc + "F", esc + "4", esc + "5",
                        esc + "-" + std::string(1, '\x01'), esc + "-" + std::string(1, '\x00'), esc + "C"};
   }
-}
-
-// A whole number as typed: leading blanks, an optional sign, then decimal
-// digits or "$" and hexadecimal digits, and nothing else. Numbers that do not
-// fit a 16-bit signed value are not numbers here.
-std::optional<int> ParseWholeNumber(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < s.size() && s[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == s.size()) return std::nullopt;
-  long value = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return std::nullopt;
-    value = value * base + d;
-    if (value > 32768) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > 32767) return std::nullopt;
-  return int(value);
 }
 
 // The translation of the box-drawing characters for printers without them.

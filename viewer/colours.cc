@@ -4,6 +4,7 @@
 #include <array>
 
 #include "screen/primitives.h"
+#include "screen/typed_number.h"
 #include "viewer/render.h"
 
 namespace bindery {
@@ -36,13 +37,6 @@ constexpr std::array<SchemeRow, 17> kSchemes = {{
     {0x8F, 0x8E, 0x8A, 0x8B, 0x70},  // 17
     {0xF0, 0xF1, 0xF4, 0xF2, 0x70},  // 18
 }};
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -86,25 +80,10 @@ void ApplyStartupColours(Reader& r) {
 }
 
 std::optional<int> ParseColourArgument(std::string_view arg) {
-  arg = arg.substr(0, 6);
-  size_t i = 0;
-  while (i < arg.size() && arg[i] == ' ') ++i;
-  bool negative = false;
-  if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) {
-    negative = arg[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  size_t digits = 0;
-  if (i < arg.size() && arg[i] == '$') {
-    for (++i; i < arg.size() && HexDigit(arg[i]) >= 0; ++i, ++digits) value = value * 16 + HexDigit(arg[i]);
-  } else {
-    for (; i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; ++i, ++digits) value = value * 10 + (arg[i] - '0');
-  }
-  if (digits == 0 || i != arg.size()) return std::nullopt;
-  if (negative) value = -value;
-  if (value < 0 || value > kLastScheme) return std::nullopt;
-  return int(value);
+  // A longer argument is cut to its first six characters before it is read.
+  const std::optional<int> n = ParseWholeNumber(arg.substr(0, 6));
+  if (!n || *n < 0 || *n > kLastScheme) return std::nullopt;
+  return n;
 }
 
 void NextColourScheme(Reader& r) {
