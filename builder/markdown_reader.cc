@@ -45,8 +45,6 @@ const std::string kQuotePrefix = "  \xB3 ";
 constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
 constexpr char kRuleChar = '\xC4';
 constexpr char kSectionRuleChar = '\xCD';
-constexpr std::string_view kProgramMarker = "[X";
-constexpr std::string_view kScreenOnlyMarker = "-C-";
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {

@@ -16,12 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "book/book_image.h"
+
 namespace bindery {
 
-// Colour codes of stored plain lines: open emphasis 1, 2, 3 and their closers.
-inline constexpr char kStrongOn = '\x06', kStrongOff = '\x05';
-inline constexpr char kEmphasisOn = '\x10', kEmphasisOff = '\x11';
-inline constexpr char kUnderlineOn = '\x03', kUnderlineOff = '\x04';
+// The colour codes of stored plain lines as characters of the text being
+// built: open emphasis 1, 2, 3 and their closers.
+inline constexpr char kStrongOn = char(kEmphasis1On), kStrongOff = char(kEmphasis1Off);
+inline constexpr char kEmphasisOn = char(kEmphasis2On), kEmphasisOff = char(kEmphasis2Off);
+inline constexpr char kUnderlineOn = char(kEmphasis3On), kUnderlineOff = char(kEmphasis3Off);
 
 bool IsColourCode(char b);
 // The closer of an opening colour code (0 for anything else).
