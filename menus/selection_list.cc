@@ -21,8 +21,6 @@ constexpr int kThreeColumnNameWidth = 22;
 constexpr uint8_t kYellow = 14;
 constexpr char kHint[] = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
 constexpr char kQuitQuestion[] = "Quit ? (Y/N)";
-// Fewer rows leave no room for the frame and an item.
-constexpr int kMinRows = 4;
 
 struct ListColours {
   int fg = 7, bg = 0;
@@ -142,13 +140,9 @@ int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
 
 // The terminal may change height while the list waits for a key; the list is
 // then laid out again on the new screen, as the text view does.
-bool AdoptDisplayHeight(Reader& r, const ListColours& c) {
-  Console& con = r.con();
-  const int rows = std::clamp(con.Backend().Rows(), kMinRows, 255);
-  if (rows == con.Rows()) return false;
-  con.SetRows(rows);
-  r.view.screen_rows = uint8_t(rows);
-  FillRect(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, ' ');
+bool ClearForNewHeight(Reader& r, const ListColours& c) {
+  if (!AdoptDisplayHeight(r)) return false;
+  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
   return true;
 }
 
@@ -224,12 +218,12 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
   if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;
 
   const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
-  AdoptDisplayHeight(r, c);
+  ClearForNewHeight(r, c);
   ListLayout layout = DrawListScreen(r, c);
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     const bool extended = r.screen.extended_key;
-    if (AdoptDisplayHeight(r, c)) layout = DrawListScreen(r, c);
+    if (ClearForNewHeight(r, c)) layout = DrawListScreen(r, c);
     DrawItem(r, layout, r.menu.selection, c.normal);
     if (extended) {
       r.menu.selection = uint8_t(MoveSelection(layout, n, r.menu.selection, key));

@@ -35,10 +35,6 @@ void MoveTo(Reader& r, const PositionRecord& p) {
   r.view.h_offset = uint8_t(std::min<int>(p.h_offset, kMaxHOffset));
 }
 
-// A one-line scroll moves the cells on screen; after the terminal changed
-// height the cells no longer match it, so the whole window is drawn afresh.
-bool DisplayHeightChanged(Reader& r) { return r.con().Backend().Rows() != r.con().Rows(); }
-
 void QuitPrompt(Reader& r) {
   Console& con = r.con();
   const int status = Rows(r);
@@ -211,6 +207,8 @@ void ScrollUpOne(Reader& r) {
     r.nav.scroll_down = true;
     return;
   }
+  // A one-line scroll moves the cells on screen; after the terminal changed
+  // height the cells no longer match it, so the whole window is drawn afresh.
   if (DisplayHeightChanged(r)) {
     SetTopLine(r, uint16_t(r.view.top_line - 1));
     ExtendMark(r);

@@ -17,7 +17,6 @@ constexpr uint8_t kContinuationMark = 175;
 constexpr uint8_t kSectionSign = 21;
 constexpr uint8_t kUpArrow = 24;
 constexpr uint8_t kDownArrow = 25;
-// Fewer rows would leave no room for a text window between the bars.
 constexpr int kMinLayoutRows = 4;
 
 // Writes text on one row from col on, never past column 80 (a write that ran on
@@ -43,16 +42,14 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-// The terminal may have changed height since the window was laid out: take the
-// new height so the bars and the window fit the display again.
+int LayoutRows(Reader& r) { return std::clamp(r.con().Backend().Rows(), kMinLayoutRows, 255); }
+
+// A new height may leave the top line past what the window can show: the
+// window then ends on the last line.
 void FollowDisplayHeight(Reader& r) {
-  Console& con = r.con();
-  int rows = con.Backend().Rows();
-  if (rows == con.Rows()) return;
-  rows = std::clamp(rows, kMinLayoutRows, 255);
-  con.SetRows(rows);
-  r.view.screen_rows = uint8_t(rows);
-  int lines = r.LineCount();
+  if (!AdoptDisplayHeight(r)) return;
+  const int rows = r.view.screen_rows;
+  const int lines = r.LineCount();
   if (r.view.top_line > lines) {
     int top = std::max(1, lines - (rows - 3));
     r.view.top_line = uint16_t(top);
@@ -302,6 +299,16 @@ void RenderLine(Reader& r, int n, int row) {
   col = std::min(col, kScreenColumns + 1);
   FillRow(r, col, kScreenColumns, row, a);
   if (h > 0) con.At(1, row) = Cell{kShiftedMark, a};
+}
+
+bool DisplayHeightChanged(Reader& r) { return LayoutRows(r) != r.con().Rows(); }
+
+bool AdoptDisplayHeight(Reader& r) {
+  const int rows = LayoutRows(r);
+  if (rows == r.con().Rows()) return false;
+  r.con().SetRows(rows);
+  r.view.screen_rows = uint8_t(rows);
+  return true;
 }
 
 void ShowMessage(Reader& r, std::string_view text) {

@@ -15,7 +15,15 @@ namespace bindery {
 void DrawBars(Reader& r);
 void UpdateCounters(Reader& r);
 void ShowSectionLabel(Reader& r, int k);
+// Redraws the text window, first taking the terminal's height if it changed.
 void Redraw(Reader& r);
+// The terminal's height may change at any time. The screen is laid out for
+// that height kept to 4..255 rows (fewer leave no text window between the
+// bars): DisplayHeightChanged says the layout no longer matches it, and
+// AdoptDisplayHeight takes it (the console's cells blank, ScreenRows set),
+// true when there was anything to take.
+bool DisplayHeightChanged(Reader& r);
+bool AdoptDisplayHeight(Reader& r);
 // Draws stored line n across all 80 columns of screen row `row`, straight from
 // its stored bytes. A dictionary word is drawn character by character like
 // plain text: a word that reaches past column 80 shows as far as it fits, and

@@ -15,13 +15,6 @@
 
 namespace bindery {
 
-namespace {
-
-// Fewer rows would leave no text window between the bars.
-constexpr int kMinLayoutRows = 4;
-
-}  // namespace
-
 void PadSectionNames(Reader& r) {
   Book& b = r.book;
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
@@ -41,11 +34,10 @@ void PadSectionNames(Reader& r) {
 }
 
 void ScreenSetup(Reader& r) {
-  Console& con = r.con();
   // The display may have changed size since the buffer was made (a program
   // ran, or the terminal was resized).
-  if (con.Backend().Rows() != con.Rows()) con.SetRows(std::clamp(con.Backend().Rows(), kMinLayoutRows, 255));
-  r.view.screen_rows = uint8_t(std::clamp(con.Rows(), kMinLayoutRows, 255));
+  AdoptDisplayHeight(r);
+  r.view.screen_rows = uint8_t(r.con().Rows());
   KeyboardStartup(r.screen);
   r.colours.blink_class = IsColour(r.screen) ? 3 : 1;
   BlinkOff(r);
