@@ -22,9 +22,18 @@ LoadResult Fail(const std::string& name, const std::string& problem) {
   return r;
 }
 
-// What is wrong with a trailer, or "" when it announces a payload of the right
-// size. The length is checked before anything is read on its word, so a
-// damaged trailer cannot make the loader read or allocate wildly.
+LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const uint8_t* trailer) {
+  if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
+    return Fail(name, "the book is damaged (checksum mismatch)");
+  LoadResult r;
+  r.book.emplace(std::move(payload));
+  return r;
+}
+
+}  // namespace
+
+// The length is checked before anything is read on its word, so a damaged
+// trailer cannot make the loader read or allocate wildly.
 std::string CheckTrailer(const uint8_t* trailer, uint64_t bytes_before) {
   if (std::memcmp(trailer, kTrailerMagic.data(), kTrailerMagic.size()) != 0)
     return "no book is bound into this file";
@@ -35,16 +44,6 @@ std::string CheckTrailer(const uint8_t* trailer, uint64_t bytes_before) {
   if (bytes_before < length) return "the book is damaged (the file is cut short)";
   return "";
 }
-
-LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const uint8_t* trailer) {
-  if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
-    return Fail(name, "the book is damaged (checksum mismatch)");
-  LoadResult r;
-  r.book.emplace(std::move(payload));
-  return r;
-}
-
-}  // namespace
 
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> t(kTrailerMagic.begin(), kTrailerMagic.end());

@@ -20,6 +20,10 @@ inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
 uint32_t Crc32(const uint8_t* data, size_t size);
 // The trailer for a payload.
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload);
+// What is wrong with the kTrailerSize bytes at `trailer`, found behind
+// `bytes_before` bytes of file, or "" when they announce a payload of the
+// right size that the file has room for. The checksum is not looked at.
+std::string CheckTrailer(const uint8_t* trailer, uint64_t bytes_before);
 
 struct LoadResult {
   std::optional<Book> book;

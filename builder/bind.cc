@@ -37,14 +37,9 @@ bool BindText(const std::string& file_name, std::string_view text, const PlainTe
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
   // The trailer identifies a payload even when its checksum no longer
   // matches: a damaged book still loses the whole of its old book.
-  while (program.size() >= kTrailerSize + kPayloadSize) {
-    const uint8_t* t = program.data() + program.size() - kTrailerSize;
-    uint32_t length = uint32_t(t[8]) | uint32_t(t[9]) << 8 | uint32_t(t[10]) << 16 | uint32_t(t[11]) << 24;
-    if (std::string_view(reinterpret_cast<const char*>(t), kTrailerMagic.size()) != kTrailerMagic ||
-        length != kPayloadSize)
-      break;
+  while (program.size() >= kTrailerSize &&
+         CheckTrailer(program.data() + program.size() - kTrailerSize, program.size() - kTrailerSize).empty())
     program.resize(program.size() - kTrailerSize - kPayloadSize);
-  }
   return program;
 }
 
