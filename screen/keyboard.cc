@@ -41,8 +41,12 @@ bool KeyWaiting(Screen& s) { return s.con->KeyWaiting(); }
 
 std::string UpperCaseText(std::string_view text) {
   std::string out(text.substr(0, kMaxText));
-  for (char& c : out) c = char(UpperCase(uint8_t(c)));
+  UpperCaseInPlace(out);
   return out;
+}
+
+void UpperCaseInPlace(std::string& text) {
+  for (char& c : text) c = char(UpperCase(uint8_t(c)));
 }
 
 std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key) {

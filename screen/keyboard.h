@@ -16,8 +16,11 @@ uint8_t GetKey(Screen& s);
 // Whether a key is waiting; never blocks, consumes nothing.
 bool KeyWaiting(Screen& s);
 
-// a..z become A..Z; every other byte is kept.
+// a..z become A..Z; every other byte is kept. UpperCaseText keeps at most
+// 255 characters, as a typed line holds; UpperCaseInPlace changes the string
+// itself, for a scan that must not allocate for every line.
 std::string UpperCaseText(std::string_view text);
+void UpperCaseInPlace(std::string& text);
 inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 // Edits Initial in a field of width cells at (x, y) in the console's current

@@ -25,10 +25,6 @@ constexpr int kFailurePauseMs = 1500;
 // The hit lands on this screen row, so the reader sees some lines above it.
 constexpr int kHitRow = 12;
 
-void UpperCaseInPlace(std::string& s) {
-  for (char& c : s) c = char(UpperCase(uint8_t(c)));
-}
-
 // Where the renderer starts showing the decoded text of a plain line: a
 // leading screen-only or program marker takes no column.
 size_t FirstShownIndex(const std::string& text) {
