@@ -18,7 +18,9 @@ novel="$source_dir/../shared/corpus/time_machine.txt"
   --title "Time Machine" >/dev/null
 "$build/bindery" text "$work/book" >"$work/text.txt"
 
-wait_file() {  # a file that stops growing
+# Unlike wait_file, which waits for some text, this waits for the whole file:
+# until it stops growing.
+wait_written() {
   local last=-1 size
   for _ in $(seq 1 100); do
     size=$(stat -c %s "$1" 2>/dev/null || echo -1)
@@ -29,7 +31,6 @@ wait_file() {  # a file that stops growing
   fail "$1 was never written"
   return 1
 }
-keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
 
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && BINDERY_PRINTER='$work/printer' ./book; sleep 60"
@@ -60,7 +61,7 @@ wait_for "<W>hole manuscript"
 keys W
 wait_for "Filename to send to:"
 keys "sent.txt" Enter
-wait_file "$work/sent.txt"
+wait_written "$work/sent.txt"
 # The file holds code page 437 bytes; the text tool shows the bullet glyph of
 # byte 7, which iconv would take for the bell.
 {
@@ -82,7 +83,7 @@ wait_for "Pause after each page"
 keys Enter
 wait_for "Use alternative line drawing characters"
 keys Enter
-wait_file "$work/printer"
+wait_written "$work/printer"
 {
   printf '\033C\102'
   printf '%73s.\r\n\r\n\r\n\r\n\r\n\r\n' 1
