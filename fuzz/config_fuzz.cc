@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "platform/headless_backend.h"
@@ -23,7 +21,11 @@ namespace {
 
 using namespace bindery;
 
-std::filesystem::path g_scratch;
+// The scratch directory, removed when the fuzzer exits.
+const testing::TempDir& Scratch() {
+  static const testing::TempDir dir;
+  return dir;
+}
 
 void CheckView(const Reader& r) {
   if (r.view.top_line < 1 || r.view.top_line > r.LineCount()) std::abort();
@@ -35,13 +37,7 @@ void CheckView(const Reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::random_device seed;
-  g_scratch = std::filesystem::temp_directory_path() / ("bindery-config-fuzz-" + std::to_string(seed()));
-  std::filesystem::create_directories(g_scratch);
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(g_scratch, ec);
-  });
+  Scratch();
   return 0;
 }
 
@@ -53,15 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     raw.sections = {{"One", 1}, {"Two", 50}, {"Three", 100}};
     return raw.Build();
   }();
-  const std::string path = (g_scratch / "book.CFG").string();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-  }
+  const std::string path = Scratch().File("book.CFG");
+  testing::WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   testing::TestReader tr(kBook);
   Reader& r = tr.r();
-  r.startup.exe_path = (g_scratch / "book").string();
+  r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = path;
   tr.backend->Push(Char(data[0]));
   tr.backend->Push(Char(ch::kEsc));

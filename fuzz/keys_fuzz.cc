@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,11 @@ namespace {
 
 using namespace bindery;
 
-std::filesystem::path g_scratch;
+// The scratch directory every file is written to, removed when the fuzzer exits.
+const testing::TempDir& Scratch() {
+  static const testing::TempDir dir;
+  return dir;
+}
 bool g_printing_allowed = false;
 
 struct Event {
@@ -92,14 +95,7 @@ std::vector<Event> ParseEvents(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::random_device seed;
-  g_scratch = std::filesystem::temp_directory_path() / ("bindery-keys-fuzz-" + std::to_string(seed()));
-  std::filesystem::create_directories(g_scratch);
-  std::filesystem::current_path(g_scratch);
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(g_scratch, ec);
-  });
+  std::filesystem::current_path(Scratch().path);
   g_printing_allowed = std::getenv("BINDERY_PRINTER") != nullptr;
   return 0;
 }
@@ -113,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t setup = data[0];
   testing::TestReader tr(kBooks[(setup >> 5) & 1][setup & 3], kRows[(setup >> 3) & 3], (setup & 4) == 0);
   Reader& r = tr.r();
-  r.startup.exe_path = (g_scratch / "book").string();
-  r.startup.config_path = (g_scratch / "book.CFG").string();
+  r.startup.exe_path = Scratch().File("book");
+  r.startup.config_path = Scratch().File("book.CFG");
 
   std::vector<Event> events = ParseEvents(data + 1, size - 1);
   try {
