@@ -46,8 +46,7 @@ int StepHighlight(Reader& r, int at, int dir) {
   }
   const int row = at - first + 2;
   const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
-  for (int col = 1; col <= kScreenColumns; ++col)
-    r.con().At(col, row) = Cell{ReadChar(r.screen, col, row), attr};
+  SetAttrAt(r.screen, 1, row, attr, kScreenColumns);
   return at;
 }
 
