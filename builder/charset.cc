@@ -65,10 +65,14 @@ const char* TypographicReplacement(char32_t c) {
   }
 }
 
-std::string DescribeCharacter(char32_t c) {
+std::string CodePointName(char32_t c) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-  std::string s = code;
+  return code;
+}
+
+std::string DescribeCharacter(char32_t c) {
+  std::string s = CodePointName(c);
   if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
     s += " '";
     AppendUtf8(s, c);

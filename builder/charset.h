@@ -34,7 +34,9 @@ bool Utf8LineToCp437(std::string_view line, std::string& out, std::vector<Conver
 // The same, for one-line texts where the first problem is enough to name.
 bool Utf8LineToCp437(std::string_view line, std::string& out, ConvertError& error);
 
-// "U+2122 '™'": a character as messages name it.
+// "U+2122": a character's code point as messages name it.
+std::string CodePointName(char32_t c);
+// "U+2122 '™'": the code point with the character itself, where it shows.
 std::string DescribeCharacter(char32_t c);
 
 }  // namespace bindery

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "book/book_image.h"
+#include "builder/charset.h"
 #include "builder/markdown_art.h"
 #include "builder/markdown_front_matter.h"
 #include "builder/markdown_table.h"
@@ -83,15 +84,6 @@ std::string ExpandTabs(std::string_view s) {
     }
   }
   return out;
-}
-
-std::string Hex(char32_t c) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s;
-  do s.insert(s.begin(), digits[c % 16]), c /= 16;
-  while (c);
-  while (s.size() < 4) s.insert(s.begin(), '0');
-  return "U+" + s;
 }
 
 std::string Directory(const std::string& path) {
@@ -203,7 +195,7 @@ class MarkdownBook {
         int line = Position(at).first;
         if (bad_utf8_lines_.insert(line).second) Error(at, "the text is not valid UTF-8 here");
       } else if (reported_chars_.insert(issue.character).second) {
-        Error(at, "character " + Hex(issue.character) + " has no form in the book's character set; it shows as '?'",
+        Error(at, "character " + CodePointName(issue.character) + " has no form in the book's character set; it shows as '?'",
               true);
       }
     }
@@ -325,7 +317,7 @@ class MarkdownBook {
         if (c == 0) {
           Convert(s, text, inline_);
         } else if (!AppendBookChar(c, TextUse::kPlainLine, inline_) && reported_chars_.insert(c).second) {
-          Error(LeafOffset(), "character " + Hex(c) + " has no form in the book's character set; it shows as '?'",
+          Error(LeafOffset(), "character " + CodePointName(c) + " has no form in the book's character set; it shows as '?'",
                 true);
         }
         break;
