@@ -4,18 +4,13 @@
 
 #include "book/payload.h"
 #include "launch/exec_front_end.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "viewer/startup.h"
 
 namespace bindery {
 
 namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Nothing of the reader can run without its book: give the screen back and end.
 [[noreturn]] void CannotBringBack(Reader& r, int code) {
