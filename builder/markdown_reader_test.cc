@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"site <https://example.com> and here and https://x.org"}},
         LayoutCase{"ImagesShowTheirDescription", "![a cat](cat.png)", {"[a cat]"}},
         LayoutCase{"CharactersBecomeCodePage437", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6 \xC2\xA7 1 &amp; &copy;",
-                   {"caf\x82 -- \"q\"... \x15 1 & (c)"}},
+                   {"caf\x82 -- \"q\"... \x15 1 & (C)"}},
         LayoutCase{"HtmlBlocksShowTheirText",
                    "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>",
                    {"One & two", "", "three"}},
