@@ -98,6 +98,7 @@ Results Measure(const Options& o, const std::vector<std::string>& argv, const Ke
   // Automatic scrolling: bytes per step over two seconds of steps.
   if (k.auto_scroll_step_s > 0) {
     double t = NowSeconds();
+    ProcessStats cpu_before = ReadProcessStats(c.pid);
     PtyWrite(c, k.auto_scroll_start);
     Sample s;
     std::string buf;
@@ -107,6 +108,9 @@ Results Measure(const Options& o, const std::vector<std::string>& argv, const Ke
       buf.clear();
     }
     double elapsed = NowSeconds() - t;
+    // The pauses between steps must sleep, not spin: the CPU used while
+    // scrolling is that of the steps alone.
+    r["auto-scroll CPU (s in 2 s)"] = Sample{ReadProcessStats(c.pid).cpu_seconds - cpu_before.cpu_seconds, 0};
     PtyWrite(c, k.auto_scroll_stop);
     Settle(c, NowSeconds(), o.quiet_ms);
     long steps = std::max(1L, long(elapsed / k.auto_scroll_step_s));
@@ -190,6 +194,8 @@ int Main(int argc, char** argv) {
   std::printf("%-30s %10.3f %10.3f %8s\n", "idle CPU (s in 3 s)", rr["idle CPU (s per 3 s)"].seconds,
               lr["idle CPU (s per 3 s)"].seconds,
               Ratio(rr["idle CPU (s per 3 s)"].seconds, lr["idle CPU (s per 3 s)"].seconds).c_str());
+  std::printf("%-30s %10.3f %10s\n", "auto-scroll CPU at speed 9", rr["auto-scroll CPU (s in 2 s)"].seconds,
+              "-");
   std::printf("%-30s %10ld %10ld %8s\n", "peak memory (KiB)", rr["peak memory (KiB)"].bytes,
               lr["peak memory (KiB)"].bytes,
               Ratio(double(rr["peak memory (KiB)"].bytes), double(lr["peak memory (KiB)"].bytes)).c_str());
