@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "builder/charset.h"
 #include "builder/markdown_text.h"
 
 namespace bindery {
@@ -27,10 +28,7 @@ std::u32string Characters(std::string_view utf8, bool& valid) {
 
 std::string Describe(char32_t c) {
   if (c < 0x80) return std::string(1, char(c));
-  char buf[16];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, unsigned(c), 16);
-  (void)ec;
-  return "U+" + std::string(buf, end);
+  return CodePointName(c);
 }
 
 void AddCell(std::vector<RunCell>& run, uint8_t attr, uint8_t ch) {
