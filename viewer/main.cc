@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
     code = 1;
   }
   console.Backend().Shutdown();
+  // 253 to 255 come from a book that could not be brought back after a
+  // program ran; the code alone would leave the reader guessing.
+  if (failure.empty() && code >= 253)
+    failure = "the book could not be brought back after running a program";
   if (!failure.empty()) std::fprintf(stderr, "bindery-reader: %s\n", failure.c_str());
   return code;
 }
