@@ -12,7 +12,6 @@ struct LaunchState {
   std::string swap_file_name;   // SwapFileName (full path in the temporary directory)
   std::string swap_directory;   // where swap files go; "" means the temporary directory
   int exec_result = 0;          // ExecResult of the last run
-  bool ems_allowed = true;      // EmsAllowed (no EMS exists here; kept for the flow)
   bool swap_file_in_use = false;
   int swap_fd = -1;             // the open swap file while it is in use
   bool terminal_handed_over = false;  // a child had the display; not yet taken back

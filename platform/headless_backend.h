@@ -30,7 +30,6 @@ class HeadlessBackend : public ConsoleBackend {
   void SetColour(bool colour) { colour_ = colour; }
   long PausedMs() const { return paused_ms_; }
   int Bells() const { return bells_; }
-  int Presents() const { return presents_; }
 
   int Rows() override { return rows_; }
   bool IsColour() override { return colour_; }
@@ -42,7 +41,7 @@ class HeadlessBackend : public ConsoleBackend {
     return k;
   }
   void Pause(int ms) override { paused_ms_ += ms; }
-  void Present(const Console&) override { ++presents_; }
+  void Present(const Console&) override {}
   void Bell() override { ++bells_; }
 
  private:
@@ -51,7 +50,6 @@ class HeadlessBackend : public ConsoleBackend {
   std::deque<Key> keys_;
   long paused_ms_ = 0;
   int bells_ = 0;
-  int presents_ = 0;
 };
 
 }  // namespace bindery
