@@ -80,10 +80,10 @@ refuse "$work/big.txt" "bytes too many"
 # 5. Usage errors go to standard error with exit code 1.
 if "$bindery" build >/dev/null 2>"$work/err"; then fail "build without arguments succeeded"; fi
 grep -q "error" "$work/err" || fail "no usage error shown"
-"$bindery" --help | grep -q "bindery build" || fail "--help"
-"$bindery" build --help | grep -q "bindery build" || fail "build --help"
+grep -q "bindery build" <<<"$("$bindery" --help)" || fail "--help"
+grep -q "bindery build" <<<"$("$bindery" build --help)" || fail "build --help"
 if "$bindery" build "$work/nothing-here.txt" -o "$work/out" >/dev/null 2>"$work/err"; then fail "built a missing manuscript"; fi
 grep -q "nothing-here.txt (No such file or directory)" "$work/err" || fail "a missing manuscript: $(cat "$work/err")"
-"$bindery" --version | grep -q "bindery" || fail "--version"
+grep -q "bindery" <<<"$("$bindery" --version)" || fail "--version"
 
 e2e_finish

@@ -48,7 +48,7 @@ wait_for "Press any key to return to text viewer"
 grep -qxF "hello ran with first-arg" "$work/marker" || fail "wrong arguments: $(cat "$work/marker")"
 grep -qxF 'btswap1.$$$' "$work/swapfiles" || fail "no swap file while the program ran: $(cat "$work/swapfiles")"
 sleep 0.3
-[[ -f "$work/marker" ]] && tmux capture-pane -p -t "$session" | grep -qF "Press any key to return" \
+[[ -f "$work/marker" ]] && grep -qF "Press any key to return" <<<"$(screen)" \
   || fail "the prompt did not wait"
 tmux send-keys -t "$session" Space
 wait_for "Run the hello program"

@@ -15,6 +15,9 @@ e2e_init() {  # name, build dir
   session="$e2e_name-e2e-$$"
   failures=0
   trap e2e_cleanup EXIT
+  # Under set -e a failing command ends the script; say which one, or the
+  # test fails without a word.
+  trap 'echo "FAIL: $e2e_name: line $LINENO ended the script with status $?"' ERR
 }
 
 e2e_cleanup() {
@@ -31,7 +34,7 @@ row() { screen | sed -n "${1}p"; }
 # Waits until the screen shows the text (a fixed string), for up to 10 seconds.
 wait_for() {
   for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
+    grep -qF -- "$1" <<<"$(screen)" && return 0
     sleep 0.1
   done
   fail "screen never showed '$1'"
@@ -52,7 +55,11 @@ wait_file() {
 keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
 
 # The pid of the program the session's pane shell started, by its name.
-pane_child() { pgrep -P "$(tmux display-message -p -t "$session" '#{pane_pid}')" -x "$1" | head -1; }
+pane_child() {
+  local pids
+  pids=$(pgrep -P "$(tmux display-message -p -t "$session" '#{pane_pid}')" -x "$1") || true
+  echo "${pids%%$'\n'*}"
+}
 
 e2e_finish() {
   if [ "$failures" -gt 0 ]; then

@@ -28,7 +28,7 @@ hint='Select with arrow keys, Enter to accept, <C>ancel, Escape or "Q" to quit'
 question='Continue where you left off last time? (Y/N)'
 
 # What the third section should show on its first row.
-start3=$("$build/bindery" info "$work/manual" | awk '$1 == 3 && $2 == "line" { print $3; exit }')
+start3=$("$build/bindery" info "$work/manual" | awk '$1 == 3 && $2 == "line" && !found { print $3; found = 1 }')
 [[ -n "$start3" ]] || fail "the sample book has fewer than three sections"
 first3=$("$build/bindery" text "$work/manual" | sed -n "${start3}p" | trim)
 [[ -n "$first3" ]] || fail "section 3 starts with a blank line; pick another section"
@@ -45,7 +45,7 @@ wait_for "F1, <M>enu"
 # H: the help panel from the HELP.DOC beside the programs; any key closes it.
 tmux send-keys -t "$session" h
 wait_for " Press any key "
-row 1 | grep -qF " Help " || fail "no help panel"
+grep -qF " Help " <<<"$(row 1)" || fail "no help panel"
 tmux send-keys -t "$session" Space
 wait_for "$first3"
 
@@ -63,7 +63,7 @@ wait_for_exit
 start_book
 wait_for "$hint"
 sleep 0.3
-tmux capture-pane -p -t "$session" | grep -qF "$question" && fail "the resume question was asked"
+grep -qF "$question" <<<"$(screen)" && fail "the resume question was asked"
 
 # A quit from the text, by contrast, is followed by the question. A new run
 # starts the menu on the first section again.

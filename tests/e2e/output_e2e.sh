@@ -38,7 +38,7 @@ wait_for "The Time Machine"
 
 # --- Find --------------------------------------------------------------------
 phrase="leprous face"
-hit=$(grep -nF -- "$phrase" "$work/text.txt" | head -1 | cut -d: -f1)
+hit=$(grep -m1 -nF -- "$phrase" "$work/text.txt" | cut -d: -f1)
 [ "$hit" -gt 1000 ] || fail "the phrase should lie deep in the book (line $hit)"
 keys F
 wait_for "Text to find:"
@@ -52,7 +52,7 @@ want="        $(sed -n "${hit}p" "$work/text.txt")"
 [ "$(row 12 | sed 's/ *$//')" = "$want" ] || fail "row 12: expected '$want', got '$(row 12)'"
 coloured=$(tmux capture-pane -p -e -t "$session" | sed -n 12p)
 # Black on cyan just before the phrase, and something else right after it.
-echo "$coloured" | grep -qE $'\e\\[[0-9;]*(30|38;5;0)[;m](\e\\[[0-9;]*)?(46|48;5;6)m'"$phrase"$'\e' ||
+grep -qE $'\e\\[[0-9;]*(30|38;5;0)[;m](\e\\[[0-9;]*)?(46|48;5;6)m'"$phrase"$'\e' <<<"$coloured" ||
   fail "the phrase is not black on cyan: $(printf %q "$coloured")"
 
 # --- Send to file ---------------------------------------------------------------

@@ -74,7 +74,7 @@ start 80 25 "env TERM=screen $keytest --glyphs"
 wait_for "Press any key"
 painted=$(colours)
 contains "8 colours" "$painted" $'\e[1m\e[33m\e[44m ☺☻'
-if printf '%s' "$painted" | grep -q $'\e\\[9[0-7]m\\|\e\\[10[0-7]m'; then fail "8 colours: bright colour codes sent"; fi
+if grep -q $'\e\\[9[0-7]m\\|\e\\[10[0-7]m' <<<"$painted"; then fail "8 colours: bright colour codes sent"; fi
 tmux send-keys -t "$session" x
 wait_for "EXIT=0"
 
@@ -85,7 +85,7 @@ painted=$(colours)
 contains "monochrome" "$painted" $'\e[1;7m ☺☻'
 contains "monochrome" "$painted" $'\e[7m ☺☻'
 contains "monochrome" "$painted" $'\e[4mA'
-if printf '%s' "$painted" | grep -q $'\e\\[3[0-7]m\\|\e\\[4[0-7]m'; then fail "monochrome: colours sent"; fi
+if grep -q $'\e\\[3[0-7]m\\|\e\\[4[0-7]m' <<<"$painted"; then fail "monochrome: colours sent"; fi
 tmux send-keys -t "$session" x
 wait_for "EXIT=0"
 
