@@ -29,7 +29,7 @@ run_keytest() {  # log file
 check_terminal_given_back() {  # what ended it
   wait_for "EXIT=" || return 0
   tmux send-keys -t "$session" "clear; stty -a | tr -s ' ;' '\n\n' | grep -Ex -- '-?(echo|icanon|ixon)' | tr '\n' ' '; echo" Enter
-  sleep 0.5
+  wait_for "icanon " || return 0
   local modes
   modes=$(screen | grep -E -- 'icanon' | tail -1)
   case " $modes " in *" echo "*) ;; *) fail "$1: echo is off: $modes" ;; esac
