@@ -68,7 +68,7 @@ refuse() {  # manuscript-file expected-message
   [ "$(cat "$work/existing")" = "old book" ] || fail "$1: the old output was changed"
   if "$bindery" build "$1" -o "$work/new" >/dev/null 2>&1; then fail "built $1"; fi
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
-  ls "$work" | grep -q "\.tmp" && fail "$1: a temporary file was left behind"
+  grep -q "\.tmp" <<<"$(ls "$work")" && fail "$1: a temporary file was left behind"
 }
 printf 'The mark\n\nProject Gutenberg\xe2\x82\xac here\n' >"$work/tm.txt"
 refuse "$work/tm.txt" "tm.txt:3:18: error: character U+20AC '€' has no form in the book's character set"

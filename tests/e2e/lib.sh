@@ -1,5 +1,6 @@
 # What every end-to-end script needs: the build directory, a scratch
-# directory, a tmux session of its own, failure counting and screen reading.
+# directory, a tmux server and session of its own, failure counting and
+# screen reading.
 # A script sources this file and calls e2e_init first:
 #
 #   . "$(dirname "$0")/lib.sh"
@@ -15,13 +16,20 @@ e2e_init() {  # name, build dir
   session="$e2e_name-e2e-$$"
   failures=0
   trap e2e_cleanup EXIT
+  # A tmux server of our own. On a shared one, a script that ends its last
+  # session stops the server while another script is connecting to it
+  # ("server exited unexpectedly"); the idle session keeps ours up between
+  # the sessions a script opens and closes.
+  unset TMUX
+  export TMUX_TMPDIR="$work"
+  tmux new-session -d -s e2e-keepalive "sleep 86400"
   # Under set -e a failing command ends the script; say which one, or the
   # test fails without a word.
   trap 'echo "FAIL: $e2e_name: line $LINENO ended the script with status $?"' ERR
 }
 
 e2e_cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 
