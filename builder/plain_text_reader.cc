@@ -111,8 +111,9 @@ class Layout {
   // Fills lines of at most width columns with the words, the first line after
   // first_indent and the rest after indent. A word wider than a line gets a
   // line of its own, cut only where it would not fit a stored line at all.
-  void Fill(const std::vector<std::string>& words, const std::string& first_indent, const std::string& indent,
-            int source_line) {
+  void Fill(const std::vector<std::string>& words, const std::string& first_indent_wanted,
+            const std::string& indent_wanted, int source_line) {
+    const std::string first_indent = Fitted(first_indent_wanted), indent = Fitted(indent_wanted);
     std::string line = first_indent;
     bool empty = true;
     for (const std::string& word : words) {
@@ -124,7 +125,7 @@ class Layout {
       }
       if (!empty) line += ' ';
       std::string rest = word;
-      while (Columns(line) + int(rest.size()) > kMaxLineLength) {
+      while (!rest.empty() && Columns(line) + int(rest.size()) > kMaxLineLength) {
         size_t room = size_t(std::max(1, kMaxLineLength - Columns(line)));
         line += rest.substr(0, room);
         rest.erase(0, room);
@@ -164,6 +165,15 @@ class Layout {
   }
 
  private:
+  // An indentation as wide as a line leaves no room for the words, and every
+  // piece of a cut word would start a line of its own that is full before
+  // the piece: it is cut back to leave a column for text.
+  std::string Fitted(std::string indent) const {
+    const int widest = std::min(width_, kMaxLineLength) - 1;
+    while (!indent.empty() && Columns(indent) > widest) indent.pop_back();
+    return indent;
+  }
+
   static void Split(const std::string& s, std::vector<std::string>& words) {
     size_t i = 0;
     while (i < s.size()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "book/book_image.h"
 #include "builder/charset.h"
 #include "builder/readers.h"
 
@@ -102,6 +103,35 @@ TEST(PlainText, KeepLinesKeepsEveryBreakAndWrapsOnlyOverlongLines) {
   ReadResult r = Read("The rabbit hole went\nstraight on like a tunnel for some way\n", o);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.Lines(), (Lines{"The rabbit hole went", "straight on like a", "tunnel for some way"}));
+}
+
+// Tabs count 8 columns wherever they stand, as the reader lays them out.
+int Columns(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\t' ? 8 : 1;
+  return n;
+}
+
+TEST(PlainText, IndentationWiderThanTheWidthIsCutBackToLeaveRoomForText) {
+  // 5 tabs are wider than the width, 139 wider than a stored line; reflowed
+  // and kept lines both go through the same filling.
+  for (int tabs : {5, 139}) {
+    for (bool keep : {false, true}) {
+      PlainTextOptions o = Width(20);
+      o.keep_lines = keep;
+      ReadResult r = Read(std::string(size_t(tabs), '\t') + "alpha beta gamma\n", o);
+      ASSERT_TRUE(r.ok) << r.Messages();
+      std::string words;
+      for (const std::string& l : r.Lines()) {
+        size_t text = l.find_first_not_of('\t');
+        ASSERT_NE(text, std::string::npos) << tabs << " tabs: a line of indentation only";
+        EXPECT_LT(Columns(l.substr(0, text)), 20) << tabs << " tabs: the text starts past the width";
+        EXPECT_LE(Columns(l), kMaxLineLength) << tabs << " tabs: '" << l << "'";
+        words += (words.empty() ? "" : " ") + l.substr(text);
+      }
+      EXPECT_EQ(words, "alpha beta gamma") << tabs << " tabs";
+    }
+  }
 }
 
 TEST(PlainText, BomCrlfAndTrailingBlanks) {
