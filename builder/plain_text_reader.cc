@@ -165,9 +165,9 @@ class Layout {
   }
 
  private:
-  // An indentation as wide as a line leaves no room for the words, and every
-  // piece of a cut word would start a line of its own that is full before
-  // the piece: it is cut back to leave a column for text.
+  // An indentation as wide as the line leaves no room for words: each piece
+  // of a cut word would start a line already full of indentation, without
+  // end. It is cut back to leave at least one column for text.
   std::string Fitted(std::string indent) const {
     const int widest = std::min(width_, kMaxLineLength) - 1;
     while (!indent.empty() && Columns(indent) > widest) indent.pop_back();
