@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "book/book_image.h"
+#include "book/crc32.h"
 
 namespace bindery {
 
 inline constexpr size_t kTrailerSize = 16;
 inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
 
-uint32_t Crc32(const uint8_t* data, size_t size);
 // The trailer for a payload.
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload);
 // What is wrong with the kTrailerSize bytes at `trailer`, found behind
