@@ -1,13 +1,17 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "platform/process.h"
 
 namespace bindery {
 
@@ -26,7 +30,14 @@ std::string FileStem(const std::string& path) {
   return name;
 }
 
-std::string SelfExePath() {
+std::string FileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+std::string ProcSelfExe() {
   std::string buf(256, '\0');
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
@@ -37,6 +48,52 @@ std::string SelfExePath() {
     }
     buf.resize(buf.size() * 2);  // the name may have been cut: try a larger buffer
   }
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CurrentDirectory() {
+  std::string buf(4096, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return "";
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+}  // namespace
+
+std::string ExecutableFromName(const std::string& name, const std::string& cwd, const std::string& path_list,
+                               bool search_path) {
+  if (name.empty()) return "";
+  if (name.find('/') == std::string::npos && search_path) {
+    if (std::optional<std::string> found = SearchDirectories(name, path_list);
+        found && IsRegularFile(*found))
+      return *found;
+    return "";
+  }
+  std::string path = name;
+  if (name[0] != '/') {
+    if (cwd.empty()) return "";
+    path = cwd + "/" + name;
+  }
+  return IsRegularFile(path) ? path : "";
+}
+
+std::string SelfExePath(const char* argv0) {
+  std::string self = ProcSelfExe();
+  if (!self.empty()) return self;
+  // Without /proc (some containers and sandboxes) the kernel still hands
+  // every program the name it was executed by. The reader never changes its
+  // directory, so a relative name still leads from here.
+  const std::string cwd = CurrentDirectory();
+  if (const char* execfn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); execfn != nullptr) {
+    self = ExecutableFromName(execfn, cwd, "", false);
+    if (!self.empty()) return self;
+  }
+  if (argv0 != nullptr) return ExecutableFromName(argv0, cwd, EnvironmentValue("PATH"), true);
+  return "";
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {

@@ -18,8 +18,19 @@ std::string DirectoryOf(const std::string& path);
 // "drafts/notes.md". A name whose only dot leads it (".notes") keeps it.
 std::string FileStem(const std::string& path);
 
-// Full path of the running executable ("" when it cannot be found).
-std::string SelfExePath();
+// A path's last component: "notes.md" for "drafts/notes.md".
+std::string FileName(const std::string& path);
+
+// The file of the running executable: what /proc says where /proc is
+// mounted; else the name the program was started by (the kernel's record of
+// it, then argv0), made absolute. "" when none of these leads to a file.
+std::string SelfExePath(const char* argv0 = nullptr);
+// A name a program was started by, as a path to its file: a name with a '/'
+// is taken against cwd (when relative); a bare name is looked up along the
+// ':'-separated path_list when search_path is set (as a shell found it), else
+// taken in cwd (as exec itself would). "" when it leads to no file.
+std::string ExecutableFromName(const std::string& name, const std::string& cwd, const std::string& path_list,
+                               bool search_path);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 // True when both names lead to the same file (through links too).

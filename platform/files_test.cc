@@ -80,12 +80,15 @@ TEST(Files, DirectoryAndStemOfPaths) {
     const char* path;
     const char* directory;
     const char* stem;
+    const char* name;
   };
-  for (const Case& c : {Case{"notes.md", ".", "notes"}, Case{"/book", "/", "book"},
-                        Case{"drafts/v2.0/notes.tar.gz", "drafts/v2.0", "notes.tar"},
-                        Case{"drafts/.notes", "drafts", ".notes"}, Case{"drafts.d/notes", "drafts.d", "notes"}}) {
+  for (const Case& c : {Case{"notes.md", ".", "notes", "notes.md"}, Case{"/book", "/", "book", "book"},
+                        Case{"drafts/v2.0/notes.tar.gz", "drafts/v2.0", "notes.tar", "notes.tar.gz"},
+                        Case{"drafts/.notes", "drafts", ".notes", ".notes"},
+                        Case{"drafts.d/notes", "drafts.d", "notes", "notes"}}) {
     EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
     EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
+    EXPECT_EQ(FileName(c.path), c.name) << c.path;
   }
 }
 
@@ -94,6 +97,37 @@ TEST(Files, SelfExePathIsThisProgram) {
   ASSERT_FALSE(self.empty());
   EXPECT_EQ(self.front(), '/');
   EXPECT_EQ(std::filesystem::path(self).filename(), "platform_tests");
+}
+
+// Without /proc the book finds its file from the name it was started by.
+TEST(Files, ExecutableFromNameResolvesHowTheProgramWasStarted) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("bin"));
+  std::filesystem::create_directories(dir.File("other"));
+  std::filesystem::create_directories(dir.File("other/book"));  // a directory is no program
+  ASSERT_TRUE(WriteFileAtomically(dir.File("bin/book"), Data("x"), 0755));
+  ASSERT_TRUE(WriteFileAtomically(dir.File("here"), Data("x"), 0755));
+  const std::string path_list = dir.File("other") + ":" + dir.File("bin");
+  struct Case {
+    std::string name, cwd;
+    bool search_path;
+    std::string want;
+  };
+  for (const Case& c : {
+           Case{dir.File("bin/book"), "/nowhere", true, dir.File("bin/book")},  // absolute: as written
+           Case{"bin/book", dir.path, true, dir.path + "/bin/book"},             // relative: from cwd
+           Case{"./here", dir.path, false, dir.path + "/./here"},
+           Case{"book", "/nowhere", true, dir.File("bin/book")},  // a bare name along PATH, past a directory
+           Case{"here", dir.path, false, dir.path + "/here"},     // as exec took it: from cwd
+           Case{"here", dir.path, true, ""},                      // not on PATH
+           Case{"bin/absent", dir.path, true, ""},
+           Case{"bin", dir.path, false, ""},
+           Case{"bin/book", "", true, ""},  // no directory to resolve against
+           Case{"", dir.path, true, ""},
+       }) {
+    EXPECT_EQ(ExecutableFromName(c.name, c.cwd, path_list, c.search_path), c.want)
+        << c.name << " in " << c.cwd << (c.search_path ? " (search)" : "");
+  }
 }
 
 // A pipe whose reader has gone away is a write error, and the program (this

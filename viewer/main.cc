@@ -1,4 +1,6 @@
 // The bound reader: the book is the payload at the end of this very file.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "book/payload.h"
+#include "book/runtime_mark.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -14,6 +17,15 @@
 #include "viewer/config_file.h"
 #include "viewer/reader.h"
 #include "viewer/startup.h"
+
+namespace {
+
+// The mark that makes this program a reader runtime for the bind step. It is
+// kept even though nothing here reads it.
+[[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeMarkSize> kMark =
+    bindery::MakeRuntimeMark(bindery::kThisTarget);
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace bindery;
@@ -26,10 +38,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::string exe = SelfExePath();
+  // Messages about the book's own file carry the name the reader knows the
+  // book by: a bare "cannot open the file" would not say which program spoke.
+  const std::string program = argc > 0 && argv[0][0] != '\0' ? FileName(argv[0]) : "bindery-reader";
+  const std::string exe = SelfExePath(argc > 0 ? argv[0] : nullptr);
+  if (exe.empty()) {
+    std::fprintf(stderr, "%s: cannot find its own file to read the book from\n", program.c_str());
+    return 1;
+  }
   LoadResult loaded = LoadPayloadFromFile(exe);
   if (!loaded.book) {
-    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), loaded.error.c_str());
     return 1;
   }
 
