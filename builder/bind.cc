@@ -5,16 +5,18 @@
 #include <cstring>
 
 #include "book/payload.h"
+#include "book/runtime_mark.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace bindery {
 
 namespace {
 
-std::string Summary(const std::string& output, const ImageResult& r) {
+std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
   char ratio[16];
   std::snprintf(ratio, sizeof ratio, "%.3f", r.stats.Ratio());
-  return "bound " + output + ": " + WithThousands(r.stats.book_lines) + " lines, " +
+  return "bound " + output + " for " + target + ": " + WithThousands(r.stats.book_lines) + " lines, " +
          WithThousands(r.stats.stored_bytes) + " stored bytes for " + WithThousands(r.stats.text_bytes) +
          " bytes of text (ratio " + ratio + ")\n";
 }
@@ -43,6 +45,25 @@ std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
   return program;
 }
 
+std::string RuntimeInDirectory(const std::string& dir, std::string_view target) {
+  std::vector<std::string> names = {"bindery-reader-" + std::string(target)};
+  if (target == kThisTarget) names.push_back("bindery-reader");
+  for (const std::string& name : names)
+    if (IsFileEntry(dir + "/" + name)) return dir + "/" + name;
+  return "";
+}
+
+std::vector<std::string> InstalledTargets(const std::string& dir) {
+  std::vector<std::string> found;
+  for (std::string_view target : kTargets) {
+    const std::string path = RuntimeInDirectory(dir, target);
+    if (path.empty()) continue;
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (bytes && FindRuntimeMark(*bytes) == std::string(target)) found.emplace_back(target);
+  }
+  return found;
+}
+
 bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary, ImageResult* result) {
   auto fail = [&](const std::string& m) {
     messages += "bindery: error: " + m + "\n";
@@ -63,10 +84,15 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   if (!ok) return fail("nothing was written");
 
   std::string runtime_path = request.runtime;
+  const std::string target = request.target.empty() && runtime_path.empty() ? std::string(kThisTarget)
+                                                                            : request.target;
   if (runtime_path.empty()) {
     std::string self = SelfExePath();
     if (self.empty()) return fail("cannot find this program's own directory; name the reader with --runtime");
-    runtime_path = DirectoryOf(self) + "/bindery-reader";
+    runtime_path = RuntimeInDirectory(DirectoryOf(self), target);
+    if (runtime_path.empty())
+      return fail("no runtime for " + target + " is installed beside bindery (bindery-reader-" + target +
+                  " in " + DirectoryOf(self) + "); name one with --runtime");
   }
   errno = 0;
   std::optional<std::vector<uint8_t>> runtime = ReadWholeFile(runtime_path);
@@ -74,13 +100,19 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     return fail("cannot read the reader program " + runtime_path + Reason(errno) + "; name it with --runtime");
 
   std::vector<uint8_t> bytes = StripPayload(std::move(*runtime));
+  // Anything else bound in front of a book would be run as the book: a text
+  // file, for one, would be run by the shell.
+  const std::optional<std::string> runtime_target = FindRuntimeMark(bytes);
+  if (!runtime_target) return fail(runtime_path + " is not a reader runtime (it carries no runtime mark)");
+  if (!target.empty() && *runtime_target != target)
+    return fail(runtime_path + " is the runtime for " + *runtime_target + ", not for " + target);
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   errno = 0;
   if (!WriteFileAtomically(request.output, bytes, 0755))
     return fail("cannot write " + request.output + Reason(errno));
-  summary = Summary(request.output, image);
+  summary = Summary(request.output, *runtime_target, image);
   if (result) *result = std::move(image);
   return true;
 }

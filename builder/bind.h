@@ -25,16 +25,25 @@ bool BindText(const std::string& file_name, std::string_view text, const PlainTe
 // payload and trailer.
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program);
 
+// The runtime for a target among the files in dir (where the tool is
+// installed): bindery-reader-TARGET, or for the tool's own machine plain
+// bindery-reader as well. "" when neither is there.
+std::string RuntimeInDirectory(const std::string& dir, std::string_view target);
+// The targets whose runtimes are in dir and carry the mark of that target.
+std::vector<std::string> InstalledTargets(const std::string& dir);
+
 struct BuildRequest {
   std::string manuscript;
   std::string output;
-  std::string runtime;  // "" : bindery-reader beside this program
+  std::string runtime;  // "" : the target's runtime beside this program
+  std::string target;   // "" : the runtime's own, or this machine's when no runtime is named
   PlainTextOptions options;
 };
 
 // Returns true when the output was written. Diagnostics (warnings too) and
 // errors go to `messages`, one per line; a one-line summary of a written
-// book to `summary`.
+// book to `summary`. A runtime that carries no runtime mark, or the mark of
+// another target than the one asked for, is refused.
 bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary,
                ImageResult* result = nullptr);
 

@@ -8,6 +8,7 @@
 
 #include "book/decoder.h"
 #include "book/payload.h"
+#include "book/runtime_mark.h"
 #include "builder/charset.h"
 #include "tests/test_support.h"
 
@@ -66,10 +67,16 @@ TEST(StripPayload, RemovesABoundBookFromTheRuntime) {
   EXPECT_EQ(StripPayload(program), program);
 }
 
+// A stand-in for a reader runtime: some bytes and the mark of a target.
+std::string FakeRuntime(std::string_view target, const std::string& front = "#!runtime bytes\n") {
+  const auto mark = MakeRuntimeMark(target);
+  return front + std::string(mark.begin(), mark.end()) + "more code";
+}
+
 class BuildBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::WriteFileBytes(dir.File("runtime"), "#!runtime bytes\n");
+    testing::WriteFileBytes(dir.File("runtime"), FakeRuntime(kThisTarget));
     request.runtime = dir.File("runtime");
     request.output = dir.File("book");
     request.manuscript = dir.File("book.txt");
@@ -87,8 +94,9 @@ class BuildBookTest : public ::testing::Test {
 TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   ASSERT_TRUE(Build("Hello, reader.\n")) << messages;
   std::string out = testing::ReadFileBytes(request.output);
-  ASSERT_EQ(out.size(), 16 + kPayloadSize + kTrailerSize);
-  EXPECT_EQ(out.substr(0, 16), "#!runtime bytes\n");
+  const std::string runtime = FakeRuntime(kThisTarget);
+  ASSERT_EQ(out.size(), runtime.size() + kPayloadSize + kTrailerSize);
+  EXPECT_EQ(out.substr(0, runtime.size()), runtime);
   LoadResult loaded = LoadPayloadFromFile(request.output);
   ASSERT_TRUE(loaded.book) << loaded.error;
   EXPECT_EQ(DecodeLine(*loaded.book, 1, false), "Hello, reader.");
@@ -96,6 +104,7 @@ TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   ASSERT_EQ(stat(request.output.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_NE(summary.find("1 lines"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("for " + std::string(kThisTarget)), std::string::npos) << summary;
 
   // Rebinding with the bound book as the runtime replaces its book.
   request.runtime = request.output;
@@ -133,6 +142,56 @@ TEST_F(BuildBookTest, RefusesToOverwriteTheManuscriptOrUseAMissingRuntime) {
   EXPECT_NE(messages.find("cannot read the reader program"), std::string::npos) << messages;
   EXPECT_NE(messages.find("(No such file or directory)"), std::string::npos) << messages;
   EXPECT_TRUE(testing::ReadFileBytes(request.output).empty());
+}
+
+// Only a reader runtime is bound in front of a book, and only for the
+// target asked for.
+TEST_F(BuildBookTest, RefusesWhatIsNotTheRuntimeAskedFor) {
+  testing::WriteFileBytes(dir.File("arm"), FakeRuntime("linux-arm64"));
+  const auto mark = MakeRuntimeMark("linux-arm64");
+  std::string damaged(mark.begin(), mark.end());
+  damaged[20] ^= 1;  // the check word no longer fits
+  testing::WriteFileBytes(dir.File("damaged"), "code" + damaged);
+  testing::WriteFileBytes(dir.File("script"), "#!/bin/sh\necho not a book\n");
+  // The bind tool holds the mark's first bytes too, but no whole mark.
+  testing::WriteFileBytes(dir.File("magic-only"), std::string(kRuntimeMarkMagic) + "linux-x86_64");
+  struct Case {
+    std::string runtime, target, message;
+  };
+  for (const Case& c : {
+           Case{"script", "", " is not a reader runtime (it carries no runtime mark)"},
+           Case{"damaged", "", " is not a reader runtime"},
+           Case{"magic-only", "", " is not a reader runtime"},
+           Case{"arm", "linux-x86_64", " is the runtime for linux-arm64, not for linux-x86_64"},
+       }) {
+    request.runtime = dir.File(c.runtime);
+    request.target = c.target;
+    EXPECT_FALSE(Build("text")) << c.runtime;
+    EXPECT_NE(messages.find(dir.File(c.runtime) + c.message), std::string::npos) << messages;
+    EXPECT_TRUE(testing::ReadFileBytes(request.output).empty()) << c.runtime;
+  }
+  request.runtime = dir.File("arm");
+  request.target = "linux-arm64";
+  ASSERT_TRUE(Build("text")) << messages;
+  EXPECT_NE(summary.find(" for linux-arm64: "), std::string::npos) << summary;
+  // The book keeps the runtime's mark, so it can serve as a runtime in turn.
+  const std::string book = testing::ReadFileBytes(request.output);
+  EXPECT_EQ(FindRuntimeMark(std::vector<uint8_t>(book.begin(), book.end())), "linux-arm64");
+}
+
+TEST(Runtimes, AreFoundBesideTheToolByTarget) {
+  testing::TempDir dir;
+  EXPECT_EQ(RuntimeInDirectory(dir.path, kThisTarget), "");
+  EXPECT_TRUE(InstalledTargets(dir.path).empty());
+  testing::WriteFileBytes(dir.File("bindery-reader"), FakeRuntime(kThisTarget));
+  testing::WriteFileBytes(dir.File("bindery-reader-linux-arm64"), FakeRuntime("linux-arm64"));
+  // A file under a target's name with another target's mark is not listed.
+  testing::WriteFileBytes(dir.File("bindery-reader-linux-armhf"), FakeRuntime("linux-arm64"));
+  EXPECT_EQ(RuntimeInDirectory(dir.path, kThisTarget), dir.File("bindery-reader"));
+  EXPECT_EQ(RuntimeInDirectory(dir.path, "linux-arm64"), dir.File("bindery-reader-linux-arm64"));
+  std::vector<std::string> want = {std::string(kThisTarget)};
+  if (kThisTarget != "linux-arm64") want.push_back("linux-arm64");
+  EXPECT_EQ(InstalledTargets(dir.path), want);
 }
 
 // A file error names its cause, so the author knows what to change.

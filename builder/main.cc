@@ -8,9 +8,11 @@
 
 #include "book/decoder.h"
 #include "book/payload.h"
+#include "book/runtime_mark.h"
 #include "builder/bind.h"
 #include "builder/book_report.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -25,8 +27,10 @@ constexpr const char* kHelp = R"(Usage:
 Build options:
   -o, --output OUT    the book to write (an executable; an existing file is
                       replaced only when the build succeeds)
-  --runtime PATH      the reader program to bind into (default: bindery-reader
-                      beside bindery); a bound book works too
+  --target NAME       the machine the book is for (default: this one); the
+                      targets whose runtimes are installed are listed below
+  --runtime PATH      the reader runtime to bind into (default: the target's
+                      runtime beside bindery); a bound book works too
   --title T           the title on the top bar (default: the file's name)
   --sections REGEX    each line matching REGEX (ECMAScript; the line is
                       matched without its leading and trailing blanks)
@@ -53,6 +57,18 @@ character without a form in code page 437 is an error that names its line
 and column. Nothing is written when the build fails.
 )";
 
+// The usage, and the targets a book can be bound for here.
+void PrintHelp() {
+  std::cout << kHelp << "\nTargets (runtimes installed beside bindery):";
+  const std::string self = bindery::SelfExePath();
+  const std::vector<std::string> targets =
+      self.empty() ? std::vector<std::string>{} : bindery::InstalledTargets(bindery::DirectoryOf(self));
+  if (targets.empty()) std::cout << " none found; name a runtime with --runtime";
+  for (const std::string& t : targets)
+    std::cout << "\n  " << t << (t == bindery::kThisTarget ? " (the default)" : "");
+  std::cout << "\n";
+}
+
 int Usage(const std::string& problem) {
   std::cerr << "bindery: error: " << problem << "\nRun 'bindery --help' for the usage.\n";
   return 1;
@@ -75,6 +91,13 @@ int Build(const std::vector<std::string>& args) {
     std::string v;
     if (a == "-o" || a == "--output") {
       if (!value(request.output)) return Usage(a + " needs a file name");
+    } else if (a == "--target") {
+      if (!value(request.target)) return Usage("--target needs a name");
+      if (!bindery::IsKnownTarget(request.target)) {
+        std::string known;
+        for (std::string_view t : bindery::kTargets) known += (known.empty() ? "" : ", ") + std::string(t);
+        return Usage("unknown target " + request.target + " (targets: " + known + ")");
+      }
     } else if (a == "--runtime") {
       if (!value(request.runtime)) return Usage("--runtime needs a path");
     } else if (a == "--title") {
@@ -137,7 +160,12 @@ int Text(const std::string& path) {
 int Info(const std::string& path) {
   std::optional<bindery::Book> book = Load(path);
   if (!book) return 1;
-  std::cout << path << "\n" << bindery::DescribeBook(*book);
+  std::cout << path << "\n";
+  // The machine the book runs on, from the mark of the runtime it carries.
+  if (std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path))
+    if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
+      std::cout << "Target: " << *target << "\n";
+  std::cout << bindery::DescribeBook(*book);
   return 0;
 }
 
@@ -148,7 +176,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("no command given");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kHelp;
+    PrintHelp();
     return 0;
   }
   if (command == "--version") {
@@ -159,7 +187,7 @@ int main(int argc, char** argv) {
   // "bindery build --help" is how many authors ask; it gets the usage, not
   // an "unknown option" error.
   if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
-    std::cout << kHelp;
+    PrintHelp();
     return 0;
   }
   if (command == "build") return Build(rest);
