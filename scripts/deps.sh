@@ -1,9 +1,29 @@
 # Installs what the build and the tests need on a Debian machine, when missing.
 # Sourced by scripts/run and scripts/test.
+#
+#   BINDERY_WANT_CLANG=1   also clang, for the fuzz targets
+#   BINDERY_WANT_CROSS=1   also the cross compilers, the other targets' terminal
+#                          libraries and qemu-user, for the runtimes of other
+#                          targets and the tests that run their books
 bindery_install_deps() {
   local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libgtest-dev libgmock-dev
               libbenchmark-dev tmux less)
+  local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
+  if [ "${BINDERY_WANT_CROSS:-0}" = 1 ]; then
+    local native
+    native=$(dpkg --print-architecture)
+    # Each target needs its cross compiler and, from Debian's multiarch
+    # archive, its own static terminal library.
+    local target
+    for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf amd64:x86-64-linux-gnu; do
+      local arch=${target%%:*} triplet=${target#*:}
+      [ "$arch" = "$native" ] && continue
+      arches+=("$arch")
+      pkgs+=("g++-$triplet" "libncurses-dev:$arch")
+    done
+    pkgs+=(qemu-user)
+  fi
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -11,6 +31,10 @@ bindery_install_deps() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  local a
+  for a in "${arches[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$a" || $sudo dpkg --add-architecture "$a"
+  done
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

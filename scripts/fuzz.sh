@@ -14,7 +14,7 @@ build=$root/build-fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBINDERY_FUZZ=ON -DBINDERY_BENCH=OFF \
+  -DBINDERY_FUZZ=ON -DBINDERY_BENCH=OFF -DBINDERY_CROSS_TARGETS=none \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_targets
 
