@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/fallback_terminfo.h"
 #include "platform/files.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
@@ -130,6 +131,53 @@ bool TerminalKnowsSyncOutput() {
   for (std::string_view family : {"xterm", "tmux", "screen", "foot", "kitty", "alacritty", "wezterm", "contour"})
     if (t.substr(0, family.size()) == family) return true;
   return false;
+}
+
+enum class Entry { kUsable, kUnusable, kMissing };
+
+// What the terminfo database holds for a terminal type. kUnusable is an
+// entry ncurses itself refuses (a hardcopy terminal); a generic entry (such
+// as "unknown") names no terminal and counts as missing. Asked of setupterm
+// rather than learnt from a failed newterm, which leaks a screen in ncurses.
+Entry DatabaseEntry(const char* name) {
+  int found = 0;
+  if (setupterm(name, STDOUT_FILENO, &found) == OK) {
+    del_curterm(cur_term);
+    return Entry::kUsable;
+  }
+  return found == 1 ? Entry::kUnusable : Entry::kMissing;
+}
+
+// The screen for the user's terminal type, else for the xterm family's
+// description: the system's, else the one the runtime carries. *used names
+// the description taken. ncurses looks in the directory TERMINFO names before
+// the rest of the database, so the built-in entry is staged there for the
+// one call that needs it. TERM=dumb is never given the fallback: it says that
+// this is no screen, whether or not a database is there to say so.
+SCREEN* NewTerminalScreen(std::string* used) {
+  const char* term_env = std::getenv("TERM");
+  const std::string term = term_env != nullptr ? term_env : "";
+  if (!term.empty()) {
+    const Entry entry = DatabaseEntry(term.c_str());
+    if (entry == Entry::kUsable) {
+      *used = term + " (system database)";
+      return newterm(term.c_str(), stdout, stdin);
+    }
+    if (entry == Entry::kUnusable || term == "dumb") return nullptr;
+  }
+  const std::string in_place =
+      term == kFallbackTerminalType ? ""
+      : !term.empty()               ? ", in place of " + term
+      : term_env != nullptr         ? ", in place of an empty TERM"
+                                    : ", in place of an unset TERM";
+  if (term != kFallbackTerminalType && DatabaseEntry(kFallbackTerminalType) == Entry::kUsable) {
+    *used = std::string(kFallbackTerminalType) + " from the system database" + in_place;
+    return newterm(kFallbackTerminalType, stdout, stdin);
+  }
+  BuiltInTerminfo built_in;
+  if (!built_in.Ready()) return nullptr;
+  *used = std::string(kFallbackTerminalType) + " built in" + in_place;
+  return newterm(kFallbackTerminalType, stdout, stdin);
 }
 
 KeySequenceTable TerminalKeys() {
@@ -575,7 +623,7 @@ TerminalLook LookOfAttribute(uint8_t attr, int colours) {
   return look;
 }
 
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error) {
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* description) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *error = "bindery: standard input and output must be a terminal";
     return nullptr;
@@ -592,12 +640,14 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error) {
   ChooseUtf8Locale();
   SaveTerminalModes(STDIN_FILENO);
 
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  std::string used;
+  SCREEN* screen = NewTerminalScreen(&used);
   if (screen == nullptr) {
     const char* term = std::getenv("TERM");
     *error = std::string("bindery: cannot use the terminal type \"") + (term ? term : "") + "\"";
     return nullptr;
   }
+  if (description != nullptr) *description = used;
   set_term(screen);
   // A terminal that cannot place the cursor (TERM=dumb, a printing terminal)
   // would show a full screen as a stream of text.

@@ -33,11 +33,18 @@ inline constexpr int kMinTerminalRows = 24;
 
 // Takes over the terminal on standard input / output. Returns nullptr with a
 // one-line message in *error (and the terminal untouched or given back) when
-// there is no terminal, its type is unknown or cannot place the cursor, or it
+// there is no terminal, its type cannot place the cursor (TERM=dumb), or it
 // is smaller than 80 x 24. Installs the termination handlers of signals.h, so
 // that a signal always wakes a wait for a key. Switches to a UTF-8 character
 // type when the locale names none (the C locale), since the glyphs need it.
-std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error);
+//
+// A terminal type the terminfo database does not know, an empty or unset
+// TERM, or no database at all get the xterm-256color description
+// (fallback_terminfo.h): the system's when it has one, else the runtime's
+// own. TERM and TERMINFO stay as the user set them. *description, when
+// given, gets one line naming the description used, such as
+// "xterm-256color built in, in place of xterm-kitty".
+std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* description = nullptr);
 
 // How one attribute byte is shown on a terminal with `colours` colours (0 for
 // a monochrome display). Colours are terminal colour numbers (0 black,

@@ -3,6 +3,12 @@
 //
 //   bindery-keytest [--log FILE]     echo keys until q
 //   bindery-keytest --glyphs         all 256 glyphs in a few attributes; any key ends
+//   bindery-keytest --terminal       takes the terminal, gives it back, and prints
+//                                    the terminal description it was driven by
+//
+// --terminal prints one line such as "xterm-kitty (system database)",
+// "xterm-256color from the system database, in place of xterm-kitty" or
+// "xterm-256color built in, in place of xterm-kitty".
 //
 // Each key is shown (and appended to FILE) as one line: "chr N" for a
 // character (N decimal) or "ext HH" for a scan code (HH hex), so "ext 48" is
@@ -94,23 +100,34 @@ void DrawGlyphs(Console& con) {
 int Run(int argc, char** argv) {
   std::string log_path;
   bool glyphs = false;
+  bool terminal = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--log" && i + 1 < argc) {
       log_path = argv[++i];
     } else if (arg == "--glyphs") {
       glyphs = true;
+    } else if (arg == "--terminal") {
+      terminal = true;
     } else {
-      std::cerr << "usage: bindery-keytest [--log FILE] [--glyphs]\n";
+      std::cerr << "usage: bindery-keytest [--log FILE] [--glyphs | --terminal]\n";
       return 2;
     }
   }
 
   std::string error;
-  auto backend = bindery::OpenTerminal(&error);
+  std::string description;
+  auto backend = bindery::OpenTerminal(&error, &description);
   if (!backend) {
     std::cerr << error << "\n";
     return 1;
+  }
+  if (terminal) {
+    // Printed once the terminal is given back, or the line would be lost on
+    // the screen the back end takes.
+    backend->Shutdown();
+    std::cout << description << std::endl;
+    return 0;
   }
   Console con(std::move(backend));
   con.SetCursorShape(0, 0);  // hidden, as the reader keeps it
