@@ -109,8 +109,10 @@ for c in "${cases[@]}"; do
   type_line "${prefix}env $envargs $keytest --terminal; echo DONE=\$?"
   wait_for "DONE=0" || continue
   want=$(expected_description "$mode" "$envargs")
-  # The line printed just before DONE, joined if the pane wrapped it.
-  got=$(tmux capture-pane -p -J -t "$session" | grep -B1 -x "DONE=0" | head -n 1)
+  # The row printed just before DONE (the description fits one row). Rows are
+  # not joined: a command line of exactly the pane's width counts as wrapped,
+  # and joining would glue the description to it.
+  got=$(grep -B1 -x "DONE=0" <<<"$(screen)" | head -n 1)
   [ "$got" = "$want" ] || fail "$c: described as '$got', expected '$want'"
 
   type_line "${prefix}env $envargs ./manual; echo EXIT=\$?"
