@@ -62,7 +62,8 @@ void SendToFile(Reader& r) {
   // The reader's own program file and its ConfigFile are never written, by
   // whatever name they are reached; asking whether to append to them (or to
   // a directory) would only mislead.
-  const std::vector<std::string> protected_paths = {r.startup.exe_path, r.startup.config_path};
+  const std::vector<std::string> protected_paths = {r.startup.exe_path, r.startup.config_path,
+                                                    r.startup.state_config_path};
   if (name.empty() || NamesDirectory(name) || NamesProtectedFile(name, protected_paths)) {
     CannotCreate(r, name);
     return;

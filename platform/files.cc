@@ -151,6 +151,15 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& da
   return true;
 }
 
+bool CreatePrivateDirectories(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = DirectoryOf(path);
+  if (parent != path && parent != "." && !CreatePrivateDirectories(parent)) return false;
+  // Another process may have made it meanwhile; that is as good.
+  return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

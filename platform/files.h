@@ -39,6 +39,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // with the given mode. Returns false and leaves path untouched on failure.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode);
 
+// Makes path and each missing directory above it, mode 0700 (less the
+// umask). True when path is a directory afterwards.
+bool CreatePrivateDirectories(const std::string& path);
+
 // Writes all of bytes to fd, carrying on after writes cut short by a signal
 // or a full pipe; false on an error. It calls nothing but write(), so a
 // signal handler may use it.

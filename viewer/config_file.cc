@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
+#include "book/crc32.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"
 #include "viewer/colours.h"
@@ -43,11 +45,51 @@ void PutPosition(Record& rec, size_t at, const PositionRecord& p) {
   PutWord(rec, at + 4, uint16_t(p.h_offset & 0xFF));  // the offset is a byte while viewing
 }
 
-// The file the reader may use: never the program file itself, whatever its name.
-bool UsablePath(const Reader& r) {
-  const std::string& path = r.startup.config_path;
+// A file the reader may use: never the program file itself, whatever its name.
+bool UsablePath(const Reader& r, const std::string& path) {
   if (path.empty()) return false;
   return r.startup.exe_path.empty() || !SameFile(path, r.startup.exe_path);
+}
+
+// A whole record from the file, or nothing (absent, unreadable, too short).
+std::optional<Record> ReadRecord(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Record rec{};
+  in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
+  if (in.gcount() != std::streamsize(rec.size())) return std::nullopt;
+  return rec;
+}
+
+enum class Saved { kWritten, kLeftAlone, kCannotWrite };
+
+// Writes the record to path. Only a file holding exactly one record is ours
+// to replace: anything else may be a file of the user's, and is left as it is.
+Saved WriteRecord(const std::string& path, const Record& rec) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (ec) return Saved::kCannotWrite;
+  if (exists) {
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size != kConfigRecordSize) return Saved::kLeftAlone;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return Saved::kCannotWrite;
+  out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
+  out.close();
+  return out ? Saved::kWritten : Saved::kCannotWrite;
+}
+
+// The record in the state directory, written whole (a private file, replaced
+// atomically) so that it is never seen half written.
+Saved WriteStateRecord(const std::string& path, const Record& rec) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) != kConfigRecordSize)
+    return Saved::kLeftAlone;
+  // A state directory holds where the user was in what: nobody else's business.
+  if (!CreatePrivateDirectories(DirectoryOf(path))) return Saved::kCannotWrite;
+  return WriteFileAtomically(path, std::vector<uint8_t>(rec.begin(), rec.end()), 0600) ? Saved::kWritten
+                                                                                      : Saved::kCannotWrite;
 }
 
 bool AskToResume(Reader& r) {
@@ -75,14 +117,30 @@ std::string ConfigFileName(std::string_view exe_path) {
   return out;
 }
 
+std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_state_home,
+                                std::string_view home) {
+  std::string state;
+  if (!xdg_state_home.empty() && xdg_state_home[0] == '/')
+    state = xdg_state_home;
+  else if (!home.empty() && home[0] == '/')
+    state = std::string(home) + "/.local/state";
+  else
+    return "";
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x",
+                unsigned(Crc32(reinterpret_cast<const uint8_t*>(exe_path.data()), exe_path.size())));
+  const std::string name = FileName(ConfigFileName(exe_path));
+  const std::string stem = name.substr(0, name.size() - 4);  // without ".CFG"
+  return state + "/bindery/" + stem + "-" + hash + ".CFG";
+}
+
 bool LoadConfig(Reader& r) {
-  if (!UsablePath(r)) return false;
-  std::ifstream in(r.startup.config_path, std::ios::binary);
-  if (!in) return false;
-  Record rec{};
-  in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
-  if (in.gcount() != std::streamsize(rec.size())) return false;  // no whole record: as if absent
-  in.close();
+  // No whole record is as if there were none.
+  std::optional<Record> found;
+  if (UsablePath(r, r.startup.config_path)) found = ReadRecord(r.startup.config_path);
+  if (!found && UsablePath(r, r.startup.state_config_path)) found = ReadRecord(r.startup.state_config_path);
+  if (!found) return false;
+  const Record& rec = *found;
 
   r.startup.config_read = true;
   NavState& nav = r.nav;
@@ -103,22 +161,9 @@ bool LoadConfig(Reader& r) {
 }
 
 void SaveConfig(Reader& r, int menu_quit_flag) {
-  if (!UsablePath(r)) return;
-  const std::string& path = r.startup.config_path;
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  if (ec) return;
-  if (exists) {
-    // Only a file holding exactly one record is ours to replace: anything else
-    // may be a file of the user's, and is left as it is.
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size != kConfigRecordSize) return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    r.startup.last_io_failed = true;
-    return;  // an unwritable directory is not worth a message at exit
-  }
+  const bool beside = UsablePath(r, r.startup.config_path);
+  const bool state = UsablePath(r, r.startup.state_config_path);
+  if (!beside && !state) return;
   PushHistory(r);
   Record rec{};
   rec[kMenuQuitAt] = uint8_t(menu_quit_flag ? 1 : 0);
@@ -126,9 +171,11 @@ void SaveConfig(Reader& r, int menu_quit_flag) {
   for (size_t i = 0; i < r.nav.history.size(); ++i) PutPosition(rec, kHistoryAt + 6 * i, r.nav.history[i]);
   PutPosition(rec, kBookmarkAt, r.nav.bookmark);
   rec[kSchemeAt] = r.book.SchemeNumber();
-  out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
-  out.close();
-  r.startup.last_io_failed = !out;
+
+  Saved saved = beside ? WriteRecord(r.startup.config_path, rec) : Saved::kCannotWrite;
+  if (saved == Saved::kCannotWrite && state) saved = WriteStateRecord(r.startup.state_config_path, rec);
+  // An unwritable place is not worth a message at exit.
+  r.startup.last_io_failed = saved == Saved::kCannotWrite;
 }
 
 }  // namespace bindery

@@ -1,5 +1,8 @@
 // The ConfigFile: one 69-byte record beside the executable carrying the
 // position history, the bookmark, the scheme and how the reader was left.
+// Where the book's directory cannot be written (an installed book, a
+// read-only mount), the same record is kept in the user's state directory
+// instead; a book that can write beside itself never touches that one.
 #ifndef BINDERY_VIEWER_CONFIG_FILE_H_
 #define BINDERY_VIEWER_CONFIG_FILE_H_
 
@@ -14,7 +17,15 @@ inline constexpr size_t kConfigRecordSize = 69;
 
 // /dir/name.ext -> /dir/name.CFG (a dot in a directory name is not an extension).
 std::string ConfigFileName(std::string_view exe_path);
-// Reads the file and asks to resume; true when a saved position was resumed.
+// Where a book keeps its record when its own directory cannot be written:
+// STATE/bindery/NAME-HASH.CFG, STATE being xdg_state_home when it is an
+// absolute path, else home + "/.local/state". HASH (eight hex digits) is
+// taken from the book's absolute path, so that two books of one name in two
+// directories never share a record. "" when there is no such directory.
+std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_state_home,
+                                std::string_view home);
+// Reads the record beside the book, else the one in the state directory, and
+// asks to resume; true when a saved position was resumed.
 bool LoadConfig(Reader& r);
 void SaveConfig(Reader& r, int menu_quit_flag);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/test_support.h"
 #include "viewer/navigation.h"
 
@@ -22,6 +23,22 @@ TEST(ConfigFileNameTest, ReplacesTheExtensionOfTheFileName) {
   EXPECT_EQ(ConfigFileName("/x/book.v2.bin"), "/x/book.v2.CFG");
   EXPECT_EQ(ConfigFileName("/x/.hidden"), "/x/.hidden.CFG");
   EXPECT_EQ(ConfigFileName("manual"), "manual.CFG");
+}
+
+TEST(ConfigFileNameTest, StateFileIsPerBookUnderTheStateDirectory) {
+  const std::string a = StateConfigFileName("/usr/local/bin/novel", "/st", "/home/ana");
+  EXPECT_EQ(a.substr(0, 18), "/st/bindery/novel-");
+  EXPECT_EQ(a.size(), 18u + 8 + 4);
+  EXPECT_EQ(a.substr(a.size() - 4), ".CFG");
+  // Another directory, another file; the same book, the same file.
+  EXPECT_NE(StateConfigFileName("/opt/books/novel", "/st", "/home/ana"), a);
+  EXPECT_EQ(StateConfigFileName("/usr/local/bin/novel", "/st", "/home/ana"), a);
+  EXPECT_EQ(StateConfigFileName("/x/book.v2.bin", "/st", "").substr(0, 20), "/st/bindery/book.v2-");
+  // A state home that is no absolute path is ignored, as is a relative HOME.
+  EXPECT_EQ(StateConfigFileName("/b/novel", "relative", "/home/ana").substr(0, 35),
+            "/home/ana/.local/state/bindery/nove");
+  EXPECT_EQ(StateConfigFileName("/b/novel", "", "home"), "");
+  EXPECT_EQ(StateConfigFileName("/b/novel", "", ""), "");
 }
 
 // A 69-byte record as the reader writes it.
@@ -150,6 +167,51 @@ TEST_F(ConfigTest, ValuesOutOfRangeAreHarmless) {
   const std::string saved = testing::ReadFileBytes(path);
   ASSERT_EQ(saved.size(), kConfigRecordSize);
   EXPECT_EQ(saved[1], 10);
+}
+
+// A book whose directory cannot be written keeps its record in the state
+// directory, and finds it there on its next start.
+TEST_F(ConfigTest, StateDirectoryTakesTheRecordOnlyWhereTheBookCannotWrite) {
+  const std::string state = dir.File("state/bindery/book-0123abcd.CFG");
+  auto paths = [&](Reader& r, const std::string& beside) {
+    r.startup.config_path = beside;
+    r.startup.state_config_path = state;
+  };
+  // Beside the book works: the state directory is never made.
+  paths(t->r(), path);
+  SetTopLine(t->r(), 300);
+  SaveConfig(t->r(), 0);
+  EXPECT_EQ(testing::ReadFileBytes(path).size(), kConfigRecordSize);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("state")));
+
+  // It does not: the record goes to the state directory, private.
+  const std::string unwritable = dir.File("read-only/book.CFG");
+  paths(Fresh(), unwritable);
+  SetTopLine(t->r(), 400);
+  SaveConfig(t->r(), 0);
+  EXPECT_FALSE(t->r().startup.last_io_failed);
+  ASSERT_EQ(testing::ReadFileBytes(state).size(), kConfigRecordSize);
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(DirectoryOf(state)).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // The next start finds it there and resumes.
+  paths(Fresh(), unwritable);
+  t->backend->Push(Char('y'));
+  EXPECT_TRUE(LoadConfig(t->r()));
+  EXPECT_EQ(t->r().view.top_line, 400);
+
+  // The file beside the book is read first where both are there.
+  paths(Fresh(), path);
+  t->backend->Push(Char('y'));
+  EXPECT_TRUE(LoadConfig(t->r()));
+  EXPECT_EQ(t->r().view.top_line, 300);
+
+  // A file of another size in the state directory is not the reader's.
+  testing::WriteFileBytes(state, "notes");
+  paths(Fresh(), unwritable);
+  SaveConfig(t->r(), 0);
+  EXPECT_EQ(testing::ReadFileBytes(state), "notes");
 }
 
 TEST_F(ConfigTest, UnusableLocationsAreSilent) {

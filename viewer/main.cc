@@ -11,6 +11,7 @@
 #include "book/runtime_mark.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
 #include "viewer/colours.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   Reader reader(std::move(*loaded.book), console);
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
+  reader.startup.state_config_path =
+      StateConfigFileName(exe, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
 
   int code = 0;
   std::string failure;

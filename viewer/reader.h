@@ -59,6 +59,7 @@ struct StartupState {
   bool last_io_failed = false;
   std::string exe_path;       // the bound executable (never written)
   std::string config_path;    // the ConfigFile beside it
+  std::string state_config_path;  // the same record where the book's directory cannot be written
   bool config_read = false;
 };
 
