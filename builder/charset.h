@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace bindery {
+#include "platform/cp437.h"
 
-// The plain replacement for a typographic character without a code page 437
-// form (curly quotes, dashes, ellipsis, special spaces, ...): "'" for U+2019,
-// "--" for U+2014, "" for a soft hyphen. nullptr when c has no replacement.
-const char* TypographicReplacement(char32_t c);
+namespace bindery {
 
 // Why character c cannot stand in a book line, or "" when it can. Bytes that
 // stored lines give a meaning (colour codes, the carriage return, the tab and

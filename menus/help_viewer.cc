@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 #include <system_error>
 
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
@@ -19,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHelpName[] = "HELP.DOC";
+// The name as it always was, then as Linux users write it.
+constexpr const char* kHelpNames[] = {"HELP.DOC", "help.doc"};
 constexpr uint8_t kYellow = 14;
 // Text stands inside the frame, columns 2 to 79.
 constexpr int kFirstColumn = 2;
@@ -27,28 +30,46 @@ constexpr int kInnerWidth = kScreenColumns - 2;
 // What one line may hold; the rest of a longer line is read and dropped, so a
 // file that is not text at all cannot make us hold it whole in memory.
 constexpr size_t kMaxHelpLine = 255;
+// How much of the file is looked at to tell UTF-8 from code page 437; a help
+// file is a screenful, and this is plenty more.
+constexpr size_t kMaxHelpRead = 1 << 20;
 
 std::string HelpFileIn(const fs::path& dir) {
-  std::error_code ec;
-  const fs::path candidate = fs::absolute(dir / kHelpName, ec);
-  if (ec || !fs::is_regular_file(candidate, ec)) return "";
-  return candidate.lexically_normal().string();
+  for (const char* name : kHelpNames) {
+    std::error_code ec;
+    const fs::path candidate = fs::absolute(dir / name, ec);
+    if (!ec && fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+  }
+  return "";
 }
 
-// The next line without its line end (LF, or CR LF). False at the end of the
-// file or on a read error, and then nothing is shown for it.
-bool ReadHelpLine(std::istream& in, std::string& line) {
-  line.clear();
-  bool any = false;
-  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kMaxHelpLine + 1) line.push_back(char(c));
+// The file's lines as the book's characters, without their line ends (LF, or
+// CR LF), each cut to kMaxHelpLine. A file that is valid UTF-8 (most written
+// today) is converted; anything else is taken as code page 437 bytes, as help
+// files were written for the book's own character set.
+std::vector<std::string> ReadHelpLines(std::istream& in, size_t max_lines) {
+  std::string text(kMaxHelpRead, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  bool utf8 = IsValidUtf8(text);
+  if (!utf8 && text.size() == kMaxHelpRead) {
+    // The read may have cut a character in two at its end.
+    for (size_t cut = 1; cut < 4 && !utf8 && cut < text.size(); ++cut)
+      utf8 = IsValidUtf8(std::string_view(text).substr(0, text.size() - cut));
   }
-  if (in.bad() || !any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxHelpLine) line.resize(kMaxHelpLine);
-  return true;
+  std::string_view rest(text);
+  if (utf8 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  std::vector<std::string> lines;
+  while (!rest.empty() && lines.size() < max_lines) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string shown = utf8 ? Utf8ToCp437Shown(line) : std::string(line);
+    if (shown.size() > kMaxHelpLine) shown.resize(kMaxHelpLine);
+    lines.push_back(std::move(shown));
+  }
+  return lines;
 }
 
 // A tab moves to the next multiple of eight, as an editor showed it, rather
@@ -120,12 +141,9 @@ void HelpViewer(Reader& r) {
   WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
 
   // Rows 3 to rows - 2: a blank row inside the frame above and below.
-  std::string line;
-  for (int n = 0; n <= rows - 5 && ReadHelpLine(in, line);) {
-    ++n;
-    WriteHelpLine(r, n + 2, line, fg, bg);
-  }
+  const std::vector<std::string> lines = ReadHelpLines(in, size_t(std::max(rows - 4, 0)));
   in.close();
+  for (size_t n = 0; n < lines.size(); ++n) WriteHelpLine(r, int(n) + 3, lines[n], fg, bg);
 
   WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
   GetKey(r.screen);

@@ -94,6 +94,29 @@ TEST_F(HelpViewerTest, LinesAreCutAtTheFrameAndEndingsStripped) {
   EXPECT_EQ(t->Row(8), "\xB3" + std::string(78, ' ') + "\xB3");
 }
 
+// Help files written today are UTF-8; older ones are code page 437 bytes.
+TEST_F(HelpViewerTest, Utf8FilesAreConvertedAndAnythingElseTakenAsBytes) {
+  struct Case {
+    std::string file, row3, row4;
+  } cases[] = {
+      // Letters with a form take it, typography its plain form, the rest '?'.
+      {"Caf\xC3\xA9: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 \xE2\x82\xAC\r\n\xE2\x95\x94\xE2\x95\x90\n",
+       "Caf\x82: cr\x8Ame br\x96l\x82" "e -- ?", "\xC9\xCD"},
+      {"\xEF\xBB\xBFKey: a BOM is no character\n", "Key: a BOM is no character", ""},
+      // Not UTF-8: every byte is the book's own character.
+      {"Caf\x82: \xC9\xCD\xBB\n", "Caf\x82: \xC9\xCD\xBB", ""},
+      // One invalid byte anywhere makes the whole file bytes.
+      {"Caf\xC3\xA9\nlater \xFF\n", "Caf\xC3\xA9", "later \xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row3);
+    Make(c.file);
+    ShowPanel();
+    EXPECT_EQ(t->Row(3).substr(1, c.row3.size() + 1), c.row3 + " ");
+    EXPECT_EQ(t->Row(4).substr(1, c.row4.size() + 1), c.row4 + " ");
+  }
+}
+
 TEST_F(HelpViewerTest, EmptyFileShowsThePanelOnly) {
   Make("");
   ShowPanel();
@@ -183,6 +206,12 @@ TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
   testing::WriteFileBytes(c.File("docs/HELP.DOC"), "docs");
   EXPECT_EQ(FindHelpFile(c.path, "docs"), c.File("docs/HELP.DOC"));
   EXPECT_EQ(FindHelpFile(c.path, ""), "");
+  // The lower-case name where the upper-case one is not there.
+  TempDir d;
+  testing::WriteFileBytes(d.File("help.doc"), "lower");
+  EXPECT_EQ(FindHelpFile(d.path, ""), d.File("help.doc"));
+  testing::WriteFileBytes(d.File("HELP.DOC"), "upper");
+  EXPECT_EQ(FindHelpFile(d.path, ""), d.File("HELP.DOC"));
 }
 
 }  // namespace

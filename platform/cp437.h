@@ -22,6 +22,17 @@ void AppendUtf8(std::string& out, char32_t c);
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c);
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The plain replacement for a typographic character without a code page 437
+// form (curly quotes, dashes, ellipsis, special spaces, ...): "'" for U+2019,
+// "--" for U+2014, "" for a soft hyphen. nullptr when c has no replacement.
+const char* TypographicReplacement(char32_t c);
+bool IsValidUtf8(std::string_view text);
+// UTF-8 text from outside the book, to be shown in it: each character takes
+// its code page 437 form, else its plain typographic form; control
+// characters stay as they are; anything else, invalid bytes included,
+// shows as '?'.
+std::string Utf8ToCp437Shown(std::string_view text);
+
 }  // namespace bindery
 
 #endif  // BINDERY_PLATFORM_CP437_H_
