@@ -1,18 +1,19 @@
 #include "launch/exec_front_end.h"
 
 #include "launch/swap_exec.h"
+#include "platform/cp437.h"
 
 namespace bindery {
 
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) return name;
-  if (auto found = SearchDirectories(name, path_list)) return found;
+  if (auto found = SearchExecutable(name, path_list)) return found;
   if (name.find('.') == std::string::npos) {
     for (const char* ext : {".com", ".exe"})
-      if (auto found = SearchDirectories(name + ext, path_list)) return found;
+      if (auto found = SearchExecutable(name + ext, path_list)) return found;
   }
-  return std::nullopt;
+  return SearchDirectories(name, path_list);
 }
 
 bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today) {
@@ -37,7 +38,10 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
   LaunchState& st = r.launch;
   st.exec_result = exec_code::kNotFound;
   if (entry.malformed) return st.exec_result;
-  const std::optional<std::string> path = ResolveProgram(entry.name, EnvironmentValue("PATH"));
+  // The book spells the command in its own character set; the system's names
+  // and the program's arguments are UTF-8.
+  const std::string name = Cp437ToUtf8(entry.name);
+  const std::optional<std::string> path = ResolveProgram(name, EnvironmentValue("PATH"));
   if (!path) return st.exec_result;
 
   const std::string dir = st.swap_directory.empty() ? TemporaryDirectory() : st.swap_directory;
@@ -47,10 +51,11 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
   // swap: the 126-character command tail and 63-character path were limits of
   // the old load-and-execute call, and a cut argument would make the program
   // act on something the book never named.
-  const std::vector<std::string> args = SplitArguments(entry.parameters);
+  std::vector<std::string> args = SplitArguments(entry.parameters);
+  for (std::string& arg : args) arg = Cp437ToUtf8(arg);
   if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
     try {
-      st.exec_result = ExecWithSwap(r, *path, entry.name, args);
+      st.exec_result = ExecWithSwap(r, *path, name, args);
     } catch (...) {
       ReleaseSwap(st);
       throw;
@@ -58,7 +63,7 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
     ReleaseSwap(st);
     return st.exec_result;
   }
-  st.exec_result = RunChildProgram(*path, entry.name, args, [&] { HandTerminalOver(r); }, nullptr);
+  st.exec_result = RunChildProgram(*path, name, args, [&] { HandTerminalOver(r); }, nullptr);
   return st.exec_result;
 }
 

@@ -17,7 +17,9 @@ namespace bindery {
 // A name with a '/' is used as written. A bare name is looked for along the
 // directory list (PATH) only, never in the current directory: first as
 // written, then, for a name without a '.', with ".com" and then ".exe", each
-// through all directories before the next.
+// through all directories before the next. Files that cannot be executed are
+// passed over; when nothing else is found, the first such file of the name as
+// written is returned, so that starting it says why it cannot run.
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list);
 
 // A leftover swap file is stale when its day of the month is before

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "launch/swap_exec.h"
 #include "tests/test_support.h"
@@ -43,6 +44,38 @@ TEST(ResolveProgramTest, SearchOrder) {
   EXPECT_EQ(ResolveProgram("edit.txt", path), std::nullopt);
   EXPECT_EQ(ResolveProgram("EDIT", path), std::nullopt);
   EXPECT_EQ(ResolveProgram("", path), std::nullopt);
+}
+
+// As exec and shells do, a file that cannot be executed is passed over; only
+// when there is nothing else is it taken, so that running it says why not.
+TEST(ResolveProgramTest, PassesOverFilesThatCannotBeExecuted) {
+  TempDir t;
+  const std::string a = t.File("a"), b = t.File("b");
+  fs::create_directories(a);
+  fs::create_directories(b);
+  const std::string path = a + ":" + b;
+  Touch(a + "/edit", false);
+  EXPECT_EQ(ResolveProgram("edit", path), a + "/edit");
+  Touch(b + "/edit.com");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit.com");
+  Touch(b + "/edit");
+  EXPECT_EQ(ResolveProgram("edit", path), b + "/edit");
+}
+
+TEST(SplitArgumentsTest, DoubleQuotesGroupBlanksAndNothingElseIsSpecial) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"  one \t two  ", {"one", "two"}},
+      {"\"two words\" three", {"two words", "three"}},
+      {"a\"b c\"d", {"ab cd"}},                   // quotes may stand inside an argument
+      {"\"\" x \"\"", {"", "x", ""}},             // an empty pair is an empty argument
+      {"\"open to the end", {"open to the end"}},  // a quote left open runs to the end
+      {"$HOME *.txt a|b >out 'single'", {"$HOME", "*.txt", "a|b", ">out", "'single'"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.tail), c.args) << c.tail;
 }
 
 TEST(ResolveProgramTest, NameWithADirectoryIsUsedAsWritten) {

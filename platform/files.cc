@@ -68,8 +68,7 @@ std::string ExecutableFromName(const std::string& name, const std::string& cwd, 
                                bool search_path) {
   if (name.empty()) return "";
   if (name.find('/') == std::string::npos && search_path) {
-    if (std::optional<std::string> found = SearchDirectories(name, path_list);
-        found && IsRegularFile(*found))
+    if (std::optional<std::string> found = SearchExecutable(name, path_list); found && IsRegularFile(*found))
       return *found;
     return "";
   }

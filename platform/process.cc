@@ -49,7 +49,9 @@ bool IsFileEntry(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> SearchDirectories(const std::string& name, const std::string& dir_list) {
+namespace {
+
+std::optional<std::string> Search(const std::string& name, const std::string& dir_list, bool executable) {
   size_t start = 0;
   while (start <= dir_list.size()) {
     size_t end = dir_list.find(':', start);
@@ -59,23 +61,41 @@ std::optional<std::string> SearchDirectories(const std::string& name, const std:
     if (dir.empty() || dir[0] != '/') continue;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string candidate = (dir == "/" ? "" : dir) + "/" + name;
-    if (IsFileEntry(candidate)) return candidate;
+    if (IsFileEntry(candidate) && (!executable || ::access(candidate.c_str(), X_OK) == 0)) return candidate;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SearchDirectories(const std::string& name, const std::string& dir_list) {
+  return Search(name, dir_list, false);
+}
+
+std::optional<std::string> SearchExecutable(const std::string& name, const std::string& dir_list) {
+  return Search(name, dir_list, true);
 }
 
 std::vector<std::string> SplitArguments(const std::string& tail) {
   std::vector<std::string> out;
   std::string current;
+  bool in_argument = false;  // "" is an argument too, though it holds nothing
+  bool quoted = false;
   for (char c : tail) {
-    if (c == ' ' || c == '\t') {
-      if (!current.empty()) out.push_back(std::move(current));
+    if (c == '"') {
+      quoted = !quoted;
+      in_argument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_argument) out.push_back(std::move(current));
       current.clear();
+      in_argument = false;
     } else {
       current.push_back(c);
+      in_argument = true;
     }
   }
-  if (!current.empty()) out.push_back(std::move(current));
+  // A quote left open runs to the end of the line.
+  if (in_argument) out.push_back(std::move(current));
   return out;
 }
 

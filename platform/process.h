@@ -39,12 +39,18 @@ bool PathExists(const std::string& path);
 bool IsFileEntry(const std::string& path);
 
 // Looks for name in each directory of a ':'-separated list, in order, and
-// returns "dir/name" for the first directory holding a file of that name.
-// Empty and relative entries are skipped: they would make the current
-// directory part of the search.
+// returns "dir/name" for the first directory holding a file of that name
+// (anything but a directory). Empty and relative entries are skipped: they
+// would make the current directory part of the search.
 std::optional<std::string> SearchDirectories(const std::string& name, const std::string& dir_list);
+// The same for a program: the first such file this user may execute. Files
+// that cannot be executed are passed over, as exec and shells do.
+std::optional<std::string> SearchExecutable(const std::string& name, const std::string& dir_list);
 
-// Splits a command tail into arguments at spaces and tabs; no shell, no quotes.
+// Splits a command tail into arguments at spaces and tabs. Double quotes
+// group blanks into one argument and are removed ("two words" is one
+// argument, "" an empty one); nothing else of a shell is there: no
+// variables, no globbing, no pipes, no redirection.
 std::vector<std::string> SplitArguments(const std::string& tail);
 
 // Runs the program at path (used as given: no search) with argv[0] = arg0 and

@@ -31,7 +31,19 @@ chmod +x "$work/bin/hello"
   echo "Line after the entry"
 } > "$work/missing.txt"
 
-for book in run missing; do
+# Names and arguments leave the book as UTF-8, and double quotes group blanks.
+mkdir -p "$work/üNï"
+cat > "$work/üNï/args.sh" <<SCRIPT
+#!/bin/sh
+printf '%s|' "\$@" > "$work/args"
+SCRIPT
+chmod +x "$work/üNï/args.sh"
+{
+  echo "[X:$work/üNï/args.sh \"two words\" café]Run a program from a directory with accents"
+  echo "[X:printf \"%s|\" \"a b\" café]Print quoted arguments"
+} > "$work/utf8.txt"
+
+for book in run missing utf8; do
   "$build/bindery" build "$work/$book.txt" -o "$work/$book" --runtime "$build/bindery-reader" --keep-lines \
     > /dev/null
 done
@@ -68,6 +80,22 @@ row10=$(row 10)
 [[ "$row10" == "$(printf '%*s' "$pad" '')$expected" ]] || fail "row 10 is '$row10'"
 tmux send-keys -t "$session" Space
 wait_for "Line before the entry"
+tmux send-keys -t "$session" q
+
+# Two entries on the page: X opens the program menu on the first.
+start_book utf8
+wait_for "Print quoted arguments"
+tmux send-keys -t "$session" X Enter
+wait_file "$work/args" "two words|café|"
+[[ "$(cat "$work/args")" == "two words|café|" ]] || fail "the arguments arrived as '$(cat "$work/args")'"
+wait_for "Press any key to return to text viewer"
+tmux send-keys -t "$session" Space
+wait_for "Print quoted arguments"
+tmux send-keys -t "$session" X Down Enter
+wait_for "Press any key to return to text viewer"
+grep -qF "a b|café|" <<<"$(screen)" || fail "printf did not show 'a b|café|': $(screen)"
+tmux send-keys -t "$session" Space
+wait_for "Print quoted arguments"
 tmux send-keys -t "$session" q
 
 e2e_finish
