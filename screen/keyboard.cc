@@ -46,7 +46,7 @@ std::string UpperCaseText(std::string_view text) {
 }
 
 void UpperCaseInPlace(std::string& text) {
-  for (char& c : text) c = char(UpperCase(uint8_t(c)));
+  for (char& c : text) c = char(keyboard_detail::kUpper[uint8_t(c)]);
 }
 
 std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key) {

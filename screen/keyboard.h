@@ -2,6 +2,7 @@
 #ifndef BINDERY_SCREEN_KEYBOARD_H_
 #define BINDERY_SCREEN_KEYBOARD_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,11 +17,32 @@ uint8_t GetKey(Screen& s);
 // Whether a key is waiting; never blocks, consumes nothing.
 bool KeyWaiting(Screen& s);
 
-// a..z become A..Z; every other byte is kept. UpperCaseText keeps at most
-// 255 characters, as a typed line holds; UpperCaseInPlace changes the string
-// itself, for a scan that must not allocate for every line.
+namespace keyboard_detail {
+
+// a..z, and the accented letters whose capitals the character set has too
+// (é É, ü Ü, ä Ä, ö Ö, å Å, æ Æ, ç Ç, ñ Ñ), so that a search for "été"
+// finds "Été". Letters without a capital there (à, ê, ß, ...) stay as they are.
+constexpr std::array<uint8_t, 256> MakeUpperTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = uint8_t(c - 32);
+  constexpr uint8_t kPairs[][2] = {{0x82, 0x90}, {0x81, 0x9A}, {0x84, 0x8E}, {0x94, 0x99},
+                                   {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80}, {0xA4, 0xA5}};
+  for (const auto& p : kPairs) t[p[0]] = p[1];
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
+
+}  // namespace keyboard_detail
+
+// Text: lower-case letters become their capitals (see kUpper above); every
+// other byte is kept. UpperCaseText keeps at most 255 characters, as a typed
+// line holds; UpperCaseInPlace changes the string itself, for a scan that
+// must not allocate for every line.
 std::string UpperCaseText(std::string_view text);
 void UpperCaseInPlace(std::string& text);
+// A key: a..z become A..Z and nothing else changes, since the same byte may be
+// a scan code (0x84 is Ctrl-PgUp as well as ä).
 inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 // Edits Initial in a field of width cells at (x, y) in the console's current

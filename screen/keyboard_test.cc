@@ -44,8 +44,12 @@ TEST_F(KeyboardTest, GetKeyTellsLettersFromScanCodes) {
   EXPECT_FALSE(KeyWaiting(*s));
 }
 
-TEST(UpperCaseTextTest, OnlyAsciiLettersChange) {
-  EXPECT_EQ(UpperCaseText("abc xyz-AZ{}\x82\xe1"), "ABC XYZ-AZ{}\x82\xe1");
+TEST(UpperCaseTextTest, LettersWithACapitalChange) {
+  EXPECT_EQ(UpperCaseText("abc xyz-AZ{}"), "ABC XYZ-AZ{}");
+  // é ü ä ö å æ ç ñ have capitals in the book's character set ...
+  EXPECT_EQ(UpperCaseText("\x82\x81\x84\x94\x86\x91\x87\xA4"), "\x90\x9A\x8E\x99\x8F\x92\x80\xA5");
+  // ... à ê ß á and the capitals themselves do not change.
+  EXPECT_EQ(UpperCaseText("\x85\x88\xE1\xA0\x90\x9A"), "\x85\x88\xE1\xA0\x90\x9A");
   EXPECT_EQ(UpperCaseText(std::string(300, 'q')), std::string(255, 'Q'));
 }
 

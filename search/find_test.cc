@@ -58,7 +58,7 @@ TEST(FindTest, RepeatFindsOverlappingHitsInTheSameLineThenFails) {
   EXPECT_EQ(t.backend->PausedMs(), 1500);
 }
 
-TEST(FindTest, MatchingFoldsOnlyAToZ) {
+TEST(FindTest, MatchingFoldsLettersThatHaveACapital) {
   struct Case {
     std::string line, text;
     bool found;
@@ -66,8 +66,11 @@ TEST(FindTest, MatchingFoldsOnlyAToZ) {
       {"The TIME Machine", "time m", true},
       {"the time machine", "TIME", true},
       {"caf\x82 noir", "CAF\x82", true},    // the accented letter itself matches
-      {"caf\x82 noir", "caf\x90", false},   // its upper-case form does not
-      {"CAF\x90", "caf\x82", false},
+      {"caf\x82 noir", "caf\x90", true},    // and so does its capital, both ways
+      {"\x90t\x82", "\x82T\x90", true},      // "Été" and "éTÉ"
+      {"Gr\x94\xE1" "e", "GR\x99\xE1" "E", true},  // ö Ö; ß has no capital and matches itself
+      {"\x85 la", "\xB7 LA", false},          // à has no capital here: À is another letter
+      {"CAF\x90", "caf\x82", true},
       {"[{}]", "[{", true},                 // no folding of the neighbours of a..z
       {"@", "`", false},
       {"anything", "", false},              // an empty text is never found
