@@ -5,7 +5,10 @@
 
 #include "book/decoder.h"
 #include "output/marking.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/process.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "search/find.h"
@@ -16,7 +19,7 @@ namespace bindery {
 
 namespace {
 
-constexpr size_t kFileNameCapacity = 80;
+constexpr size_t kFileNameCapacity = 255;
 
 // One book line as it goes into the file: the margin, emphasis codes as "<"
 // and ">", a form feed as a blank (a text file has no pages), the page-break
@@ -59,18 +62,22 @@ void SendToFile(Reader& r) {
     return;
   }
 
+  // The name is typed in the book's character set; the system's names are
+  // UTF-8, and "~/" is the home directory as in a shell.
+  const std::string path = ExpandHome(Cp437ToUtf8(name), EnvironmentValue("HOME"));
+
   // The reader's own program file and its ConfigFile are never written, by
   // whatever name they are reached; asking whether to append to them (or to
   // a directory) would only mislead.
   const std::vector<std::string> protected_paths = {r.startup.exe_path, r.startup.config_path,
                                                     r.startup.state_config_path};
-  if (name.empty() || NamesDirectory(name) || NamesProtectedFile(name, protected_paths)) {
+  if (name.empty() || NamesDirectory(path) || NamesProtectedFile(path, protected_paths)) {
     CannotCreate(r, name);
     return;
   }
 
   OutputFile::Mode mode = OutputFile::Mode::kCreateOrEmpty;
-  if (OutputFileExists(name)) {
+  if (OutputFileExists(path)) {
     DrawBars(r);
     const uint8_t answer =
         AskChoice(r, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", s.append_default, "AO");
@@ -80,7 +87,7 @@ void SendToFile(Reader& r) {
   }
 
   OutputFile file;
-  if (!file.Open(name, mode, protected_paths)) {
+  if (!file.Open(path, mode, protected_paths)) {
     CannotCreate(r, name);
     return;
   }

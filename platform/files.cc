@@ -150,6 +150,13 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& da
   return true;
 }
 
+std::string ExpandHome(const std::string& path, const std::string& home) {
+  if (home.empty() || path.empty() || path[0] != '~') return path;
+  if (path.size() == 1) return home;
+  if (path[1] != '/') return path;  // "~ana/..." names another user's home: not ours to guess
+  return (home.back() == '/' ? home.substr(0, home.size() - 1) : home) + path.substr(1);
+}
+
 bool CreatePrivateDirectories(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);

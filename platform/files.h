@@ -39,6 +39,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // with the given mode. Returns false and leaves path untouched on failure.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode);
 
+// A typed path with its leading "~/" (or a lone "~") as the home
+// directory, as a shell reads it; any other path, or no home, unchanged.
+std::string ExpandHome(const std::string& path, const std::string& home);
+
 // Makes path and each missing directory above it, mode 0700 (less the
 // umask). True when path is a directory afterwards.
 bool CreatePrivateDirectories(const std::string& path);

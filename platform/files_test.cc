@@ -130,6 +130,18 @@ TEST(Files, ExecutableFromNameResolvesHowTheProgramWasStarted) {
   }
 }
 
+TEST(Files, ExpandHomeReadsATildeAsAShellDoes) {
+  struct Case {
+    const char *path, *home, *want;
+  } cases[] = {
+      {"~/notes.txt", "/home/ana", "/home/ana/notes.txt"}, {"~", "/home/ana", "/home/ana"},
+      {"~/a", "/home/ana/", "/home/ana/a"},                 {"~ana/x", "/home/ana", "~ana/x"},
+      {"notes~/x", "/home/ana", "notes~/x"},               {"/tmp/~/x", "/home/ana", "/tmp/~/x"},
+      {"~/x", "", "~/x"},                                   {"", "/home/ana", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandHome(c.path, c.home), c.want) << c.path << " / " << c.home;
+}
+
 // A pipe whose reader has gone away is a write error, and the program (this
 // test) lives on to see it; a pipe with a reader gets every byte.
 TEST(Files, WritesToPipesWithAndWithoutReader) {

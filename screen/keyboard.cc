@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-bool Typeable(uint8_t key, bool extended) { return !extended && key >= 32 && key <= 125; }
+// Every character the book's character set has beyond the control range:
+// accented letters, '~', box characters. 127 is the delete key's byte.
+bool Typeable(uint8_t key, bool extended) { return !extended && key >= 32 && key != 127; }
 
 // Console output: characters at the cursor in the console's text attribute,
 // the cursor moving right. Nothing is written past column 80; the cursor may

@@ -92,7 +92,10 @@ TEST_F(KeyboardTest, EditLineCases) {
       {"overwrite stays on last cell", "", 3, false, Typed("abcd", {kEnter}), "abd", 13, false, 12},
       {"overwrite in the middle", "abcd", 10, false, {kHome, kRight, Char('Z'), kEnter}, "aZcd", 13, false, 12},
       {"untypeable keys ignored", "ab", 10, true,
-       {Char('~'), Char(127), Char(1), Char(200), Char(ch::kTab), Char('c'), kEnter}, "abc", 13, false, 13},
+       {Char(127), Char(1), Char(ch::kTab), Char(31), Char('c'), kEnter}, "abc", 13, false, 13},
+      // What a key can carry beyond ASCII is already the book's own byte: é, ╚, the no-break space.
+      {"tilde and the upper half are typed", "", 10, true,
+       {Char('~'), Char(0x82), Char(200), Char(0xFF), kEnter}, "~\x82\xC8\xFF", 13, false, 14},
       {"Esc restores", "abc", 10, true, {kBs, kBs, Char('x'), kEsc}, "abc", 27, false, 20},
       {"Esc after replacing", "abc", 10, true, Typed("zzzz", {kEsc}), "abc", 27, false, 20},
       {"Up exits with text as edited", "abc", 10, true, {Char('z'), Ext(scan::kUp)}, "z", 72, true, 11},
