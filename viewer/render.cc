@@ -58,13 +58,10 @@ void FollowDisplayHeight(Reader& r) {
   DrawBars(r);
 }
 
-}  // namespace
-
-void DrawBars(Reader& r) {
+// The title row without a section label: the title, then the key hint
+// ending in column 80 when both fit.
+std::string TitleRow(const Reader& r) {
   const Book& b = r.book;
-  const int status = r.view.screen_rows;
-  const uint8_t bar = r.colours.bar;
-
   std::string hint;
   if (b.SectionCount() > 0) {
     if (r.startup.help_found) hint = " F1, ";
@@ -77,7 +74,17 @@ void DrawBars(Reader& r) {
   if (title.size() + hint.size() <= size_t(kScreenColumns))
     top += std::string(kScreenColumns - title.size() - hint.size(), ' ') + hint;
   top.resize(kScreenColumns, ' ');
-  WriteRow(r, 1, 1, bar, top);
+  return top;
+}
+
+}  // namespace
+
+void DrawBars(Reader& r) {
+  const Book& b = r.book;
+  const int status = r.view.screen_rows;
+  const uint8_t bar = r.colours.bar;
+
+  WriteRow(r, 1, 1, bar, TitleRow(r));
 
   std::string output;
   const uint8_t level = b.OutputLevel();
@@ -120,7 +127,11 @@ void ShowSectionLabel(Reader& r, int k) {
   int left = t + 3;
   const int right = r.startup.help_found ? 60 : 65;
   while (int(name.size()) + left >= right - 1 && left > std::max(12, t + 2)) --left;
-  FillRow(r, t + 1, right - 1, 1, r.colours.bar);
+  // A long label runs on over the key hint, and the moves that change the
+  // label do not draw the bars: everything after the title is put back
+  // first, so no part of the label before stays behind.
+  const size_t after_title = size_t(std::min(t, kScreenColumns));
+  WriteRow(r, int(after_title) + 1, 1, r.colours.bar, TitleRow(r).substr(after_title));
   std::string label;
   label += char(kSectionSign);
   label += '-';

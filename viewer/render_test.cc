@@ -222,6 +222,40 @@ TEST(BarsTest, SectionLabelNamesTheSectionOfTheTopLine) {
   EXPECT_EQ(f.t.Row(1).find("Opening"), std::string::npos);
 }
 
+TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
+  // A label longer than its space covers the key hint; whatever label comes
+  // next, the title row must read as if drawn whole.
+  for (const bool help : {false, true}) {
+    RawBook rb;
+    rb.lines = testing::NumberedLines(100);
+    rb.title = "Alice's Adventures in Wonderla";
+    rb.sections = {{"CHAPTER I. Down the Rabbit-Hole", 1},
+                   {"CHAPTER II. The Pool of Tears", 30},
+                   {"CHAPTER III. A Caucus-Race and a Long Ta", 60}};
+    Fixture f(rb);
+    Reader& r = f.r();
+    r.startup.help_found = help;
+    DrawBars(r);
+    for (const char key : {'+', '+', '-', '-'}) {
+      HandleKey(r, Char(uint8_t(key)));
+      const std::string shown = f.t.Row(1);
+      DrawBars(r);
+      EXPECT_EQ(shown, f.t.Row(1)) << "after " << key << " to line " << r.view.top_line << (help ? " with help" : "");
+    }
+    EXPECT_EQ(r.view.top_line, 1);
+  }
+  // Without a help file the short labels leave the whole hint in view.
+  RawBook rb;
+  rb.lines = testing::NumberedLines(100);
+  rb.title = "Alice's Adventures in Wonderla";
+  rb.sections = {{"CHAPTER II. The Pool of Tears", 1}, {"CHAPTER III. A Caucus-Race and a Long Ta", 30}};
+  Fixture f(rb);
+  DrawBars(f.r());
+  HandleKey(f.r(), Char('+'));
+  HandleKey(f.r(), Char('-'));
+  EXPECT_EQ(f.t.Row(1), "Alice's Adventures in Wonderla   \x15-CHAPTER II. The Pool of Tears <M>enu, <I>nfo ");
+}
+
 TEST(RedrawTest, WindowShowsTopLineOnwardsAndBlankRowsPastTheEnd) {
   RawBook rb;
   rb.lines = testing::NumberedLines(30);
