@@ -1,7 +1,6 @@
 #include "viewer/render.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "book/decoder.h"
 #include "screen/keyboard.h"
@@ -105,8 +104,8 @@ void UpdateCounters(Reader& r) {
   const int lines = r.LineCount();
   const int last = r.BottomLine();
   // An empty book shows all of itself.
-  const int percent = lines == 0 ? 100 : int(std::round(double(last) / double(lines) * 100.0));
-  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(unsigned(percent), 4) + "%");
+  const unsigned percent = lines == 0 ? 100 : RoundedPercent(unsigned(last), unsigned(lines));
+  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(percent, 4) + "%");
 
   const int count = r.book.SectionCount();
   if (count > 0) {
@@ -354,6 +353,8 @@ std::string NumStr(unsigned value, int width) {
   if (int(s.size()) < width) s.insert(0, size_t(width) - s.size(), ' ');
   return s;
 }
+
+unsigned RoundedPercent(uint64_t part, uint64_t whole) { return unsigned((200 * part + whole) / (2 * whole)); }
 
 void UseTextColour(Reader& r) { r.con().SetTextAttr(r.colours.normal); }
 

@@ -192,6 +192,10 @@ TEST(BarsTest, CounterShowsBottomLineAndPercent) {
       {10, 25, 1, "   10 100%"},
       {200, 25, 1, "   23  12%"},  // 11.5 rounds up
       {12000, 25, 10000, "10022  84%"},
+      {40, 25, 1, "   23  58%"},    // 57.5, which 23 / 40 in binary fractions misses
+      {2300, 25, 1, "   23   1%"},  // 1.0
+      {4600, 25, 1, "   23   1%"},  // 0.5
+      {4601, 25, 1, "   23   0%"},
   };
   for (const CounterCase& c : cases) {
     RawBook rb;
@@ -254,6 +258,18 @@ TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
   HandleKey(f.r(), Char('+'));
   HandleKey(f.r(), Char('-'));
   EXPECT_EQ(f.t.Row(1), "Alice's Adventures in Wonderla   \x15-CHAPTER II. The Pool of Tears <M>enu, <I>nfo ");
+}
+
+TEST(BarsTest, RoundedPercentRoundsHalvesUpExactly) {
+  struct Case {
+    unsigned part, whole, percent;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0},     {1, 1, 100},     {23, 40, 58},  {1, 3, 33},        {2, 3, 67},
+      {1, 200, 1},   {1, 201, 0},     {69, 120, 58}, {58, 400, 15},     {29, 200, 15},
+      {57, 200, 29}, {16799, 16800, 100}, {83, 16800, 0}, {84, 16800, 1}, {65535, 65535, 100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundedPercent(c.part, c.whole), c.percent) << c.part << " / " << c.whole;
 }
 
 TEST(RedrawTest, WindowShowsTopLineOnwardsAndBlankRowsPastTheEnd) {
