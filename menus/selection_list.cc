@@ -88,6 +88,14 @@ void DrawItem(Reader& r, const ListLayout& layout, int m, uint8_t attr) {
   WriteAt(r.screen, p.col, p.row, attr, r.book.SectionName(m));
 }
 
+// Centred on row 14, the longest columns end on row 24: on a 24-row screen
+// that is the hint's row, under which items would hide. The list moves up by
+// the rows it needs to leave the bottom row free; elsewhere it stays put.
+void KeepOffTheBottomRow(ListLayout& layout, int rows) {
+  const int last_row = layout.y0 + layout.first_end;  // the first column is the longest
+  if (last_row >= rows) layout.y0 = std::max(0, layout.y0 - (last_row - rows + 1));
+}
+
 // Everything the list shows; drawn again whole after a declined quit.
 ListLayout DrawListScreen(Reader& r, const ListColours& c) {
   const int n = ItemCount(r);
@@ -96,6 +104,7 @@ ListLayout DrawListScreen(Reader& r, const ListColours& c) {
     CutNamesForThreeColumns(r, n);
     layout = ComputeListLayout(n, r.menu.section_name_width);
   }
+  KeepOffTheBottomRow(layout, r.view.screen_rows);
   const bool backdrop = r.book.BackdropOn();
   if (backdrop) {
     DrawBackdrop(r);

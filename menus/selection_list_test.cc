@@ -63,6 +63,7 @@ struct Place {
 struct LayoutCase {
   int sections, width;
   std::vector<Place> places;  // first and last item of each column
+  int rows = 25;
 };
 
 TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
@@ -78,11 +79,19 @@ TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
       {33, 10, {{1, 12, 10}, {11, 12, 20}, {12, 36, 10}, {22, 36, 20}, {23, 60, 10}, {33, 60, 20}}},
       {34, 10, {{1, 12, 9}, {12, 12, 20}, {13, 36, 9}, {23, 36, 19}, {24, 60, 9}, {34, 60, 19}}},
       {40, 30, {{1, 6, 8}, {14, 6, 21}, {15, 30, 8}, {27, 30, 20}, {28, 54, 8}, {40, 54, 20}}},
+      // Columns of 19 reach row 24: the hint's row on a 24-row screen, which
+      // lifts them by one.
+      {56, 10, {{1, 12, 6}, {19, 12, 24}, {20, 36, 6}, {38, 36, 24}, {39, 60, 6}, {56, 60, 23}}},
+      {56, 10, {{1, 12, 5}, {19, 12, 23}, {20, 36, 5}, {38, 36, 23}, {39, 60, 5}, {56, 60, 22}}, 24},
+      {55, 10, {{1, 12, 5}, {19, 12, 23}, {20, 36, 5}, {37, 36, 22}, {38, 60, 5}, {55, 60, 22}}, 24},
+      {54, 10, {{1, 12, 6}, {18, 12, 23}, {19, 36, 6}, {36, 36, 23}, {37, 60, 6}, {54, 60, 23}}, 24},
+      {16, 10, {{1, 36, 8}, {16, 36, 23}}, 24},
   };
   for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(c.sections);
-    Reader& r = Make(BookWithSections(c.sections, c.width));
+    SCOPED_TRACE(std::to_string(c.sections) + " sections, " + std::to_string(c.rows) + " rows");
+    Reader& r = Make(BookWithSections(c.sections, c.width), c.rows);
     RunUntilScriptEnds();
+    EXPECT_NE(t->Row(c.rows).find("Select with arrow keys"), std::string::npos) << "the hint stays whole";
     const int w = r.menu.section_name_width;
     for (const Place& p : c.places) {
       SCOPED_TRACE(p.item);

@@ -48,6 +48,14 @@ void ExtendMark(Reader& r) {
   }
 }
 
+void RedrawMarkChanges(Reader& r, const MarkedBlock& before) {
+  const MarkedBlock& now = r.mark;
+  auto marked = [](const MarkedBlock& m, int n) { return m.marking_on && m.block_first <= n && n <= m.block_last; };
+  const int top = r.view.top_line;
+  for (int n = top; n <= r.BottomLine(); ++n)
+    if (marked(before, n) != marked(now, n)) RenderLine(r, n, n - top + 2);
+}
+
 void ChooseOutputRange(Reader& r) {
   MarkedBlock& m = r.mark;
   OutputRange& out = r.range;

@@ -9,6 +9,10 @@ namespace bindery {
 void StartOrDropMarking(Reader& r);
 // Lets a live block follow the window; run after every window movement.
 void ExtendMark(Reader& r);
+// Draws again the window rows whose line went into or out of the block since
+// it was `before`: for a move that draws only some rows itself (a one-line
+// scroll), so no row keeps a colour its line no longer has.
+void RedrawMarkChanges(Reader& r, const MarkedBlock& before);
 // Sets range and PromptExitKey (27 when cancelled or nothing is marked).
 void ChooseOutputRange(Reader& r);
 

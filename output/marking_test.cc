@@ -47,6 +47,38 @@ TEST(MarkingTest, LiveBlockRunsFromTheAnchorToTheBottomLine) {
   EXPECT_EQ(t.Attr(9, 24), r.colours.normal);
 }
 
+// The window rows whose text is drawn in the mark colour, by book line.
+std::vector<int> LinesShownMarked(RecordingReader& t) {
+  std::vector<int> lines;
+  for (int row = 2; row <= t.r().view.screen_rows - 1; ++row)
+    if (t.Attr(9, row) == t.r().colours.mark) lines.push_back(t.r().view.top_line + row - 2);
+  return lines;
+}
+
+// The lines of the block that stand in the window.
+std::vector<int> LinesOfBlockInView(const Reader& r) {
+  std::vector<int> lines;
+  for (int n = r.mark.block_first; n <= r.mark.block_last; ++n)
+    if (n >= r.view.top_line && n <= r.BottomLine()) lines.push_back(n);
+  return lines;
+}
+
+TEST(MarkingTest, TheScreenShowsTheBlockAsItGrowsAndShrinks) {
+  // Up above the anchor and back down again: on the way down the block loses
+  // its first line at every step, and that line must lose the mark colour.
+  RecordingReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  SetTopLine(r, 30);
+  Press(r, Char('B'));
+  for (const auto& [key, times] : {std::pair{Ext(scan::kUp), 5}, std::pair{Ext(scan::kDown), 10}}) {
+    for (int i = 0; i < times; ++i) {
+      Press(r, key);
+      EXPECT_EQ(LinesShownMarked(t), LinesOfBlockInView(r)) << "top line " << r.view.top_line;
+    }
+  }
+  EXPECT_EQ(Block(r), std::make_pair(52, 57));
+}
+
 TEST(MarkingTest, AskingForTheRangeFreezesTheBlockAndBDropsIt) {
   RecordingReader t(Numbered(100).Build());
   Reader& r = t.r();

@@ -1,7 +1,6 @@
 #include "search/find.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "book/decoder.h"
 #include "output/marking.h"
@@ -79,8 +78,7 @@ void ShowFailure(Reader& r, bool repeat, bool global) {
 
 unsigned Progress(unsigned line, unsigned first, unsigned last) {
   if (line <= first || last < first) return 0;
-  const double p = double(line - first) / double(last - first + 1) * 100.0;
-  return unsigned(std::min(std::round(p), 100.0));
+  return std::min(RoundedPercent(line - first, last - first + 1), 100u);
 }
 
 }  // namespace

@@ -244,5 +244,36 @@ TEST(FindTest, ScanPollsEveryEightiethLineShowsProgressAndStopsOnEsc) {
   EXPECT_TRUE(t.backend->pauses.empty()) << "no failure message after Esc";
 }
 
+TEST(FindTest, ProgressFigureRoundsHalvesUp) {
+  // Local searches whose first figure, at line 80, is a whole number and a
+  // half; the Esc at line 160 finds the figure still showing.
+  struct Case {
+    int first, last;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {1, 400, " 20%"},   // 79 / 400
+      {22, 421, " 15%"},  // 58 / 400 = 14.5
+      {23, 222, " 29%"},  // 57 / 200 = 28.5
+      {51, 250, " 15%"},  // 29 / 200 = 14.5
+  };
+  for (const Case& c : cases) {
+    RawBook rb;
+    rb.lines = std::vector<std::string>(size_t(c.last + 10), "line");
+    rb.sections = {{"Before", 1}, {"Searched", c.first}, {"After", c.last + 1}};
+    if (c.first == 1) rb.sections.erase(rb.sections.begin());
+    RecordingReader t(rb.Build());
+    SetTopLine(t.r(), uint16_t(c.first));
+    t.backend->PushText("absent");
+    t.backend->Push({Char(13), Char('L'), Char('x'), Char(27)});
+    HandleKey(t.r(), Char('F'));
+    ASSERT_EQ(t.r().search.search_first, c.first);
+    ASSERT_EQ(t.r().search.search_last, c.last);
+    ASSERT_FALSE(t.backend->waits.empty());
+    EXPECT_EQ(t.backend->waits.back().substr(0, 18), std::string(" Searching (") + c.shown + ") ")
+        << c.first << ".." << c.last;
+  }
+}
+
 }  // namespace
 }  // namespace bindery

@@ -74,9 +74,17 @@ void ChoosePromptAttr(Reader& r) {
   r.colours.prompt = (n == 4 || n == 7) ? 0x0F : 0x1F;
 }
 
+void ChooseMarkAttr(Reader& r) {
+  // A marked line must stand out from the text around it, in whatever
+  // scheme the reader has come to.
+  r.colours.mark = 0x70;
+  if ((r.colours.mark & 0xF0) == (r.colours.normal & 0xF0)) r.colours.mark = 0x07;
+}
+
 void ApplyStartupColours(Reader& r) {
   ApplyScheme(r, IsColour(r.screen) ? r.book.SchemeNumber() : 0);
   if (r.colours.argument_scheme >= 0) ApplyScheme(r, r.colours.argument_scheme);
+  ChooseMarkAttr(r);
 }
 
 std::optional<int> ParseColourArgument(std::string_view arg) {
@@ -92,6 +100,7 @@ void NextColourScheme(Reader& r) {
   r.book.SetSchemeNumber(n >= kLastScheme ? 0 : uint8_t(n + 1));
   ApplyScheme(r, r.book.SchemeNumber());
   ChoosePromptAttr(r);
+  ChooseMarkAttr(r);
   DrawBars(r);
   Redraw(r);
 }

@@ -11,7 +11,11 @@ namespace bindery {
 
 void ApplyScheme(Reader& r, int n);
 void ChoosePromptAttr(Reader& r);
-// SchemeNumber (or 0 on monochrome), then the command-line scheme if any.
+// MarkAttr for the text colours in force: black on light grey, or light grey
+// on black where the text itself has a light grey background.
+void ChooseMarkAttr(Reader& r);
+// SchemeNumber (or 0 on monochrome), then the command-line scheme if any;
+// MarkAttr follows.
 void ApplyStartupColours(Reader& r);
 // The argument's number when it is a valid scheme (0..18), else nothing.
 std::optional<int> ParseColourArgument(std::string_view arg);

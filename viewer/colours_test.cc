@@ -8,6 +8,7 @@
 
 #include "tests/test_support.h"
 #include "viewer/navigation.h"
+#include "viewer/startup.h"
 
 namespace bindery {
 namespace {
@@ -102,6 +103,25 @@ TEST(ColourSchemeTest, AltCStepsFromTheSchemeNumberNotTheArgument) {
   r.book.SetSchemeNumber(40);
   HandleKey(r, Ext(scan::kAltC));
   EXPECT_EQ(r.book.SchemeNumber(), 0);
+}
+
+TEST(ColourSchemeTest, AMarkedBlockStandsOutInEveryScheme) {
+  // The book's own scheme has light grey text background, so marking starts
+  // in grey on black; the schemes after it have black backgrounds again.
+  RawBook rb;
+  rb.lines = testing::NumberedLines(30);
+  rb.scheme = 1;
+  TestReader t(rb.Build());
+  Reader& r = t.r();
+  r.book.SetU8(hdr::kCustomNormal, 0x71);
+  ASSERT_TRUE(Startup(r, {}));
+  HandleKey(r, Char('B'));  // marks the bottom line, on row 24
+  for (int press = 0; press <= 19; ++press) {
+    if (press > 0) HandleKey(r, Ext(scan::kAltC));
+    const uint8_t text = t.Attr(9, 2), marked = t.Attr(9, 24);
+    EXPECT_EQ(text, r.colours.normal) << "scheme " << int(r.book.SchemeNumber());
+    EXPECT_NE(marked & 0xF0, text & 0xF0) << "scheme " << int(r.book.SchemeNumber());
+  }
 }
 
 TEST(ColourSchemeTest, AltCDoesNothingOnMonochrome) {

@@ -230,6 +230,7 @@ void ScrollDownOne(Reader& r) {
     r.nav.scroll_down = false;
     return;
   }
+  const MarkedBlock before = r.mark;
   SetTopLine(r, uint16_t(r.view.top_line + 1));
   ExtendMark(r);
   if (DisplayHeightChanged(r)) {
@@ -238,6 +239,8 @@ void ScrollDownOne(Reader& r) {
   }
   ScrollTextWindow(r, false);
   RenderLine(r, LastTopInWindow(r), Rows(r) - 1);
+  // A block above its anchor shrinks as the window moves down.
+  RedrawMarkChanges(r, before);
 }
 
 void ScrollTextWindow(Reader& r, bool down) {

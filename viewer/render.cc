@@ -1,7 +1,6 @@
 #include "viewer/render.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "book/decoder.h"
 #include "screen/keyboard.h"
@@ -58,13 +57,10 @@ void FollowDisplayHeight(Reader& r) {
   DrawBars(r);
 }
 
-}  // namespace
-
-void DrawBars(Reader& r) {
+// The title row without a section label: the title, then the key hint
+// ending in column 80 when both fit.
+std::string TitleRow(const Reader& r) {
   const Book& b = r.book;
-  const int status = r.view.screen_rows;
-  const uint8_t bar = r.colours.bar;
-
   std::string hint;
   if (b.SectionCount() > 0) {
     if (r.startup.help_found) hint = " F1, ";
@@ -77,7 +73,17 @@ void DrawBars(Reader& r) {
   if (title.size() + hint.size() <= size_t(kScreenColumns))
     top += std::string(kScreenColumns - title.size() - hint.size(), ' ') + hint;
   top.resize(kScreenColumns, ' ');
-  WriteRow(r, 1, 1, bar, top);
+  return top;
+}
+
+}  // namespace
+
+void DrawBars(Reader& r) {
+  const Book& b = r.book;
+  const int status = r.view.screen_rows;
+  const uint8_t bar = r.colours.bar;
+
+  WriteRow(r, 1, 1, bar, TitleRow(r));
 
   std::string output;
   const uint8_t level = b.OutputLevel();
@@ -98,8 +104,8 @@ void UpdateCounters(Reader& r) {
   const int lines = r.LineCount();
   const int last = r.BottomLine();
   // An empty book shows all of itself.
-  const int percent = lines == 0 ? 100 : int(std::round(double(last) / double(lines) * 100.0));
-  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(unsigned(percent), 4) + "%");
+  const unsigned percent = lines == 0 ? 100 : RoundedPercent(unsigned(last), unsigned(lines));
+  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(percent, 4) + "%");
 
   const int count = r.book.SectionCount();
   if (count > 0) {
@@ -120,7 +126,11 @@ void ShowSectionLabel(Reader& r, int k) {
   int left = t + 3;
   const int right = r.startup.help_found ? 60 : 65;
   while (int(name.size()) + left >= right - 1 && left > std::max(12, t + 2)) --left;
-  FillRow(r, t + 1, right - 1, 1, r.colours.bar);
+  // A long label runs on over the key hint, and the moves that change the
+  // label do not draw the bars: everything after the title is put back
+  // first, so no part of the label before stays behind.
+  const size_t after_title = size_t(std::min(t, kScreenColumns));
+  WriteRow(r, int(after_title) + 1, 1, r.colours.bar, TitleRow(r).substr(after_title));
   std::string label;
   label += char(kSectionSign);
   label += '-';
@@ -343,6 +353,8 @@ std::string NumStr(unsigned value, int width) {
   if (int(s.size()) < width) s.insert(0, size_t(width) - s.size(), ' ');
   return s;
 }
+
+unsigned RoundedPercent(uint64_t part, uint64_t whole) { return unsigned((200 * part + whole) / (2 * whole)); }
 
 void UseTextColour(Reader& r) { r.con().SetTextAttr(r.colours.normal); }
 

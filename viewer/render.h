@@ -38,6 +38,10 @@ void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::st
 void WriteAtCursor(Reader& r, std::string_view s);
 void ClearStatusRow(Reader& r);
 std::string NumStr(unsigned value, int width);
+// part / whole x 100 as a whole number, a half rounded up, worked out in
+// integers so that a figure such as 57.5 is not missed by a binary fraction
+// just below it. whole must not be 0.
+unsigned RoundedPercent(uint64_t part, uint64_t whole);
 void UseTextColour(Reader& r);
 
 }  // namespace bindery

@@ -192,6 +192,10 @@ TEST(BarsTest, CounterShowsBottomLineAndPercent) {
       {10, 25, 1, "   10 100%"},
       {200, 25, 1, "   23  12%"},  // 11.5 rounds up
       {12000, 25, 10000, "10022  84%"},
+      {40, 25, 1, "   23  58%"},    // 57.5, which 23 / 40 in binary fractions misses
+      {2300, 25, 1, "   23   1%"},  // 1.0
+      {4600, 25, 1, "   23   1%"},  // 0.5
+      {4601, 25, 1, "   23   0%"},
   };
   for (const CounterCase& c : cases) {
     RawBook rb;
@@ -220,6 +224,52 @@ TEST(BarsTest, SectionLabelNamesTheSectionOfTheTopLine) {
   UpdateCounters(f.r());
   EXPECT_NE(f.t.Row(1).find("\x15-Closing"), std::string::npos);
   EXPECT_EQ(f.t.Row(1).find("Opening"), std::string::npos);
+}
+
+TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
+  // A label longer than its space covers the key hint; whatever label comes
+  // next, the title row must read as if drawn whole.
+  for (const bool help : {false, true}) {
+    RawBook rb;
+    rb.lines = testing::NumberedLines(100);
+    rb.title = "Alice's Adventures in Wonderla";
+    rb.sections = {{"CHAPTER I. Down the Rabbit-Hole", 1},
+                   {"CHAPTER II. The Pool of Tears", 30},
+                   {"CHAPTER III. A Caucus-Race and a Long Ta", 60}};
+    Fixture f(rb);
+    Reader& r = f.r();
+    r.startup.help_found = help;
+    DrawBars(r);
+    for (const char key : {'+', '+', '-', '-'}) {
+      HandleKey(r, Char(uint8_t(key)));
+      const std::string shown = f.t.Row(1);
+      DrawBars(r);
+      EXPECT_EQ(shown, f.t.Row(1)) << "after " << key << " to line " << r.view.top_line << (help ? " with help" : "");
+    }
+    EXPECT_EQ(r.view.top_line, 1);
+  }
+  // Without a help file the short labels leave the whole hint in view.
+  RawBook rb;
+  rb.lines = testing::NumberedLines(100);
+  rb.title = "Alice's Adventures in Wonderla";
+  rb.sections = {{"CHAPTER II. The Pool of Tears", 1}, {"CHAPTER III. A Caucus-Race and a Long Ta", 30}};
+  Fixture f(rb);
+  DrawBars(f.r());
+  HandleKey(f.r(), Char('+'));
+  HandleKey(f.r(), Char('-'));
+  EXPECT_EQ(f.t.Row(1), "Alice's Adventures in Wonderla   \x15-CHAPTER II. The Pool of Tears <M>enu, <I>nfo ");
+}
+
+TEST(BarsTest, RoundedPercentRoundsHalvesUpExactly) {
+  struct Case {
+    unsigned part, whole, percent;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0},     {1, 1, 100},     {23, 40, 58},  {1, 3, 33},        {2, 3, 67},
+      {1, 200, 1},   {1, 201, 0},     {69, 120, 58}, {58, 400, 15},     {29, 200, 15},
+      {57, 200, 29}, {16799, 16800, 100}, {83, 16800, 0}, {84, 16800, 1}, {65535, 65535, 100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundedPercent(c.part, c.whole), c.percent) << c.part << " / " << c.whole;
 }
 
 TEST(RedrawTest, WindowShowsTopLineOnwardsAndBlankRowsPastTheEnd) {

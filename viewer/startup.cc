@@ -79,9 +79,6 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
     r.colours.hit = 0x70;
     r.colours.prompt = 0x0F;
   }
-  r.colours.mark = 0x70;
-  // A marked line must stand out from the text around it.
-  if ((r.colours.mark & 0xF0) == (r.colours.normal & 0xF0)) r.colours.mark = 0x07;
 
   r.startup.help_path = FindHelpFile();
   r.startup.help_found = !r.startup.help_path.empty();

@@ -7,6 +7,7 @@
 
 #include "tests/test_support.h"
 #include "viewer/config_file.h"
+#include "viewer/navigation.h"
 
 namespace bindery {
 namespace {
@@ -84,6 +85,24 @@ TEST_F(StartupTest, AttributesOnColourAndMonochrome) {
   Startup(grey, {});
   EXPECT_EQ(grey.colours.normal, 0x71);
   EXPECT_EQ(grey.colours.mark, 0x07);
+}
+
+TEST_F(StartupTest, MarkAttrFollowsTheSchemeTheConfigFileBringsBack) {
+  // The book starts on scheme 0; the reader's last choice was the book's own
+  // scheme, black on light grey like the mark colour would be.
+  RawBook rb = Plain();
+  Reader& first = Make(rb);
+  first.book.SetSchemeNumber(1);
+  SaveConfig(first, 0);
+
+  Reader& r = Make(rb);
+  r.book.SetU8(hdr::kCustomNormal, 0x70);
+  t->backend->Push(Char('n'));  // no resume
+  ASSERT_TRUE(Startup(r, {}));
+  HandleKey(r, Char('B'));
+  EXPECT_EQ(r.colours.normal, 0x70);
+  EXPECT_EQ(r.colours.mark, 0x07);
+  EXPECT_EQ(t->Attr(9, 24), 0x07);
 }
 
 TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
