@@ -7,9 +7,22 @@
 // the xterm family (CSI and SS3 sequences with the ";m" modifier parameter, as
 // tmux, screen, xterm and most emulators send them), the Linux console's F1-F5,
 // rxvt's Ctrl forms, the CSI-u and modifyOtherKeys forms of modified keys,
-// ESC + key as Alt + key, and UTF-8 text (characters in code page 437 only).
-// A caller may also pass the sequences its terminal description names, which
-// are tried first.
+// ESC + key as Alt + key, Alt as 8-bit meta, and UTF-8 text (characters in
+// code page 437 only). A caller may also pass the sequences its terminal
+// description names, which are tried first.
+//
+// What a caller may rely on beyond the PC codes:
+// - The keypad means what its key caps say in every mode a terminal puts it
+//   in: digits in numeric mode, ESC O j..y in application mode, ESC ? j..y in
+//   VT52 mode, the keypad codes of CSI-u. A terminal description that names
+//   those sequences as function keys (vt100's kf5..kf10 are the application
+//   keypad, since a VT100 has no F5..F10) does not change that.
+// - Enter arrives as 13 whether the terminal sends CR, LF or CR LF; no key
+//   reaches the reader as 10.
+// - Alt-letter sent as 8-bit meta arrives as Alt-letter: the raw byte
+//   0x80 | letter where it cannot be UTF-8, and the UTF-8 form of that
+//   character where code page 437 has no such character (so it can never be
+//   typed text: U+00E3 is Alt-C, while U+00E9, meta-i, stays the letter e acute).
 #ifndef BINDERY_PLATFORM_KEY_DECODER_H_
 #define BINDERY_PLATFORM_KEY_DECODER_H_
 
