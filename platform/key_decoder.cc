@@ -416,4 +416,14 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
   return DecodeUtf8(bytes, more_may_follow);
 }
 
+int KeyWaitMs(std::string_view pending) { return pending.size() <= 1 ? kLoneByteWaitMs : kSequenceWaitMs; }
+
+DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms, const KeySequenceTable* terminal_keys) {
+  // No key is this long (the longest are mouse reports, never asked for):
+  // bytes that would still be waiting are no sequence.
+  constexpr size_t kLongestKey = 32;
+  const bool more_may_follow = waited_ms < KeyWaitMs(bytes) && bytes.size() < kLongestKey;
+  return DecodeKey(bytes, more_may_follow, terminal_keys);
+}
+
 }  // namespace bindery

@@ -57,6 +57,23 @@ using KeySequenceTable = std::vector<std::pair<std::string, Key>>;
 DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
                      const KeySequenceTable* terminal_keys = nullptr);
 
+// How long bytes that decode as kIncomplete wait for the rest, counted from
+// the arrival of the last of them. One byte alone may be a key by itself (Esc,
+// an 8-bit meta Alt key): it waits a little longer than a slow link leaves
+// between the bytes of one key (up to 100 ms), which is about as long as an
+// Esc can wait and still act at once. Two bytes or more are a key under way
+// (ESC [, ESC O, half a character), which nobody types by hand: they wait
+// longer, so that a link may stall inside a key for a while.
+inline constexpr int kLoneByteWaitMs = 120;
+inline constexpr int kSequenceWaitMs = 300;
+int KeyWaitMs(std::string_view pending);
+
+// DecodeKey for bytes of which the last arrived `waited_ms` ago: a prefix of a
+// longer key is kIncomplete until KeyWaitMs has passed, then it is taken as
+// what it is. A prefix too long to be any key is taken at once.
+DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms,
+                          const KeySequenceTable* terminal_keys = nullptr);
+
 }  // namespace bindery
 
 #endif  // BINDERY_PLATFORM_KEY_DECODER_H_

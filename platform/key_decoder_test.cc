@@ -226,6 +226,46 @@ TEST(KeyDecoder, NonKeysAreSwallowedWhole) {
   }
 }
 
+// A byte of a key may come well after the one before it over a slow link. A
+// lone ESC (or a lone byte that may be 8-bit meta) is awaited as long as an
+// Esc can wait and still act at once; once a key is under way, longer.
+TEST(KeyDecoder, WaitsForTheRestOfAKeyByTimeSinceItsLatestByte) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int waited_ms;
+    DecodedKey::Status status;
+    Key key;
+    size_t length;
+  };
+  const DecodedKey::Status wait = DecodedKey::kIncomplete, key = DecodedKey::kKey;
+  const Case cases[] = {
+      {"ESC, nothing yet", "\x1b", 0, wait, {}, 0},
+      {"ESC, 100 ms later: the rest of an arrow may still come", "\x1b", 100, wait, {}, 0},
+      {"ESC, the lone wait over: Esc", "\x1b", kLoneByteWaitMs, key, Char(27), 1},
+      {"ESC [ after the lone wait: still a key under way", "\x1b[", kLoneByteWaitMs, wait, {}, 0},
+      {"ESC [ 250 ms after its latest byte", "\x1b[", 250, wait, {}, 0},
+      {"ESC [ that never went on: Alt-[", "\x1b[", kSequenceWaitMs, key, Ext(0x1A), 2},
+      {"ESC [ 1 ; 5 cut short: Alt-[, the rest typed", "\x1b[1;5", kSequenceWaitMs, key, Ext(0x1A), 2},
+      {"ESC O that never went on: Alt-O", "\x1bO", kSequenceWaitMs, key, Ext(0x18), 2},
+      {"a whole arrow needs no wait", "\x1b[B", 0, key, Ext(0x50), 3},
+      {"raw meta-c alone, nothing yet", "\xe3", 100, wait, {}, 0},
+      {"raw meta-c alone, the lone wait over", "\xe3", kLoneByteWaitMs, key, Ext(0x2E), 1},
+      {"half a character still waiting", "\xe2\x94", 250, wait, {}, 0},
+      {"half a character, never finished", "\xe2\x94", kSequenceWaitMs, DecodedKey::kIgnored, {}, 2},
+      {"too long to be a key: taken at once", "\x1b[" + std::string(40, '1'), 0, key, Ext(0x1A), 2},
+  };
+  for (const Case& c : cases) {
+    DecodedKey d = DecodeKeyAfter(c.bytes, c.waited_ms);
+    EXPECT_EQ(d.status, c.status) << c.what;
+    if (c.status == wait) continue;
+    EXPECT_EQ(d.key, c.key) << c.what;
+    EXPECT_EQ(d.length, c.length) << c.what;
+  }
+  EXPECT_EQ(KeyWaitMs("\x1b"), kLoneByteWaitMs);
+  EXPECT_EQ(KeyWaitMs("\x1b[1"), kSequenceWaitMs);
+}
+
 TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
   const KeySequenceTable table = {{"\x1b[25~", Ext(0x3F)}, {"\x1b[1~x", Ext(0x44)}};
   // A terminal whose description names ESC [ 25 ~ as F5.
