@@ -177,13 +177,24 @@ open_book() {  # TERM inside the pane
   tmux send-keys -t "$session" Enter  # the first section
   wait_for " L:   23 "
 }
+# Waits until the status row's line counter is at least $1 (it may run on).
+wait_counter() {  # line
+  local n
+  for _ in $(seq 1 100); do
+    n=$(row 25 | sed -n 's/^ L: *\([0-9]*\) .*/\1/p')
+    [ -n "$n" ] && [ "$n" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the line counter never reached $1: $(row 25)"
+  return 1
+}
 no_menu() {  # what was pressed
   ! grep -qF "$menu_hint" <<<"$(screen)" || fail "$1 opened the section menu"
 }
 
 open_book vt100
 tmux send-keys -t "$session" KP8
-wait_for " L:   26 "  # it scrolls by itself
+wait_counter 26  # it scrolls by itself
 no_menu "keypad 8 under vt100"
 tmux send-keys -t "$session" Space
 tmux send-keys -t "$session" q
