@@ -105,6 +105,22 @@ std::optional<Key> ModifiedChar(long code, int mods) {
   return Char(c);
 }
 
+// The keypad as CSI-u reports it once a program has asked for every key in
+// that form: its keys have codes of their own from 57399 (keypad 0) on, which
+// mean what the keys of the main block with the same caps mean.
+std::optional<Key> CsiUKeypadKey(long code, int mods) {
+  constexpr long kKeypad0 = 57399;
+  // 0..9, decimal, divide, multiply, subtract, add, Enter, equal, separator.
+  static constexpr std::string_view kChars = "0123456789./*-+\r=,";
+  static constexpr std::array<Nav, 10> kNavKeys = {Nav::kLeft, Nav::kRight, Nav::kUp,  Nav::kDown, Nav::kPgUp,
+                                                   Nav::kPgDn, Nav::kHome,  Nav::kEnd, Nav::kIns,  Nav::kDel};
+  const long i = code - kKeypad0;
+  if (i >= 0 && i < long(kChars.size())) return ModifiedChar(uint8_t(kChars[size_t(i)]), mods);
+  const long nav = i - long(kChars.size());
+  if (nav >= 0 && nav < long(kNavKeys.size())) return NavKey(kNavKeys[size_t(nav)], mods);
+  return std::nullopt;
+}
+
 // The key a "CSI n ~" sequence names, or nothing for numbers that name none.
 std::optional<Key> TildeKey(long n, int mods) {
   switch (n) {
@@ -124,6 +140,24 @@ std::optional<Key> TildeKey(long n, int mods) {
     case 31: case 32: case 33: case 34: return FunctionKey(int(n - 26), mods | kShift);
     default: return std::nullopt;
   }
+}
+
+// The final byte of an application-keypad sequence (ESC O or, in VT52 mode,
+// ESC ?): j..y are * + , - . / and the digits.
+std::optional<Key> KeypadKey(uint8_t final_byte) {
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (final_byte < 'j' || final_byte > 'y') return std::nullopt;
+  return Char(uint8_t(kKeypad[final_byte - 'j']));
+}
+
+// Those sequences are the keypad under every terminal description. The vt100
+// and vt52 descriptions also name them as function keys (kf0, kf5..kf10):
+// those terminals have no keys F5..F10, so a program that asks for them is
+// given the keypad instead. The reader has commands on the digits, so the key
+// caps win; terminals that do have F5..F10 send them as CSI sequences.
+bool IsKeypadSequence(std::string_view seq) {
+  return seq.size() == 3 && uint8_t(seq[0]) == kEscByte && (seq[1] == 'O' || seq[1] == '?') &&
+         KeypadKey(uint8_t(seq[2])).has_value();
 }
 
 DecodedKey Found(Key k, size_t length) { return DecodedKey{DecodedKey::kKey, k, length}; }
@@ -218,7 +252,9 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
       break;
     case '^': k = TildeKey(params[0], kCtrl); break;           // rxvt Ctrl forms
     case '@': k = TildeKey(params[0], kCtrl | kShift); break;  // rxvt Ctrl-Shift forms
-    case 'u': k = ModifiedChar(params[0], mods); break;        // CSI-u
+    case 'u':  // CSI-u
+      k = params[0] > 0x7F ? CsiUKeypadKey(params[0], mods) : ModifiedChar(params[0], mods);
+      break;
     default: break;  // focus reports, keypad centre, anything unknown
   }
   return k ? Found(*k, length) : Ignored(length);
@@ -259,10 +295,17 @@ DecodedKey DecodeSs3(std::string_view b, bool more_may_follow) {
     case 'X': return Found(Char('='), length);
     default: break;
   }
-  // Application keypad: j..y are * + , - . / and the digits.
-  static constexpr char kKeypad[] = "*+,-./0123456789";
-  if (c >= 'j' && c <= 'y') return Found(Char(uint8_t(kKeypad[c - 'j'])), length);
+  if (auto k = KeypadKey(c)) return Found(*k, length);
   return Ignored(length);
+}
+
+// ESC ? ... : the keypad of a terminal in VT52 mode, which has no other
+// sequences of that form.
+DecodedKey DecodeVt52Keypad(std::string_view b, bool more_may_follow) {
+  if (b.size() == 2) return more_may_follow ? Incomplete() : Found(Char(27), 1);
+  if (auto k = KeypadKey(uint8_t(b[2]))) return Found(*k, 3);
+  if (b[2] == 'M') return Found(Char(13), 3);  // keypad Enter
+  return Found(Char(27), 1);
 }
 
 DecodedKey DecodeEscape(std::string_view b, bool more_may_follow) {
@@ -270,10 +313,37 @@ DecodedKey DecodeEscape(std::string_view b, bool more_may_follow) {
   const uint8_t next = uint8_t(b[1]);
   if (next == '[') return DecodeCsi(b, more_may_follow);
   if (next == 'O') return DecodeSs3(b, more_may_follow);
+  if (next == '?') return DecodeVt52Keypad(b, more_may_follow);
   if (next == kEscByte || next >= 0x80) return Found(Char(27), 1);
   if (auto k = AltKey(next)) return Found(*k, 2);
   // Alt with a key the PC gives no scan code: Esc, then the key as typed.
   return Found(Char(27), 1);
+}
+
+// Alt-key as a terminal in 8-bit meta mode sends it: the key's character
+// with bit 7 set. Only bytes from C0 on are taken, the keys from '@' on
+// (letters and a few signs); lower ones are continuation bytes, which a
+// character cut short leaves behind.
+std::optional<Key> MetaByteKey(uint8_t b) {
+  if (b < 0xC0) return std::nullopt;
+  return AltKey(uint8_t(b & 0x7F));
+}
+
+// The same in UTF-8, as such a terminal sends it under a UTF-8 locale: the
+// character 0x80 | letter. Only letters, and only characters that code page
+// 437 lacks, so that no character a field could take is turned into a key.
+std::optional<Key> MetaCharKey(char32_t cp) {
+  if (cp < 0xC0 || cp > 0xFF) return std::nullopt;
+  const uint8_t c = uint8_t(cp - 0x80);
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (!letter || UnicodeToCp437(cp).has_value()) return std::nullopt;
+  return AltKey(c);
+}
+
+// A byte that begins no character where it stands: 8-bit meta, or nothing.
+DecodedKey StrayByte(uint8_t b) {
+  if (auto k = MetaByteKey(b)) return Found(*k, 1);
+  return Ignored(1);
 }
 
 DecodedKey DecodeUtf8(std::string_view b, bool more_may_follow) {
@@ -290,18 +360,22 @@ DecodedKey DecodeUtf8(std::string_view b, bool more_may_follow) {
     len = 4;
     cp = lead & 0x07;
   } else {
-    return Ignored(1);
+    return StrayByte(lead);
   }
   for (size_t i = 1; i < len; ++i) {
-    if (i >= b.size()) return more_may_follow ? Incomplete() : Ignored(b.size());
+    if (i >= b.size()) {
+      if (more_may_follow) return Incomplete();
+      return i == 1 ? StrayByte(lead) : Ignored(b.size());
+    }
     const uint8_t c = uint8_t(b[i]);
-    if ((c & 0xC0) != 0x80) return Ignored(i);
+    if ((c & 0xC0) != 0x80) return i == 1 ? StrayByte(lead) : Ignored(i);
     cp = (cp << 6) | (c & 0x3F);
   }
   // Only characters of the upper half can be typed: the glyphs of the
   // control range stand for control codes, which no typed text should carry.
   auto byte = UnicodeToCp437(cp);
   if (byte && *byte >= 0x80) return Found(Char(*byte), len);
+  if (auto k = MetaCharKey(cp)) return Found(*k, len);
   return Ignored(len);
 }
 
@@ -317,7 +391,7 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
       bool longer_possible = false;
       for (const auto& entry : *terminal_keys) {
         const std::string& seq = entry.first;
-        if (seq.size() < 2 || uint8_t(seq[0]) != kEscByte) continue;
+        if (seq.size() < 2 || uint8_t(seq[0]) != kEscByte || IsKeypadSequence(seq)) continue;
         if (bytes.substr(0, seq.size()) == seq) {
           if (best == nullptr || seq.size() > best->first.size()) best = &entry;
         } else if (seq.size() > bytes.size() && std::string_view(seq).substr(0, bytes.size()) == bytes) {
@@ -329,10 +403,27 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
     }
     return DecodeEscape(bytes, more_may_follow);
   }
+  // LF is Enter too: the keypad's Enter sends it on some terminals (the
+  // Linux console's type inside tmux), and no command wants Ctrl-J. A
+  // terminal in newline mode sends CR LF for one press.
+  if (first == '\r' || first == '\n') {
+    const bool crlf = first == '\r' && bytes.size() >= 2 && bytes[1] == '\n';
+    return Found(Char(13), crlf ? 2 : 1);
+  }
   if (first == 0x7F || first == 0x08) return Found(Char(8), 1);
   if (first == 0x00) return Found(Ext(0x03), 1);  // Ctrl-@, as the PC gives it
   if (first < 0x80) return Found(Char(first), 1);
   return DecodeUtf8(bytes, more_may_follow);
+}
+
+int KeyWaitMs(std::string_view pending) { return pending.size() <= 1 ? kLoneByteWaitMs : kSequenceWaitMs; }
+
+DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms, const KeySequenceTable* terminal_keys) {
+  // No key is this long (the longest are mouse reports, never asked for):
+  // bytes that would still be waiting are no sequence.
+  constexpr size_t kLongestKey = 32;
+  const bool more_may_follow = waited_ms < KeyWaitMs(bytes) && bytes.size() < kLongestKey;
+  return DecodeKey(bytes, more_may_follow, terminal_keys);
 }
 
 }  // namespace bindery

@@ -7,9 +7,22 @@
 // the xterm family (CSI and SS3 sequences with the ";m" modifier parameter, as
 // tmux, screen, xterm and most emulators send them), the Linux console's F1-F5,
 // rxvt's Ctrl forms, the CSI-u and modifyOtherKeys forms of modified keys,
-// ESC + key as Alt + key, and UTF-8 text (characters in code page 437 only).
-// A caller may also pass the sequences its terminal description names, which
-// are tried first.
+// ESC + key as Alt + key, Alt as 8-bit meta, and UTF-8 text (characters in
+// code page 437 only). A caller may also pass the sequences its terminal
+// description names, which are tried first.
+//
+// What a caller may rely on beyond the PC codes:
+// - The keypad means what its key caps say in every mode a terminal puts it
+//   in: digits in numeric mode, ESC O j..y in application mode, ESC ? j..y in
+//   VT52 mode, the keypad codes of CSI-u. A terminal description that names
+//   those sequences as function keys (vt100's kf5..kf10 are the application
+//   keypad, since a VT100 has no F5..F10) does not change that.
+// - Enter arrives as 13 whether the terminal sends CR, LF or CR LF; no key
+//   reaches the reader as 10.
+// - Alt-letter sent as 8-bit meta arrives as Alt-letter: the raw byte
+//   0x80 | letter where it cannot be UTF-8, and the UTF-8 form of that
+//   character where code page 437 has no such character (so it can never be
+//   typed text: U+00E3 is Alt-C, while U+00E9, meta-i, stays the letter e acute).
 #ifndef BINDERY_PLATFORM_KEY_DECODER_H_
 #define BINDERY_PLATFORM_KEY_DECODER_H_
 
@@ -43,6 +56,23 @@ using KeySequenceTable = std::vector<std::pair<std::string, Key>>;
 // is never kIncomplete. Any result other than kIncomplete has length >= 1.
 DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
                      const KeySequenceTable* terminal_keys = nullptr);
+
+// How long bytes that decode as kIncomplete wait for the rest, counted from
+// the arrival of the last of them. One byte alone may be a key by itself (Esc,
+// an 8-bit meta Alt key): it waits a little longer than a slow link leaves
+// between the bytes of one key (up to 100 ms), which is about as long as an
+// Esc can wait and still act at once. Two bytes or more are a key under way
+// (ESC [, ESC O, half a character), which nobody types by hand: they wait
+// longer, so that a link may stall inside a key for a while.
+inline constexpr int kLoneByteWaitMs = 120;
+inline constexpr int kSequenceWaitMs = 300;
+int KeyWaitMs(std::string_view pending);
+
+// DecodeKey for bytes of which the last arrived `waited_ms` ago: a prefix of a
+// longer key is kIncomplete until KeyWaitMs has passed, then it is taken as
+// what it is. A prefix too long to be any key is taken at once.
+DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms,
+                          const KeySequenceTable* terminal_keys = nullptr);
 
 }  // namespace bindery
 

@@ -88,6 +88,20 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
       {"modifyOtherKeys Alt-c", "\x1b[27;3;99~", Ext(0x2E)},
       {"keypad Enter", "\x1bOM", Char(13)},
       {"keypad 7", "\x1bOw", Char('7')},
+      {"keypad 0", "\x1bOp", Char('0')},
+      {"keypad comma", "\x1bOl", Char(',')},
+      {"keypad minus", "\x1bOm", Char('-')},
+      {"keypad 8 with Shift", "\x1bO2x", Char('8')},
+      {"VT52 mode keypad 8", "\x1b?x", Char('8')},
+      {"VT52 mode keypad Enter", "\x1b?M", Char(13)},
+      {"CSI-u keypad 8", "\x1b[57407u", Char('8')},
+      {"CSI-u keypad Enter", "\x1b[57414u", Char(13)},
+      {"CSI-u keypad separator", "\x1b[57416u", Char(',')},
+      {"CSI-u keypad Up", "\x1b[57419u", Ext(0x48)},
+      {"CSI-u keypad Ctrl-PgDn", "\x1b[57422;5u", Ext(0x76)},
+      {"CSI-u keypad Delete", "\x1b[57426u", Ext(0x53)},
+      {"LF as Enter", "\n", Char(13)},
+      {"CR LF in newline mode: one Enter", "\r\n", Char(13)},
       {"e acute", "\xc3\xa9", Char(0x82)},
       {"box line", "\xe2\x94\x82", Char(0xB3)},
   };
@@ -97,6 +111,43 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
     EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
     EXPECT_EQ(d.length, c.bytes.size()) << c.what;
   }
+}
+
+// Alt-letter from a terminal that sets bit 7 for Alt (8-bit meta): the raw
+// byte, and its UTF-8 form under a UTF-8 locale where that character cannot
+// be typed text. Characters a field can take stay characters.
+TEST(KeyDecoder, EightBitMetaIsAltWhereItCannotBeText) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Key key;
+    size_t length;  // a raw byte is one key; what follows it is the next
+  };
+  const Case cases[] = {
+      {"raw meta-c, then a key", "\xe3q", Ext(0x2E), 1},
+      {"raw meta-c twice", "\xe3\xe3", Ext(0x2E), 1},
+      {"raw meta-C, then a key", "\xc3" "A", Ext(0x2E), 1},
+      {"raw meta-x (never UTF-8)", "\xf8", Ext(0x2D), 1},
+      {"raw meta-A (never UTF-8)", "\xc1", Ext(0x1E), 1},
+      {"UTF-8 meta-c, a with tilde", "\xc3\xa3", Ext(0x2E), 2},
+      {"UTF-8 meta-C, A with tilde", "\xc3\x83", Ext(0x2E), 2},
+      {"UTF-8 meta-x, o with stroke", "\xc3\xb8", Ext(0x2D), 2},
+      {"UTF-8 meta-i is e acute", "\xc3\xa9", Char(0x82), 2},
+      {"UTF-8 meta-g is c cedilla", "\xc3\xa7", Char(0x87), 2},
+      {"UTF-8 meta-w is the division sign", "\xc3\xb7", Char(0xF6), 2},
+  };
+  for (const Case& c : cases) {
+    DecodedKey d = DecodeKey(c.bytes, true);
+    EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
+    EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
+    EXPECT_EQ(d.length, c.length) << c.what;
+  }
+  // A lone raw byte that may begin a character waits; when nothing follows it
+  // is the Alt key.
+  EXPECT_EQ(DecodeKey("\xe3", true).status, DecodedKey::kIncomplete);
+  EXPECT_EQ(DecodeKey("\xe3", false).key, Ext(0x2E));
+  // Continuation bytes left over from a cut character are no keys.
+  EXPECT_EQ(DecodeKey("\xa3", true).status, DecodedKey::kIgnored);
 }
 
 // Bytes that arrive as one read hold several keys; each decode takes one.
@@ -175,6 +226,46 @@ TEST(KeyDecoder, NonKeysAreSwallowedWhole) {
   }
 }
 
+// A byte of a key may come well after the one before it over a slow link. A
+// lone ESC (or a lone byte that may be 8-bit meta) is awaited as long as an
+// Esc can wait and still act at once; once a key is under way, longer.
+TEST(KeyDecoder, WaitsForTheRestOfAKeyByTimeSinceItsLatestByte) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int waited_ms;
+    DecodedKey::Status status;
+    Key key;
+    size_t length;
+  };
+  const DecodedKey::Status wait = DecodedKey::kIncomplete, key = DecodedKey::kKey;
+  const Case cases[] = {
+      {"ESC, nothing yet", "\x1b", 0, wait, {}, 0},
+      {"ESC, 100 ms later: the rest of an arrow may still come", "\x1b", 100, wait, {}, 0},
+      {"ESC, the lone wait over: Esc", "\x1b", kLoneByteWaitMs, key, Char(27), 1},
+      {"ESC [ after the lone wait: still a key under way", "\x1b[", kLoneByteWaitMs, wait, {}, 0},
+      {"ESC [ 250 ms after its latest byte", "\x1b[", 250, wait, {}, 0},
+      {"ESC [ that never went on: Alt-[", "\x1b[", kSequenceWaitMs, key, Ext(0x1A), 2},
+      {"ESC [ 1 ; 5 cut short: Alt-[, the rest typed", "\x1b[1;5", kSequenceWaitMs, key, Ext(0x1A), 2},
+      {"ESC O that never went on: Alt-O", "\x1bO", kSequenceWaitMs, key, Ext(0x18), 2},
+      {"a whole arrow needs no wait", "\x1b[B", 0, key, Ext(0x50), 3},
+      {"raw meta-c alone, nothing yet", "\xe3", 100, wait, {}, 0},
+      {"raw meta-c alone, the lone wait over", "\xe3", kLoneByteWaitMs, key, Ext(0x2E), 1},
+      {"half a character still waiting", "\xe2\x94", 250, wait, {}, 0},
+      {"half a character, never finished", "\xe2\x94", kSequenceWaitMs, DecodedKey::kIgnored, {}, 2},
+      {"too long to be a key: taken at once", "\x1b[" + std::string(40, '1'), 0, key, Ext(0x1A), 2},
+  };
+  for (const Case& c : cases) {
+    DecodedKey d = DecodeKeyAfter(c.bytes, c.waited_ms);
+    EXPECT_EQ(d.status, c.status) << c.what;
+    if (c.status == wait) continue;
+    EXPECT_EQ(d.key, c.key) << c.what;
+    EXPECT_EQ(d.length, c.length) << c.what;
+  }
+  EXPECT_EQ(KeyWaitMs("\x1b"), kLoneByteWaitMs);
+  EXPECT_EQ(KeyWaitMs("\x1b[1"), kSequenceWaitMs);
+}
+
 TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
   const KeySequenceTable table = {{"\x1b[25~", Ext(0x3F)}, {"\x1b[1~x", Ext(0x44)}};
   // A terminal whose description names ESC [ 25 ~ as F5.
@@ -186,6 +277,31 @@ TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
   EXPECT_EQ(DecodeKey("\x1b[1~x", true, &table).key, Ext(0x44));
   // Sequences it does not list decode as usual.
   EXPECT_EQ(DecodeKey("\x1b[1;5D", true, &table).key, Ext(0x73));
+}
+
+// vt100's description names the application keypad kf0 and kf5..kf10 (and
+// vt52's its VT52 form): keypad 8 must still set speed 8, not open the menu
+// as F10. What else such a description names is taken as before.
+TEST(KeyDecoder, KeypadMeansItsCapsWhateverTheDescriptionNames) {
+  const KeySequenceTable vt100 = {
+      {"\x1bOP", Ext(0x3B)}, {"\x1bOt", Ext(0x3F)}, {"\x1bOu", Ext(0x40)}, {"\x1bOv", Ext(0x41)},
+      {"\x1bOl", Ext(0x42)}, {"\x1bOw", Ext(0x43)}, {"\x1bOx", Ext(0x44)}, {"\x1bOy", Ext(0x44)},
+      {"\x1b?t", Ext(0x3F)}, {"\x1b?x", Ext(0x43)}, {"\x1b" "A", Ext(0x48)},
+  };
+  const std::vector<SequenceCase> cases = {
+      {"keypad 4", "\x1bOt", Char('4')}, {"keypad 5", "\x1bOu", Char('5')},
+      {"keypad 6", "\x1bOv", Char('6')}, {"keypad comma", "\x1bOl", Char(',')},
+      {"keypad 7", "\x1bOw", Char('7')}, {"keypad 8", "\x1bOx", Char('8')},
+      {"keypad 9", "\x1bOy", Char('9')}, {"VT52 keypad 4", "\x1b?t", Char('4')},
+      {"VT52 keypad 8", "\x1b?x", Char('8')}, {"PF1 stays F1", "\x1bOP", Ext(0x3B)},
+      {"VT52 Up from the description", "\x1b" "A", Ext(0x48)},
+  };
+  for (const SequenceCase& c : cases) {
+    DecodedKey d = DecodeKey(c.bytes, true, &vt100);
+    EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
+    EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
+    EXPECT_EQ(d.length, c.bytes.size()) << c.what;
+  }
 }
 
 }  // namespace

@@ -36,11 +36,6 @@
 namespace bindery {
 namespace {
 
-// How long a lone ESC waits for the rest of a key sequence before it counts as
-// the Esc key. Terminals send a sequence in one write, so a short wait is
-// enough, and Esc still feels immediate.
-constexpr int kEscapeWaitMs = 25;
-
 constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
 constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
@@ -219,7 +214,7 @@ class TerminalBackend : public ConsoleBackend {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     curs_set(0);
-    set_escdelay(kEscapeWaitMs);
+    set_escdelay(kLoneByteWaitMs);
 
     const char* no_color = std::getenv("NO_COLOR");
     const bool colour_wanted = no_color == nullptr || no_color[0] == '\0';
@@ -523,6 +518,7 @@ class TerminalBackend : public ConsoleBackend {
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n > 0) {
       input_.append(buf, size_t(n));
+      escape_since_.reset();  // a key under way waits from its latest byte on
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
@@ -542,20 +538,22 @@ class TerminalBackend : public ConsoleBackend {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
   }
 
+  // Milliseconds since the latest byte of an incomplete sequence arrived.
+  int EscapeWaited() const {
+    if (!escape_since_) return 0;
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *escape_since_).count());
+  }
+
   // Milliseconds left for an incomplete sequence to complete, or -1 when none
   // is waiting.
   int EscapeWaitLeft() const {
     if (!escape_since_) return -1;
-    const auto waited = Clock::now() - *escape_since_;
-    const auto left = std::chrono::milliseconds(kEscapeWaitMs) -
-                      std::chrono::duration_cast<std::chrono::milliseconds>(waited);
-    return std::max(0, int(left.count()));
+    return std::max(0, KeyWaitMs(input_) - EscapeWaited());
   }
 
   void DecodeBuffered() {
     while (!input_.empty()) {
-      const bool more_may_follow = !escape_since_ || EscapeWaitLeft() > 0;
-      const DecodedKey d = DecodeKey(input_, more_may_follow, &terminal_keys_);
+      const DecodedKey d = DecodeKeyAfter(input_, EscapeWaited(), &terminal_keys_);
       if (d.status == DecodedKey::kIncomplete) {
         if (!escape_since_) escape_since_ = Clock::now();
         return;
@@ -587,7 +585,7 @@ class TerminalBackend : public ConsoleBackend {
   KeySequenceTable terminal_keys_;
   std::string input_;  // bytes read and not yet decoded
   std::deque<Key> ready_;
-  std::optional<Clock::time_point> escape_since_;  // an incomplete sequence waits since then
+  std::optional<Clock::time_point> escape_since_;  // an incomplete sequence's latest byte came then
 };
 
 }  // namespace
