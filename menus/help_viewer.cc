@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/process.h"
 #include "screen/keyboard.h"
@@ -27,6 +28,8 @@ constexpr int kInnerWidth = kScreenColumns - 2;
 // What one line may hold; the rest of a longer line is read and dropped, so a
 // file that is not text at all cannot make us hold it whole in memory.
 constexpr size_t kMaxHelpLine = 255;
+// The panel shows at most the screen's height less four lines.
+constexpr int kMaxHelpRows = 255 - 4;
 
 std::string HelpFileIn(const fs::path& dir) {
   std::error_code ec;
@@ -111,24 +114,31 @@ void HelpViewer(Reader& r) {
     return;
   }
 
+  // As many lines as the tallest screen shows, kept so that the panel can be
+  // drawn again at another height while it is open.
+  std::vector<std::string> lines;
+  std::string line;
+  while (int(lines.size()) < kMaxHelpRows && ReadHelpLine(in, line)) lines.push_back(line);
+  in.close();
+
   const bool colour = IsColour(r.screen);
   const int fg = colour ? 15 : 7;
   const int bg = colour ? 1 : 0;
-  const int rows = r.view.screen_rows;
-  FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
-  DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
-  WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
-
-  // Rows 3 to rows - 2: a blank row inside the frame above and below.
-  std::string line;
-  for (int n = 0; n <= rows - 5 && ReadHelpLine(in, line);) {
-    ++n;
-    WriteHelpLine(r, n + 2, line, fg, bg);
+  auto draw = [&] {
+    const int rows = r.view.screen_rows;
+    FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
+    DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
+    // Rows 3 to rows - 2: a blank row inside the frame above and below.
+    for (int n = 1; n <= rows - 4 && n <= int(lines.size()); ++n)
+      WriteHelpLine(r, n + 2, lines[size_t(n - 1)], fg, bg);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
+  };
+  draw();
+  {
+    const LayoutScope layout = KeepLaidOut(r, draw);
+    GetKey(r.screen);
   }
-  in.close();
-
-  WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
-  GetKey(r.screen);
   DrawBars(r);
   Redraw(r);
 }
