@@ -112,25 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = Scratch().File("book.CFG");
 
-  std::vector<Event> events = ParseEvents(data + 1, size - 1);
+  // Keys and resizes are all queued: a command reads the keys it needs from
+  // the queue, as from a fast typist, and a resize reaches whatever view waits
+  // for the next key.
+  for (const Event& e : ParseEvents(data + 1, size - 1)) {
+    if (e.resize)
+      tr.backend->PushResize(e.rows);
+    else
+      tr.backend->Push(e.key);
+  }
   try {
     ApplyStartupColours(r);
+    DrawBars(r);
     Redraw(r);
-    size_t i = 0;
-    while (i < events.size()) {
-      if (events[i].resize) {
-        tr.backend->SetRows(events[i].rows);
-        ++i;
-        continue;
-      }
-      // The keys up to the next resize are all queued: a command reads the
-      // ones it needs from the queue, as from a fast typist.
-      size_t end = i;
-      while (end < events.size() && !events[end].resize) tr.backend->Push(events[end++].key);
-      i = end;
-      while (tr.backend->Pending() > 0)
-        if (!HandleKey(r, tr.backend->ReadKey())) return 0;
-    }
+    KeyLoop(r);
   } catch (const ScriptExhausted&) {
     // A command was still waiting for a key: the run ends there.
   } catch (const ProgramExit&) {

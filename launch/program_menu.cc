@@ -32,6 +32,13 @@ bool IsEntryLine(const Reader& r, int n) {
   return IsProgramEntry(text, kind);
 }
 
+// Paints the whole row of line `at` in the highlight colour.
+void Highlight(Reader& r, int at) {
+  const int row = at - FirstVisible(r) + 2;
+  const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
+  SetAttrAt(r.screen, 1, row, attr, kScreenColumns);
+}
+
 // Moves the highlight from line `at` to the next entry in direction dir,
 // wrapping round the visible lines; returns the new line.
 int StepHighlight(Reader& r, int at, int dir) {
@@ -44,9 +51,7 @@ int StepHighlight(Reader& r, int at, int dir) {
     if (at < first) at = last;
     if (IsEntryLine(r, at)) break;
   }
-  const int row = at - first + 2;
-  const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
-  SetAttrAt(r.screen, 1, row, attr, kScreenColumns);
+  Highlight(r, at);
   return at;
 }
 
@@ -55,6 +60,16 @@ int ChooseEntry(Reader& r) {
   const uint8_t hint_attr = IsColour(r.screen) ? MakeAttr(14, 4) : MakeAttr(0, 7);
   WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, kMenuHint);
   int at = StepHighlight(r, FirstVisible(r) - 1, +1);
+  // The text view beneath is drawn again at the new height; the hint goes on
+  // its new bottom row, and an entry that a lower screen no longer shows
+  // gives the highlight to the first one still visible.
+  const LayoutScope layout = KeepLaidOut(r, [&] {
+    WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, kMenuHint);
+    if (at <= LastVisible(r))
+      Highlight(r, at);
+    else
+      at = StepHighlight(r, FirstVisible(r) - 1, +1);
+  });
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     const bool ext = r.screen.extended_key;
@@ -62,13 +77,13 @@ int ChooseEntry(Reader& r) {
     if (ext && (key == scan::kDown || key == scan::kRight)) at = StepHighlight(r, at, +1);
     // Enter, Esc and X end the menu whatever their kind; only the plain keys
     // run the entry, so a function key that happens to share a code leaves.
-    if (key == ch::kEnter || key == ch::kEsc || key == 'X') return (!ext && key != ch::kEsc) ? at : 0;
+    if (key == ch::kEnter || key == ch::kEsc || key == 'X')
+      return (!ext && key != ch::kEsc && IsEntryLine(r, at)) ? at : 0;
   }
 }
 
 void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
   ScreenSetup(r);
-  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
   std::vector<std::string> lines;
   if (result == exec_code::kNotFound) {
     lines = {e.upper_name + " not found.  Press any key."};
@@ -78,8 +93,13 @@ void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
   } else {
     lines = {"Cannot execute " + e.upper_name + "   Press any key."};
   }
-  for (size_t i = 0; i < lines.size(); ++i)
-    WriteCentredClipped(r.screen, 1, kScreenColumns, 10 + int(i), kMessageFg, kMessageBg, lines[i]);
+  auto show = [&] {
+    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+    for (size_t i = 0; i < lines.size(); ++i)
+      WriteCentredClipped(r.screen, 1, kScreenColumns, 10 + int(i), kMessageFg, kMessageBg, lines[i]);
+  };
+  show();
+  const LayoutScope layout = KeepLaidOut(r, show);
   GetKey(r.screen);
 }
 
@@ -105,7 +125,11 @@ void LaunchEntry(Reader& r, std::string_view text) {
     const bool asked = r.launch.terminal_handed_over && r.con().Backend().PauseWhileSuspended(kReturnPrompt);
     TakeTerminalBack(r);
     if (!asked) {
-      WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
+      auto ask = [&] {
+        WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
+      };
+      ask();
+      const LayoutScope layout = KeepLaidOut(r, ask);
       GetKey(r.screen);
     }
   }

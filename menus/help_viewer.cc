@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/process.h"
@@ -33,6 +33,8 @@ constexpr size_t kMaxHelpLine = 255;
 // How much of the file is looked at to tell UTF-8 from code page 437; a help
 // file is a screenful, and this is plenty more.
 constexpr size_t kMaxHelpRead = 1 << 20;
+// The panel shows at most the screen's height less four lines.
+constexpr int kMaxHelpRows = 255 - 4;
 
 std::string HelpFileIn(const fs::path& dir) {
   for (const char* name : kHelpNames) {
@@ -132,21 +134,29 @@ void HelpViewer(Reader& r) {
     return;
   }
 
+  // As many lines as the tallest screen shows, kept so that the panel can be
+  // drawn again at another height while it is open.
+  const std::vector<std::string> lines = ReadHelpLines(in, size_t(kMaxHelpRows));
+  in.close();
+
   const bool colour = IsColour(r.screen);
   const int fg = colour ? 15 : 7;
   const int bg = colour ? 1 : 0;
-  const int rows = r.view.screen_rows;
-  FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
-  DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
-  WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
-
-  // Rows 3 to rows - 2: a blank row inside the frame above and below.
-  const std::vector<std::string> lines = ReadHelpLines(in, size_t(std::max(rows - 4, 0)));
-  in.close();
-  for (size_t n = 0; n < lines.size(); ++n) WriteHelpLine(r, int(n) + 3, lines[n], fg, bg);
-
-  WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
-  GetKey(r.screen);
+  auto draw = [&] {
+    const int rows = r.view.screen_rows;
+    FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
+    DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
+    // Rows 3 to rows - 2: a blank row inside the frame above and below.
+    for (int n = 1; n <= rows - 4 && n <= int(lines.size()); ++n)
+      WriteHelpLine(r, n + 2, lines[size_t(n - 1)], fg, bg);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
+  };
+  draw();
+  {
+    const LayoutScope layout = KeepLaidOut(r, draw);
+    GetKey(r.screen);
+  }
   DrawBars(r);
   Redraw(r);
 }

@@ -147,21 +147,19 @@ int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
   return sel;
 }
 
-// The terminal may change height while the list waits for a key; the list is
-// then laid out again on the new screen, as the text view does.
-bool ClearForNewHeight(Reader& r, const ListColours& c) {
-  if (!AdoptDisplayHeight(r)) return false;
-  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
-  return true;
-}
-
 // The Esc box. True when the reader confirmed the quit.
 bool ConfirmQuit(Reader& r, const ListColours& c) {
-  int mid = r.view.screen_rows / 2;
-  if (r.book.BannerLineCount() < 3) --mid;
-  FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
-  DrawBox(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, 2);
-  WriteAt(r.screen, 35, mid + 2, c.normal, kQuitQuestion);
+  int mid = 0;
+  // The box stands in the middle of the screen, of a new height too.
+  auto draw = [&] {
+    mid = r.view.screen_rows / 2;
+    if (r.book.BannerLineCount() < 3) --mid;
+    FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
+    DrawBox(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, 2);
+    WriteAt(r.screen, 35, mid + 2, c.normal, kQuitQuestion);
+  };
+  draw();
+  const LayoutScope layout = KeepLaidOut(r, draw);
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     // A scan code can equal a letter (PgDn is 'Q'); only typed answers count.
@@ -227,12 +225,15 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
   if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;
 
   const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
-  ClearForNewHeight(r, c);
   ListLayout layout = DrawListScreen(r, c);
+  // A new height clears the screen; the list is drawn on it as it was.
+  const LayoutScope keep = KeepLaidOut(r, [&] {
+    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
+    layout = DrawListScreen(r, c);
+  });
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     const bool extended = r.screen.extended_key;
-    if (ClearForNewHeight(r, c)) layout = DrawListScreen(r, c);
     DrawItem(r, layout, r.menu.selection, c.normal);
     if (extended) {
       r.menu.selection = uint8_t(MoveSelection(layout, n, r.menu.selection, key));

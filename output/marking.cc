@@ -68,9 +68,14 @@ void ChooseOutputRange(Reader& r) {
   WriteAt(r.screen, 1, status, r.colours.prompt, std::string(kScreenColumns, ' '));
 
   uint8_t answer = 'M';
-  if (r.book.OutputLevel() != kMarkedOnlyLevel)
+  if (r.book.OutputLevel() != kMarkedOnlyLevel) {
+    // The question stands on a blank status row, at a new height too.
+    const LayoutScope layout = KeepLaidOut(r, [&r] {
+      WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, std::string(kScreenColumns, ' '));
+    });
     answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
                        m.marking_on ? 'M' : 'S', "WSCM");
+  }
   if (answer == 27) {
     r.prompt_exit_key = 27;
   } else {

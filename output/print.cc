@@ -158,14 +158,18 @@ void NotReady(Reader& r) {
 
 void AskYesNo(Reader& r, std::string_view question, bool& answer) {
   Console& con = r.con();
-  const int status = r.view.screen_rows;
-  con.SetTextAttr(r.colours.prompt);
-  MoveCursor(r.screen, 1, status);
   std::string text = " " + std::string(question) + " ? (Y/N) ";
   text += answer ? "Y " : "N ";
-  WriteAtCursor(r, text);
-  MoveCursor(r.screen, con.CursorColumn() - 2, status);
+  auto ask = [&] {
+    const int status = r.view.screen_rows;
+    con.SetTextAttr(r.colours.prompt);
+    MoveCursor(r.screen, 1, status);
+    WriteAtCursor(r, text);
+    MoveCursor(r.screen, con.CursorColumn() - 2, status);
+  };
+  ask();
   CursorOn(r.screen);
+  const LayoutScope layout = KeepLaidOut(r, ask);
   for (;;) {
     const uint8_t k = GetKey(r.screen);
     if (r.screen.extended_key) continue;
@@ -211,7 +215,8 @@ void Print(Reader& r) {
   DrawBars(r);
   AskYesNo(r, "Pause after each page", pause_after_page);
   AskYesNo(r, "Use alternative line drawing characters", p.alt_line_drawing);
-  WriteAt(r.screen, 1, r.view.screen_rows, MakeAttr(14, 1), kPrintingLine);
+  auto show_printing = [&r] { WriteAt(r.screen, 1, r.view.screen_rows, MakeAttr(14, 1), kPrintingLine); };
+  show_printing();
 
   // The printer is told the page length the reader settled on, not the one
   // offered at first.
@@ -222,7 +227,10 @@ void Print(Reader& r) {
     NotReady(r);
     return;
   }
-  Printout(r, channel, pause_after_page).Run();
+  {
+    const LayoutScope layout = KeepLaidOut(r, show_printing);
+    Printout(r, channel, pause_after_page).Run();
+  }
   channel.Close();
   DrawBars(r);
 }

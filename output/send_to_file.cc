@@ -94,7 +94,9 @@ void SendToFile(Reader& r) {
 
   std::string banner = " . . . sending text to " + UpperCaseText(name) + " ";
   if (banner.size() > size_t(kScreenColumns)) banner.resize(kScreenColumns);
-  WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner);
+  auto show_banner = [&] { WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner); };
+  show_banner();
+  const LayoutScope layout = KeepLaidOut(r, show_banner);
 
   // A write failure keeps what reached the file; the file is closed before
   // the message waits for a key, so nothing can undo those lines.

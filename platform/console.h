@@ -6,11 +6,21 @@
 // The terminal back end (terminal_backend.h) sends the cells that changed to a
 // real terminal; the headless back end (headless_backend.h) keeps a scripted
 // key queue for tests.
+//
+// The display may change size at any time. The views drawn on the console
+// (the reading screen, a menu, a box, a prompt) each register how they draw
+// themselves with a LayoutScope while they are open; when the display has
+// changed size, the next wait for a key (ReadKey, KeyWaiting, Pause) lays
+// the screen out again at once from those, so that no view needs a size
+// check of its own. While the display is smaller than 80 x 24 the wait shows
+// one line that says so instead, and drops the keys typed meanwhile.
 #ifndef BINDERY_PLATFORM_CONSOLE_H_
 #define BINDERY_PLATFORM_CONSOLE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +29,12 @@
 namespace bindery {
 
 inline constexpr int kScreenColumns = 80;
+// The smallest display the book is shown on.
+inline constexpr int kMinScreenRows = 24;
+
+// What a back end's ReadKey returns, instead of a key, while a change of the
+// display's size waits to be taken with TakeSizeChange. No keyboard gives it.
+inline constexpr Key kSizeChangedKey = Ext(0xFF);
 
 struct Cell {
   uint8_t ch = ' ';
@@ -33,14 +49,21 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Height of the display now, in rows.
   virtual int Rows() = 0;
+  // Width of the display now, in columns.
+  virtual int Columns() { return kScreenColumns; }
+  // True once for each change of the display's size (false again until the
+  // next change).
+  virtual bool TakeSizeChange() { return false; }
   // False on a display without colours: attributes are then shown as
   // bold / reverse / underline.
   virtual bool IsColour() = 0;
   // True when a key is waiting. Never blocks and consumes nothing.
   virtual bool KeyWaiting() = 0;
-  // Waits for a key without using the CPU.
+  // Waits for a key without using the CPU; returns kSizeChangedKey at once
+  // while a size change waits to be taken.
   virtual Key ReadKey() = 0;
-  // Waits ms milliseconds; a key arriving may end the wait early.
+  // Waits ms milliseconds; a key arriving or a size change may end the wait
+  // early.
   virtual void Pause(int ms) = 0;
   // Shows the buffer (only what changed since the last call reaches the display).
   virtual void Present(const Console& console) = 0;
@@ -98,14 +121,24 @@ class Console {
   // (dir -1, top row blank), blanks in the current text attribute.
   void ScrollRows(int top, int bottom, int dir);
 
-  // Shows the buffer, then answers / waits through the back end.
+  // Shows the buffer, then answers / waits through the back end. Each first
+  // follows a change of the display's size (see LayoutScope), so KeyWaiting
+  // blocks while the display is too small for the book. ReadKey never
+  // returns kSizeChangedKey; Pause lasts its full time across a resize.
   void Present();
   bool KeyWaiting();
   Key ReadKey();
   void Pause(int ms);
 
  private:
+  friend class LayoutScope;
+  void FollowDisplaySize();
+  void LayOutForNewSize();
+  bool DisplayTooSmall();
+  void WaitUntilBigEnough();
+
   std::unique_ptr<ConsoleBackend> backend_;
+  std::vector<std::function<void()>> layouts_;  // the open views, oldest first
   int rows_ = 25;
   std::vector<Cell> cells_;
   Cell scratch_;
@@ -113,6 +146,31 @@ class Console {
   uint8_t cursor_start_ = 6, cursor_end_ = 7;
   uint8_t text_attr_ = 0x07;
 };
+
+// Registers how an open view draws itself, for as long as the scope lives
+// (scopes end in the reverse order of their start, as the views close).
+//
+// After the display changed size the console makes its buffer the display's
+// height (80 columns, blank) and calls every registered function, the oldest
+// first: each view draws itself over what the views beneath it drew, so a
+// box or a prompt needs to draw only itself. The console's text attribute is
+// kept across them, and each starts with the cursor where the resize found
+// it; a view that shows the cursor places it (the last one's place stays).
+// With no view registered the buffer keeps its height and contents: its
+// owner follows Rows() itself.
+class LayoutScope {
+ public:
+  LayoutScope(Console& console, std::function<void()> lay_out);
+  ~LayoutScope();
+  LayoutScope(const LayoutScope&) = delete;
+  LayoutScope& operator=(const LayoutScope&) = delete;
+
+ private:
+  Console& console_;
+};
+
+// The line shown while the display is smaller than the book needs.
+std::string TooSmallMessage(int rows, int columns);
 
 }  // namespace bindery
 

@@ -1,12 +1,14 @@
-// A back end without a terminal: a fixed display size, a colour or monochrome
-// flag and a scripted queue of keys. Tests drive the reader through it and read
-// the console's cell buffer.
+// A back end without a terminal: a display size, a colour or monochrome flag
+// and a scripted queue of keys, in which a change of the display's size may
+// stand between two keys. Tests drive the reader through it and read the
+// console's cell buffer.
 #ifndef BINDERY_PLATFORM_HEADLESS_BACKEND_H_
 #define BINDERY_PLATFORM_HEADLESS_BACKEND_H_
 
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/console.h"
 
@@ -22,22 +24,40 @@ class HeadlessBackend : public ConsoleBackend {
  public:
   explicit HeadlessBackend(int rows = 25, bool colour = true) : rows_(rows), colour_(colour) {}
 
-  void Push(Key k) { keys_.push_back(k); }
-  void Push(std::initializer_list<Key> ks) { keys_.insert(keys_.end(), ks); }
-  void PushText(const char* s) { while (*s) keys_.push_back(Char(uint8_t(*s++))); }
-  size_t Pending() const { return keys_.size(); }
-  void SetRows(int rows) { rows_ = rows; }
+  void Push(Key k) { script_.push_back(Event{k}); }
+  void Push(std::initializer_list<Key> ks) { for (Key k : ks) Push(k); }
+  void PushText(const char* s) { while (*s) Push(Char(uint8_t(*s++))); }
+  // The display becomes rows x columns when the script reaches this point,
+  // as a terminal resized while the reader waits for the next key.
+  void PushResize(int rows, int columns = kScreenColumns) { script_.push_back(Event{Key{}, rows, columns}); }
+  // What is left of the script, keys and resizes.
+  size_t Pending() const { return script_.size(); }
+  // Changes the display's height at once.
+  void SetRows(int rows) {
+    rows_ = rows;
+    size_changed_ = true;
+  }
   void SetColour(bool colour) { colour_ = colour; }
   long PausedMs() const { return paused_ms_; }
   int Bells() const { return bells_; }
 
   int Rows() override { return rows_; }
+  int Columns() override { return columns_; }
+  bool TakeSizeChange() override { return std::exchange(size_changed_, false); }
   bool IsColour() override { return colour_; }
-  bool KeyWaiting() override { return !keys_.empty(); }
+  bool KeyWaiting() override {
+    while (!script_.empty() && script_.front().rows > 0) TakeResize();
+    return !script_.empty();
+  }
   Key ReadKey() override {
-    if (keys_.empty()) throw ScriptExhausted();
-    Key k = keys_.front();
-    keys_.pop_front();
+    if (size_changed_) return kSizeChangedKey;
+    if (script_.empty()) throw ScriptExhausted();
+    if (script_.front().rows > 0) {
+      TakeResize();
+      return kSizeChangedKey;
+    }
+    Key k = script_.front().key;
+    script_.pop_front();
     return k;
   }
   void Pause(int ms) override { paused_ms_ += ms; }
@@ -45,9 +65,24 @@ class HeadlessBackend : public ConsoleBackend {
   void Bell() override { ++bells_; }
 
  private:
+  struct Event {
+    Key key;
+    int rows = 0;  // above 0: a resize to rows x columns, not a key
+    int columns = kScreenColumns;
+  };
+
+  void TakeResize() {
+    rows_ = script_.front().rows;
+    columns_ = script_.front().columns;
+    script_.pop_front();
+    size_changed_ = true;
+  }
+
   int rows_;
+  int columns_ = kScreenColumns;
   bool colour_;
-  std::deque<Key> keys_;
+  bool size_changed_ = false;
+  std::deque<Event> script_;
   long paused_ms_ = 0;
   int bells_ = 0;
 };

@@ -19,6 +19,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -246,6 +247,16 @@ class TerminalBackend : public ConsoleBackend {
     return rows_;
   }
 
+  int Columns() override {
+    TakeResize();
+    return cols_;
+  }
+
+  bool TakeSizeChange() override {
+    TakeResize();
+    return std::exchange(size_changed_, false);
+  }
+
   bool IsColour() override { return colours_ > 0; }
 
   bool KeyWaiting() override {
@@ -260,6 +271,7 @@ class TerminalBackend : public ConsoleBackend {
     for (;;) {
       ThrowIfTerminationPending();
       TakeResize();
+      if (size_changed_) return kSizeChangedKey;
       DecodeBuffered();
       if (!ready_.empty()) {
         Key k = ready_.front();
@@ -275,6 +287,7 @@ class TerminalBackend : public ConsoleBackend {
     for (;;) {
       ThrowIfTerminationPending();
       TakeResize();
+      if (size_changed_) return;
       DecodeBuffered();
       if (!ready_.empty()) return;
       const auto now = Clock::now();
@@ -486,17 +499,12 @@ class TerminalBackend : public ConsoleBackend {
     if (!TerminalSize(STDOUT_FILENO, &rows, &cols)) return;
     if (rows != rows_ || cols != cols_) {
       resize_term(rows, cols);
-      const int old_rows = rows_;
-      std::vector<Cell> old = std::move(shown_);
-      std::vector<bool> old_valid = std::move(row_valid_);
       rows_ = rows;
       cols_ = cols;
+      // Every row counts as unknown: the cells a narrower terminal cut off
+      // never reached it, so the next Present sends the whole buffer.
       ResetShown();
-      // ncurses kept the overlapping part of the picture; so do we.
-      for (int r = 0; r < std::min(old_rows, rows_); ++r) {
-        std::copy_n(old.begin() + r * kScreenColumns, kScreenColumns, shown_.begin() + r * kScreenColumns);
-        row_valid_[size_t(r)] = old_valid[size_t(r)];
-      }
+      size_changed_ = true;
     }
     clearok(curscr, TRUE);
     Refresh();
@@ -572,6 +580,7 @@ class TerminalBackend : public ConsoleBackend {
   bool suspended_ = false;
   bool sync_output_ = false;
   bool scrolled_ = false;
+  bool size_changed_ = false;  // a new size not yet taken by TakeSizeChange
 
   std::vector<Cell> shown_;     // what the terminal shows, as far as we have sent it
   std::vector<bool> row_valid_;  // false: the row must be sent whatever shown_ says

@@ -11,9 +11,10 @@
 //   throw TerminationRequested (signals.h) once SIGTERM, SIGHUP or SIGINT is
 //   pending, and when the terminal has gone away (as SIGHUP).
 // - Keys typed arrive raw: Ctrl-S, Ctrl-L and Ctrl-C are characters 19, 12, 3.
-// - Rows() is the terminal's height now; after a resize the screen is painted
-//   again in full, showing what was shown before (cut or padded) until the
-//   caller lays it out for the new height.
+// - Rows() and Columns() are the terminal's size now; after a resize the
+//   screen is painted again in full, showing what was shown before (cut or
+//   padded) until the console lays it out for the new size (ReadKey and Pause
+//   return early for that, and TakeSizeChange reports it once).
 // - The mouse wheel arrives as Up / Down (the terminal's alternate-scroll mode),
 //   leaving the mouse to the terminal for selecting text.
 // - Every way out gives the terminal back: Shutdown, the destructor, an exit
@@ -29,7 +30,7 @@
 
 namespace bindery {
 
-inline constexpr int kMinTerminalRows = 24;
+inline constexpr int kMinTerminalRows = kMinScreenRows;
 
 // Takes over the terminal on standard input / output. Returns nullptr with a
 // one-line message in *error (and the terminal untouched or given back) when

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -219,6 +220,37 @@ TEST_F(OnPty, NothingChangedSendsNothing) {
   const size_t done = output_.find("done", still);
   ASSERT_NE(done, std::string::npos);
   EXPECT_LT(done - still, 100u) << output_.substr(still, done - still);
+  Type("q");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Narrowed below 80 columns and widened again, the terminal gets the whole
+// screen anew: the columns the narrow terminal cut off never reached it.
+TEST_F(OnPty, AResizeSendsEveryCellAgain) {
+  Start([](Console& con) {
+    const LayoutScope view(con, [&con] {
+      WriteRow(con, 1, std::string(70, '-') + "0123456789");
+      WriteRow(con, con.Rows(), "bottom row " + std::to_string(con.Rows()));
+    });
+    WriteRow(con, 1, std::string(70, '-') + "0123456789");
+    WriteRow(con, 25, "bottom row 25");
+    if (con.ReadKey() != Char('q')) return 1;
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("0123456789"));
+  auto resize = [&](int rows, int cols) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(child_.fd, TIOCSWINSZ, &ws), 0);
+  };
+  resize(25, 70);
+  ASSERT_TRUE(ReadUntil("The terminal is 70 x 25; the book needs at least 80 x 24"));
+  const size_t narrow = output_.size();
+  resize(30, 80);
+  ASSERT_TRUE(ReadUntil("bottom row 30"));
+  ASSERT_TRUE(ReadUntil("\x1b[?2026l"));
+  EXPECT_NE(output_.find("0123456789", narrow), std::string::npos) << output_.substr(narrow);
   Type("q");
   EXPECT_EQ(Finish(), 0);
 }

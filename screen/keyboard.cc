@@ -62,6 +62,22 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
   CursorOn(s);
   int pos = int(text.size()) + 1;
 
+  // After a resize the field is drawn again with what was typed, the cursor
+  // in the same column; a field on the last row follows the last row.
+  const bool on_last_row = y == s.con->Rows();
+  const uint8_t field_attr = s.con->TextAttr();
+  const LayoutScope layout(*s.con, [&] {
+    const int col = CursorColumn(s);
+    if (on_last_row) y = s.con->Rows();
+    const uint8_t attr = s.con->TextAttr();
+    s.con->SetTextAttr(field_attr);
+    MoveCursor(s, x, y);
+    ConsoleWrite(s, text);
+    ConsoleSpaces(s, width - int(text.size()));
+    s.con->SetTextAttr(attr);
+    MoveCursor(s, col, y);
+  });
+
   // Removes the character under the cursor and redraws the text, the cursor
   // staying where it was.
   auto delete_at_pos = [&] {
@@ -173,10 +189,19 @@ void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std
   Console& con = *s.con;
   MoveCursor(s, x, y);
   const uint8_t caller_attr = con.TextAttr();
-  con.SetTextAttr(uint8_t((caller_attr & 0x70) | 0x0F));
+  const uint8_t prompt_attr = uint8_t((caller_attr & 0x70) | 0x0F);
+  con.SetTextAttr(prompt_attr);
   ConsoleWrite(s, prompt);
   con.SetTextAttr(s.mono_text ? 0x70 : 0x1F);
   ConsoleSpaces(s, width);
+  // The field draws itself after a resize; the prompt goes before it.
+  const bool on_last_row = y == con.Rows();
+  const LayoutScope layout(con, [&] {
+    if (on_last_row) y = con.Rows();
+    con.SetTextAttr(prompt_attr);
+    MoveCursor(s, x, y);
+    ConsoleWrite(s, prompt);
+  });
   text = EditLine(s, x + int(prompt.size()), y, width, text, exit_key);
   const bool extended = s.extended_key;
   con.SetTextAttr(caller_attr);

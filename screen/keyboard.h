@@ -47,7 +47,9 @@ inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c 
 
 // Edits Initial in a field of width cells at (x, y) in the console's current
 // attribute. exit_key gets Enter (13) or Esc (27), or the Up / Down scan code
-// with s.extended_key set. After Esc the result is Initial.
+// with s.extended_key set. After Esc the result is Initial. A resize while
+// the field is open draws it again as it was (a field on the last row moves
+// to the new last row); the caller lays out what lies beneath it.
 std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key);
 // Prompt at (x, y), a coloured field after it, EditLine there; text in/out.
 void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,

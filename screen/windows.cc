@@ -92,4 +92,8 @@ void CloseWindow(Screen& s) {
   s.windows.pop_back();
 }
 
+void DiscardWindow(Screen& s) {
+  if (!s.windows.empty()) s.windows.pop_back();
+}
+
 }  // namespace bindery

@@ -31,6 +31,9 @@ void CursorOff(Screen& s);
 // cursor exactly; with none open it does nothing.
 void OpenWindow(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
 void CloseWindow(Screen& s);
+// Forgets the latest window without putting anything back: for a window that
+// is opened again over a screen laid out afresh, whose saved cells are stale.
+void DiscardWindow(Screen& s);
 
 }  // namespace bindery
 

@@ -71,8 +71,12 @@ void ShowFailure(Reader& r, bool repeat, bool global) {
   const char* message = repeat ? (global ? "- Repeat (global) search unsuccessful -"
                                          : "- Repeat (local) search unsuccessful -")
                                : (global ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
-  ClearStatusRow(r);
-  WriteCentredClipped(r.screen, 1, kScreenColumns, r.view.screen_rows, 14, 0, message);
+  auto show = [&] {
+    ClearStatusRow(r);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, r.view.screen_rows, 14, 0, message);
+  };
+  show();
+  const LayoutScope layout = KeepLaidOut(r, show);
   r.con().Pause(kFailurePauseMs);
 }
 
@@ -99,14 +103,18 @@ std::string AskText(Reader& r, std::string_view prompt, std::string_view initial
 
 uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::string_view accepted) {
   Console& con = r.con();
-  con.SetTextAttr(r.colours.prompt);
-  MoveCursor(r.screen, 1, r.view.screen_rows);
   std::string text(question);
   text += char(offered);
   text += ' ';
-  WriteAtCursor(r, text);
-  MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
+  auto ask = [&] {
+    con.SetTextAttr(r.colours.prompt);
+    MoveCursor(r.screen, 1, r.view.screen_rows);
+    WriteAtCursor(r, text);
+    MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
+  };
+  ask();
   CursorOn(r.screen);
+  const LayoutScope layout = KeepLaidOut(r, ask);
   uint8_t answer = 0;
   for (;;) {
     const uint8_t k = GetKey(r.screen);
@@ -136,7 +144,6 @@ void Find(Reader& r) {
   r.prompt_exit_key = 0;
   SearchState& s = r.search;
   const bool repeat = s.repeat_search;
-  const int status = r.view.screen_rows;
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
@@ -167,7 +174,11 @@ void Find(Reader& r) {
     }
   }
 
-  WriteAt(r.screen, 1, status, r.colours.prompt, " Searching (    ) ");
+  auto show_searching = [&] {
+    WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, " Searching (    ) ");
+  };
+  show_searching();
+  const LayoutScope layout = KeepLaidOut(r, show_searching);
 
   // A repeat before any hit has no line to go on from: it starts where a new
   // search of the same range would.
@@ -189,7 +200,8 @@ void Find(Reader& r) {
           return;
         }
       }
-      WriteAt(r.screen, kProgressColumn, status, r.colours.prompt, NumStr(Progress(line, first, last), 3) + "%");
+      WriteAt(r.screen, kProgressColumn, r.view.screen_rows, r.colours.prompt,
+              NumStr(Progress(line, first, last), 3) + "%");
     }
     first_line = false;
     DecodeLine(r.book, int(line), false, text);

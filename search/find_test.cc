@@ -205,6 +205,30 @@ TEST(FindTest, EachFailureShowsItsMessageInYellowAndLeavesTheView) {
   }
 }
 
+// The terminal grows while the failure message waits out its time.
+struct GrowingAtPause : testing::RecordingBackend {
+  using RecordingBackend::RecordingBackend;
+  void Pause(int ms) override {
+    RecordingBackend::Pause(ms);
+    if (pauses.size() == 1) SetRows(30);
+  }
+};
+
+TEST(FindTest, AFailureMessageMovesToTheNewStatusRowAtOnce) {
+  testing::BasicTestReader<GrowingAtPause> t(BookOf({"one", "two"}).Build());
+  t.backend->PushText("absent");
+  t.backend->Push({Char(13), Char('G')});
+  HandleKey(t.r(), Char('F'));
+  EXPECT_EQ(t.r().view.screen_rows, 30);
+  // The same message, now on row 30 (the one the back end notes), for the
+  // rest of its time.
+  ASSERT_EQ(t.backend->pauses.size(), 2u);
+  EXPECT_NE(t.backend->pauses[0].find("- Global search unsuccessful -"), std::string::npos);
+  EXPECT_NE(t.backend->pauses[1].find("- Global search unsuccessful -"), std::string::npos);
+  EXPECT_EQ(t.backend->pause_attrs[1], 0x0E);
+  EXPECT_EQ(t.Row(30).substr(0, 4), " L: ");
+}
+
 TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
   RecordingReader t(TwoSections().Build());
   Reader& r = t.r();

@@ -11,6 +11,7 @@
 #include "book/crc32.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"
+#include "screen/windows.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -93,7 +94,15 @@ Saved WriteStateRecord(const std::string& path, const Record& rec) {
 }
 
 bool AskToResume(Reader& r) {
-  WriteCentred(r, 1, 80, r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
+  auto ask = [&r] {
+    WriteCentred(r, 1, 80, r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
+  };
+  ask();
+  // The question stands alone on the cleared screen, in its middle at any height.
+  const LayoutScope layout = KeepLaidOut(r, [&r, ask] {
+    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+    ask();
+  });
   for (;;) {
     const uint8_t k = UpperCase(GetKey(r.screen));
     if (r.screen.extended_key) continue;  // a function key is not an answer

@@ -37,12 +37,16 @@ void MoveTo(Reader& r, const PositionRecord& p) {
 
 void QuitPrompt(Reader& r) {
   Console& con = r.con();
-  const int status = Rows(r);
-  MoveCursor(r.screen, 1, status);
-  con.SetTextAttr(0x07);
-  WriteAtCursor(r, "  Quit? (Y/N) Y  ");
-  MoveCursor(r.screen, CursorColumn(r.screen) - 3, status);
+  auto ask = [&] {
+    const int status = Rows(r);
+    MoveCursor(r.screen, 1, status);
+    con.SetTextAttr(0x07);
+    WriteAtCursor(r, "  Quit? (Y/N) Y  ");
+    MoveCursor(r.screen, CursorColumn(r.screen) - 3, status);
+  };
+  ask();
   CursorOn(r.screen);
+  const LayoutScope layout = KeepLaidOut(r, ask);
   for (;;) {
     const uint8_t k = UpperCase(GetKey(r.screen));
     // A function key is never an answer, even when its scan code happens to
@@ -162,6 +166,7 @@ void HandlePlain(Reader& r, uint8_t code) {
 }  // namespace
 
 void KeyLoop(Reader& r) {
+  const LayoutScope layout = KeepLaidOut(r, [&r] { LayOutTextView(r); });
   for (;;) {
     // Between steps the pause sleeps in the kernel; a key ends it early and is
     // handled before the next step.
@@ -180,9 +185,6 @@ void KeyLoop(Reader& r) {
 }
 
 bool HandleKey(Reader& r, Key k) {
-  // Any key after a resize (the terminal reports one as a key of its own)
-  // lays the screen out again, unless a dialogue's window is still open.
-  if (DisplayHeightChanged(r) && r.screen.windows.empty()) Redraw(r);
   // Extended codes are upper-cased too, so several keys share an action.
   uint8_t code = UpperCase(k.code);
   bool extended = k.extended;
@@ -207,14 +209,6 @@ void ScrollUpOne(Reader& r) {
     r.nav.scroll_down = true;
     return;
   }
-  // A one-line scroll moves the cells on screen; after the terminal changed
-  // height the cells no longer match it, so the whole window is drawn afresh.
-  if (DisplayHeightChanged(r)) {
-    SetTopLine(r, uint16_t(r.view.top_line - 1));
-    ExtendMark(r);
-    Redraw(r);
-    return;
-  }
   ScrollTextWindow(r, true);
   SetTopLine(r, uint16_t(r.view.top_line - 1));
   ExtendMark(r);
@@ -233,10 +227,6 @@ void ScrollDownOne(Reader& r) {
   const MarkedBlock before = r.mark;
   SetTopLine(r, uint16_t(r.view.top_line + 1));
   ExtendMark(r);
-  if (DisplayHeightChanged(r)) {
-    Redraw(r);
-    return;
-  }
   ScrollTextWindow(r, false);
   RenderLine(r, LastTopInWindow(r), Rows(r) - 1);
   // A block above its anchor shrinks as the window moves down.

@@ -423,25 +423,6 @@ TEST(SectionTest, MenuKeysNeedTwoSections) {
   EXPECT_EQ(open_menu(Char(ch::kEsc)), 0);
 }
 
-TEST(KeyLoopTest, AnyKeyAfterAResizeLaysTheScreenOutAgain) {
-  TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
-  DrawBars(r);
-  Redraw(r);
-  t.backend->SetRows(30);
-  HandleKey(r, Ext(0x4A));  // a key without an action
-  EXPECT_EQ(r.view.screen_rows, 30);
-  EXPECT_EQ(t.Row(30).substr(0, 14), " L:   28  28% ");
-  EXPECT_EQ(t.Row(29), Pad("Line 28"));
-  // Scrolling after a resize draws the whole window at the new height.
-  t.backend->SetRows(25);
-  Press(r, {Ext(scan::kDown)});
-  EXPECT_EQ(r.view.screen_rows, 25);
-  EXPECT_EQ(t.Row(2), Pad("Line 2"));
-  EXPECT_EQ(t.Row(24), Pad("Line 24"));
-  EXPECT_EQ(t.Row(25).substr(0, 14), " L:   24  24% ");
-}
-
 struct QuitPromptTest : ::testing::Test {
   testing::TempDir dir;
   TestReader t{Numbered(100).Build()};

@@ -54,7 +54,6 @@ void FollowDisplayHeight(Reader& r) {
     r.view.top_line = uint16_t(top);
     r.view.lines_above = uint16_t(top - 1);
   }
-  DrawBars(r);
 }
 
 // The title row without a section label: the title, then the key hint
@@ -139,7 +138,6 @@ void ShowSectionLabel(Reader& r, int k) {
 }
 
 void Redraw(Reader& r) {
-  FollowDisplayHeight(r);
   const int first = r.view.top_line;
   const int rows = r.view.screen_rows;
   for (int i = first; i <= first + rows - 3; ++i) RenderLine(r, i, i - first + 2);
@@ -311,21 +309,33 @@ void RenderLine(Reader& r, int n, int row) {
   if (h > 0) con.At(1, row) = Cell{kShiftedMark, a};
 }
 
-bool DisplayHeightChanged(Reader& r) { return LayoutRows(r) != r.con().Rows(); }
-
 bool AdoptDisplayHeight(Reader& r) {
   const int rows = LayoutRows(r);
-  if (rows == r.con().Rows()) return false;
-  r.con().SetRows(rows);
+  if (rows == r.con().Rows() && rows == r.view.screen_rows) return false;
+  if (rows != r.con().Rows()) r.con().SetRows(rows);
   r.view.screen_rows = uint8_t(rows);
   return true;
+}
+
+LayoutScope KeepLaidOut(Reader& r, std::function<void()> lay_out) {
+  return LayoutScope(r.con(), [&r, lay_out = std::move(lay_out)] {
+    FollowDisplayHeight(r);
+    lay_out();
+  });
+}
+
+void LayOutTextView(Reader& r) {
+  DrawBars(r);
+  Redraw(r);
 }
 
 void ShowMessage(Reader& r, std::string_view text) {
   std::string s = "  ";
   s += text.substr(0, kScreenColumns);
   s += ".  Press any key.  ";
-  WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s);
+  auto show = [&] { WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s); };
+  show();
+  const LayoutScope layout = KeepLaidOut(r, show);
   GetKey(r.screen);
   DrawBars(r);
 }

@@ -5,6 +5,7 @@
 #define BINDERY_VIEWER_RENDER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +16,18 @@ namespace bindery {
 void DrawBars(Reader& r);
 void UpdateCounters(Reader& r);
 void ShowSectionLabel(Reader& r, int k);
-// Redraws the text window, first taking the terminal's height if it changed.
 void Redraw(Reader& r);
-// The terminal's height may change at any time. The screen is laid out for
-// that height kept to 4..255 rows (fewer leave no text window between the
-// bars): DisplayHeightChanged says the layout no longer matches it, and
-// AdoptDisplayHeight takes it (the console's cells blank, ScreenRows set),
-// true when there was anything to take.
-bool DisplayHeightChanged(Reader& r);
+// Takes the display's height, kept to 4..255 rows (fewer leave no text window
+// between the bars): the console's buffer is made that height when it is not
+// (its cells blank) and ScreenRows set. True when either changed.
 bool AdoptDisplayHeight(Reader& r);
+// Keeps an open view laid out (see LayoutScope): while the scope lives, a
+// change of the display's size makes ScreenRows the new height (a top line
+// past the end of the book moves back so that the window ends on the last
+// line), then calls lay_out to draw the view again from its own state.
+[[nodiscard]] LayoutScope KeepLaidOut(Reader& r, std::function<void()> lay_out);
+// The reading screen drawn whole: both bars and the text window.
+void LayOutTextView(Reader& r);
 // Draws stored line n across all 80 columns of screen row `row`, straight from
 // its stored bytes. A dictionary word is drawn character by character like
 // plain text: a word that reaches past column 80 shows as far as it fits, and

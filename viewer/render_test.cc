@@ -286,25 +286,35 @@ TEST(RedrawTest, WindowShowsTopLineOnwardsAndBlankRowsPastTheEnd) {
   EXPECT_EQ(f.t.Attr(1, 24), kNormal);
 }
 
-TEST(RedrawTest, FollowsANewTerminalHeight) {
+TEST(LayoutTest, TheReadingScreenFollowsANewTerminalHeight) {
   RawBook rb;
   rb.lines = testing::NumberedLines(100);
   rb.left_margin = 0;
   Fixture f(rb);
-  SetTopLine(f.r(), 95);
+  Reader& r = f.r();
+  const LayoutScope view = KeepLaidOut(r, [&r] { LayOutTextView(r); });
+  SetTopLine(r, 95);
   f.t.backend->SetRows(40);
-  Redraw(f.r());
-  EXPECT_EQ(f.r().view.screen_rows, 40);
-  EXPECT_EQ(f.r().con().Rows(), 40);
-  EXPECT_EQ(f.t.Row(40).substr(0, 4), " L: ");
+  r.con().KeyWaiting();  // every wait lays a new size out first
+  EXPECT_EQ(r.view.screen_rows, 40);
+  EXPECT_EQ(r.con().Rows(), 40);
+  EXPECT_EQ(f.t.Row(40).substr(0, 14), " L:  100 100% ");
   EXPECT_EQ(f.t.Row(2), Pad("Line 95"));
+  EXPECT_EQ(f.t.Row(8), Pad(""));
 
   // Shrinking leaves the top line where it is as long as it exists.
   f.t.backend->SetRows(24);
-  Redraw(f.r());
-  EXPECT_EQ(f.r().view.screen_rows, 24);
+  r.con().KeyWaiting();
+  EXPECT_EQ(r.view.screen_rows, 24);
   EXPECT_EQ(f.t.Row(24).substr(0, 4), " L: ");
   EXPECT_EQ(f.t.Row(7), Pad("Line 100"));
+
+  // A top line the book no longer reaches moves back to show its end.
+  SetTopLine(r, 120);
+  f.t.backend->SetRows(30);
+  r.con().KeyWaiting();
+  EXPECT_EQ(r.view.top_line, 100 - 27);
+  EXPECT_EQ(f.t.Row(29), Pad("Line 100"));
 }
 
 TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {

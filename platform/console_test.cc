@@ -1,0 +1,160 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+
+namespace bindery {
+namespace {
+
+struct Fixture {
+  explicit Fixture(int rows = 25) {
+    auto owned = std::make_unique<HeadlessBackend>(rows);
+    backend = owned.get();
+    console = std::make_unique<Console>(std::move(owned));
+  }
+  std::string Row(int row) const {
+    std::string s;
+    for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
+    return s;
+  }
+  void Write(int col, int row, const std::string& text) {
+    for (char c : text) console->At(col++, row) = Cell{uint8_t(c), 0x1E};
+  }
+  HeadlessBackend* backend;
+  std::unique_ptr<Console> console;
+};
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(ConsoleLayout, ViewsDrawAgainOldestFirstAtTheNewHeight) {
+  Fixture f;
+  Console& con = *f.console;
+  std::string calls;
+  con.MoveCursor(30, 25);
+  con.SetTextAttr(0x4F);
+  const LayoutScope bottom(con, [&] {
+    calls += "bottom " + std::to_string(con.Rows()) + " at " + std::to_string(con.CursorColumn()) + ";";
+    f.Write(1, con.Rows(), "bottom row");
+    con.MoveCursor(1, 1);  // moving it leaves the next view's start alone
+    con.SetTextAttr(0x07);
+  });
+  const LayoutScope top(con, [&] {
+    calls += "top at " + std::to_string(con.CursorColumn()) + "," + std::to_string(con.CursorRow()) + ";";
+    con.MoveCursor(con.CursorColumn(), con.Rows());
+  });
+  f.Write(1, 3, "stale");
+  f.backend->PushResize(30);
+  f.backend->Push(Char('k'));
+  EXPECT_EQ(con.ReadKey(), Char('k'));
+  EXPECT_EQ(calls, "bottom 30 at 30;top at 30,25;");
+  EXPECT_EQ(con.Rows(), 30);
+  EXPECT_EQ(Trim(f.Row(3)), "");  // the buffer was blank for them
+  EXPECT_EQ(Trim(f.Row(30)), "bottom row");
+  EXPECT_EQ(con.CursorRow(), 30);  // where the top view put it
+  EXPECT_EQ(con.TextAttr(), 0x4F);
+
+  // The other waits follow a resize too; an unchanged size calls nobody.
+  calls.clear();
+  f.backend->PushResize(26);
+  EXPECT_FALSE(con.KeyWaiting());
+  con.Pause(10);
+  EXPECT_EQ(calls, "bottom 26 at 30;top at 30,30;");
+  con.Pause(10);
+  EXPECT_EQ(calls, "bottom 26 at 30;top at 30,30;");
+}
+
+TEST(ConsoleLayout, WithoutViewsTheBufferIsLeftToItsOwner) {
+  Fixture f;
+  f.Write(1, 3, "kept");
+  f.backend->PushResize(40);
+  f.backend->Push(Char('k'));
+  EXPECT_EQ(f.console->ReadKey(), Char('k'));
+  EXPECT_EQ(f.console->Rows(), 25);
+  EXPECT_EQ(Trim(f.Row(3)), "kept");
+  EXPECT_EQ(f.backend->Rows(), 40);
+}
+
+// While the display is smaller than 80 x 24 the wait shows why, centred on the
+// display, and drops every key; once it is big enough the views draw again.
+TEST(ConsoleTooSmall, OneLineSaysWhyAndKeysAreDropped) {
+  struct Case {
+    int rows, columns;
+    int message_row;
+    std::string message;
+  };
+  const Case cases[] = {
+      {25, 70, 13, "The terminal is 70 x 25; the book needs at least 80 x 24"},
+      {23, 80, 12, "The terminal is 80 x 23; the book needs at least 80 x 24"},
+      {10, 120, 5, "The terminal is 120 x 10; the book needs at least 80 x 24"},
+      {3, 40, 2, "The terminal is 40 x 3; the book needs at least 80 x 24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Fixture f;
+    Console& con = *f.console;
+    int laid_out = 0;
+    const LayoutScope view(con, [&] { ++laid_out; });
+    f.Write(1, 1, "the book");
+    f.backend->PushResize(c.rows, c.columns);
+    f.backend->Push({Char('q'), Ext(0x48)});
+    EXPECT_THROW(con.ReadKey(), ScriptExhausted);
+    EXPECT_EQ(f.backend->Pending(), 0u);
+    EXPECT_EQ(laid_out, 0);
+    EXPECT_EQ(con.Rows(), c.rows);
+    EXPECT_FALSE(con.CursorVisible());
+    const int width = std::min(c.columns, kScreenColumns);
+    const int len = int(c.message.size());
+    const int col = len >= width ? 1 : 1 + (width - len) / 2;
+    const std::string row = f.Row(c.message_row);
+    EXPECT_EQ(row.substr(size_t(col - 1), size_t(std::min(len, width))),
+              c.message.substr(0, size_t(std::min(len, width))));
+    EXPECT_EQ(Trim(row.substr(0, size_t(col - 1))), "");
+    if (width < kScreenColumns) {
+      EXPECT_EQ(Trim(row.substr(size_t(width))), "");
+    }
+    for (int r = 1; r <= c.rows; ++r) {
+      if (r == c.message_row) continue;
+      EXPECT_EQ(Trim(f.Row(r)), "") << "row " << r;
+    }
+  }
+}
+
+TEST(ConsoleTooSmall, BigEnoughAgainBringsTheScreenBack) {
+  Fixture f;
+  Console& con = *f.console;
+  con.SetCursorShape(6, 7);
+  f.Write(1, 1, "the book");
+  // Without a view the old picture comes back; the owner sees the new height.
+  f.backend->PushResize(20);
+  f.backend->Push(Char('q'));
+  f.backend->PushResize(30, 100);
+  f.backend->Push(Char('k'));
+  EXPECT_EQ(con.ReadKey(), Char('k'));
+  EXPECT_EQ(con.Rows(), 25);
+  EXPECT_EQ(Trim(f.Row(1)), "the book");
+  EXPECT_TRUE(con.CursorVisible());
+
+  // With a view it is drawn once, at the size the display ended with.
+  std::vector<int> heights;
+  const LayoutScope view(con, [&] { heights.push_back(con.Rows()); });
+  f.backend->PushResize(25, 70);
+  f.backend->Push(Char('q'));
+  f.backend->PushResize(22, 90);
+  f.backend->PushResize(24, 80);
+  f.backend->Push(Char('k'));
+  EXPECT_EQ(con.ReadKey(), Char('k'));
+  EXPECT_EQ(heights, std::vector<int>{24});
+  EXPECT_EQ(con.Rows(), 24);
+  EXPECT_TRUE(con.CursorVisible());
+}
+
+}  // namespace
+}  // namespace bindery

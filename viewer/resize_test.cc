@@ -1,0 +1,224 @@
+// The reader resized in each of its views: laid out again at once at the new
+// height, and, while the display is smaller than 80 x 24, one line saying so
+// in place of the book, with the keys typed meanwhile dropped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "tests/test_support.h"
+#include "viewer/navigation.h"
+#include "viewer/render.h"
+#include "viewer/startup.h"
+
+namespace bindery {
+namespace {
+
+using testing::RawBook;
+using testing::TempDir;
+using testing::TestReader;
+
+constexpr uint8_t kField = 0x1F;      // the line editor's field, white on blue
+constexpr uint8_t kHighlight = 0x30;  // menu style 2 and the program menu: black on cyan
+constexpr uint8_t kMenuNormal = 0x07;
+
+// A script is tokens separated by spaces: "@R" resizes the display to R rows,
+// "@RxC" to R rows and C columns; "{Name}" is a named key; anything else is
+// typed one character after another.
+void Play(HeadlessBackend& b, std::string_view script) {
+  while (!script.empty()) {
+    const size_t end = std::min(script.find(' '), script.size());
+    const std::string token(script.substr(0, end));
+    script.remove_prefix(std::min(end + 1, script.size()));
+    if (token.empty()) continue;
+    if (token[0] == '@') {
+      const size_t x = token.find('x');
+      const int rows = std::stoi(token.substr(1, x));
+      b.PushResize(rows, x == std::string::npos ? kScreenColumns : std::stoi(token.substr(x + 1)));
+    } else if (token == "{Down}") {
+      b.Push(Ext(scan::kDown));
+    } else if (token == "{PgDn}") {
+      b.Push(Ext(scan::kPgDn));
+    } else if (token == "{Enter}") {
+      b.Push(Char(ch::kEnter));
+    } else if (token == "{Esc}") {
+      b.Push(Char(ch::kEsc));
+    } else {
+      b.PushText(token.c_str());
+    }
+  }
+}
+
+// What one screen row shows from a column on (col 0: anywhere in the row),
+// and, when attr is not -1, the attribute of that first cell.
+struct Expect {
+  int row;
+  int col;
+  std::string text;
+  int attr = -1;
+};
+
+struct Case {
+  const char* name;
+  const char* script;
+  int rows;               // the height the reader ends at
+  std::vector<Expect> shows;
+  int cursor_col = 0;     // when not 0: the cursor shows there
+  int cursor_row = 0;
+  bool sections = true;   // a book without sections asks "Quit?" on Esc
+};
+
+std::string Pad(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+std::string MenuHint() {
+  return " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+}
+
+std::string Small(int rows, int cols) {
+  return "The terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+         "; the book needs at least 80 x 24";
+}
+
+// A 100-line book with three sections, two information lines, two program
+// entries on the first screen and a line to find; HELP.DOC of 60 lines.
+struct ResizeTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<TestReader> t;
+
+  Reader& Make(bool sections) {
+    RawBook rb;
+    rb.lines = testing::NumberedLines(100);
+    rb.lines[9] = "[X:one]Run one";
+    rb.lines[22] = "[X:two]Run two";
+    rb.lines[60] = "Find abcd here";
+    rb.left_margin = 0;
+    if (sections) rb.sections = {{"Opening", 1}, {"Middle", 40}, {"Close", 70}};
+    rb.info_lines = {"About this book", "Second line"};
+    t = std::make_unique<TestReader>(rb.Build());
+    Reader& r = t->r();
+    std::string help;
+    for (int i = 1; i <= 60; ++i) help += "Topic " + std::to_string(i) + ": what it says\r\n";
+    testing::WriteFileBytes(dir.File("HELP.DOC"), help);
+    r.startup.help_path = dir.File("HELP.DOC");
+    r.startup.help_found = true;
+    r.startup.config_path = dir.File("book.CFG");
+    PadSectionNames(r);
+    DrawBars(r);
+    Redraw(r);
+    return r;
+  }
+
+  // Plays the case's script to the key loop until the script runs out (the
+  // reader then waits for a key, whatever it shows), and checks the screen.
+  void Run(const Case& c) {
+    Reader& r = Make(c.sections);
+    Play(*t->backend, c.script);
+    EXPECT_THROW(KeyLoop(r), ScriptExhausted);  // a q typed too early is no quit
+    EXPECT_EQ(t->backend->Pending(), 0u);
+    EXPECT_LE(r.screen.windows.size(), 1u);  // a box laid out again saves the new screen, once
+    ASSERT_EQ(r.con().Rows(), c.rows);
+    for (const Expect& e : c.shows) {
+      const std::string row = t->Row(e.row);
+      if (e.col == 0) {
+        EXPECT_NE(row.find(e.text), std::string::npos) << "row " << e.row << ": '" << row << "'";
+        continue;
+      }
+      EXPECT_EQ(row.substr(size_t(e.col - 1), e.text.size()), e.text) << "row " << e.row << ": '" << row << "'";
+      if (e.attr >= 0) {
+        EXPECT_EQ(t->Attr(e.col, e.row), e.attr) << "row " << e.row;
+      }
+    }
+    if (c.cursor_col != 0) {
+      EXPECT_TRUE(r.con().CursorVisible());
+      EXPECT_EQ(r.con().CursorColumn(), c.cursor_col);
+      EXPECT_EQ(r.con().CursorRow(), c.cursor_row);
+    }
+  }
+};
+
+TEST_F(ResizeTest, EveryViewIsLaidOutAgainAtOnce) {
+  const Case cases[] = {
+      {"text view grows", "@30", 30, {{1, 1, "Test Book"}, {29, 1, "Line 28"}, {30, 1, " L:   28  28% "}}},
+      {"text view shrinks and scrolls on", "@30 @24 {Down}", 24,
+       {{2, 1, "Line 2 "}, {23, 1, "Run two"}, {24, 1, " L:   23  23% "}}},
+      {"section menu", "M @30 {Down}", 30,
+       {{30, 0, MenuHint()}, {30, 1, "\xC0"}, {25, 1, "\xB3"}, {13, 38, "Opening", kMenuNormal},
+        {14, 38, "Middle", kHighlight}}},
+      {"section menu, then a pick", "M @30 {Down} {Enter}", 30, {{2, 1, "Line 40"}, {30, 1, " L:   67  67% "}}},
+      {"program menu", "X @30", 30,
+       {{30, 1, " Select program to execute"}, {11, 1, "Run one", kHighlight}, {29, 1, "Line 28"}}},
+      {"program menu loses its highlighted entry", "X {Down} @24", 24,
+       {{24, 1, " Select program to execute"}, {11, 1, "Run one", kHighlight}, {23, 1, "Line 22", 0x07}}},
+      {"info box", "I @30", 30,
+       {{6, 8, " \xDA\xC4", 0x1F}, {8, 10 + (61 - 15) / 2, "About this book", 0x1F}, {20, 8, " \xC0"},
+        {25, 1, "Line 24"}, {30, 1, " L: "}}},
+      {"info box closed after a resize shows the new screen", "I @30 x", 30,
+       {{6, 1, "Line 5 "}, {8, 1, "Line 7 "}, {25, 1, "Line 24"}, {30, 1, " L:   28  28% "}}},
+      {"help panel", "H @30", 30,
+       {{1, 0, " Help "}, {28, 1, "\xB3Topic 26: what it says"}, {29, 1, "\xB3 "}, {30, 0, " Press any key "}}},
+      {"help panel closed", "H @30 x", 30, {{29, 1, "Line 28"}, {30, 1, " L: "}}},
+      {"find prompt keeps what was typed", "F abc @30", 30,
+       {{30, 1, " Text to find: abc "}, {30, 16, "abc", kField}, {25, 1, "Line 24"}}, 19, 30},
+      {"typing goes on in the moved field", "F abc @30 d", 30, {{30, 1, " Text to find: abcd "}}, 20, 30},
+      {"global or local question", "F abc @30 d {Enter} @26", 26,
+       {{26, 1, " <G>lobal or <L>ocal search? G "}}, 30, 26},
+      {"search after the moves", "F abc @30 d {Enter} @26 G", 26,
+       {{12, 1, "Find abcd here"}, {26, 1, " L:   74  74% "}}},
+      {"file name prompt", "T W out @30", 30, {{30, 1, " Filename to send to: out "}}, 26, 30},
+      {"output range question on a blank row", "T @30", 30,
+       {{30, 1, Pad(" <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) S ")}}},
+      {"quit question", "{Esc} @30", 30, {{30, 1, "  Quit? (Y/N) Y  ", 0x07}}, 15, 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c);
+    EXPECT_EQ(t->r().view.screen_rows, c.rows);
+  }
+}
+
+TEST_F(ResizeTest, TooSmallShowsOneLineAndTakesNoCommand) {
+  const Case cases[] = {
+      {"text view, short", "@20 q {Down}", 20, {{10, 1 + (80 - 56) / 2, Small(20, 80)}}},
+      {"text view, narrow", "@25x70 q", 25, {{13, 1 + (70 - 56) / 2, Small(25, 70)}}},
+      {"section menu", "M @15 q", 15, {{8, 1 + (80 - 56) / 2, Small(15, 80)}}},
+      {"find prompt", "F abc @20x70 xyz {Enter}", 20, {{10, 1 + (70 - 56) / 2, Small(20, 70)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c);
+    // Nothing else on the screen, and no cursor.
+    EXPECT_FALSE(t->r().con().CursorVisible());
+    const Expect& message = c.shows[0];
+    EXPECT_EQ(t->Row(message.row).substr(0, size_t(message.col - 1)), std::string(size_t(message.col - 1), ' '));
+    for (int row = 1; row <= c.rows; ++row) {
+      if (row == message.row) continue;
+      EXPECT_EQ(t->Row(row), std::string(80, ' ')) << "row " << row;
+    }
+  }
+}
+
+TEST_F(ResizeTest, BigEnoughAgainTheScreenComesBackAsItWas) {
+  const Case cases[] = {
+      {"text view", "{PgDn} @20 q {PgDn} @25", 25, {{2, 1, "Run two"}, {25, 1, " L:   45  45% "}}},
+      {"narrowed and widened", "@25x70 q @25x80", 25,
+       {{1, 1, "Test Book"}, {1, 61, " F1, <M>enu, <I>nfo "}, {25, 73, " <Q>uit "}}},
+      {"section menu", "M {Down} @15 {Down} {Enter} @25", 25,
+       {{25, 0, MenuHint()}, {14, 38, "Middle", kHighlight}, {15, 38, "Close", kMenuNormal}}},
+      {"find prompt", "F abc @20x70 xyz {Enter} @25 d", 25, {{25, 1, " Text to find: abcd "}}, 20, 25},
+      {"info box", "I @20 x @26", 26, {{8, 10 + (61 - 15) / 2, "About this book"}, {26, 1, " L:   24  24% "}}},
+      {"taller than before", "{PgDn} @20 @40", 40, {{2, 1, "Run two"}, {39, 1, "Line 60"}, {40, 1, " L:   60  60% "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c);
+  }
+}
+
+}  // namespace
+}  // namespace bindery
