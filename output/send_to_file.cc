@@ -54,7 +54,8 @@ void SendToFile(Reader& r) {
   if (r.prompt_exit_key == 27) return;
 
   SendState& s = r.send;
-  std::string name = AskText(r, "Filename to send to: ", s.send_file_name);
+  // A path of today is longer than the field: the field scrolls to take it.
+  std::string name = AskText(r, "Filename to send to: ", s.send_file_name, int(kFileNameCapacity));
   if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
   s.send_file_name = name;
   if (r.prompt_exit_key == 27) {

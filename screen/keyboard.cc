@@ -1,5 +1,7 @@
 #include "screen/keyboard.h"
 
+#include <algorithm>
+
 #include "screen/primitives.h"
 #include "screen/windows.h"
 
@@ -51,131 +53,110 @@ void UpperCaseInPlace(std::string& text) {
   for (char& c : text) c = char(keyboard_detail::kUpper[uint8_t(c)]);
 }
 
-std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key) {
-  std::string text(initial.substr(0, kMaxText));
+std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key,
+                     int max_length) {
+  // The most the text may hold; a field narrower than that scrolls sideways.
+  // An offered text longer than that is kept whole, as it always was.
+  const int limit = std::min(std::max({max_length, width, int(initial.size())}), int(kMaxText));
+  const bool scrolls = limit > width;
+  std::string text(initial.substr(0, size_t(limit)));
   const std::string saved = text;
   bool first_key = true;
 
   MoveCursor(s, x, y);
   const int start_col = CursorColumn(s);
-  ConsoleWrite(s, text);
-  CursorOn(s);
-  int pos = int(text.size()) + 1;
-
-  // After a resize the field is drawn again with what was typed, the cursor
-  // in the same column; a field on the last row follows the last row.
-  const bool on_last_row = y == s.con->Rows();
+  int pos = int(text.size()) + 1;  // 1-based place of the cursor in the text
+  int scroll = 0;                  // characters hidden left of the field
   const uint8_t field_attr = s.con->TextAttr();
-  const LayoutScope layout(*s.con, [&] {
-    const int col = CursorColumn(s);
-    if (on_last_row) y = s.con->Rows();
+
+  // Draws what of the text the field shows, padded to its width, and puts the
+  // cursor on its character. A field that does not scroll shows the text as
+  // it is, as it always did.
+  auto draw = [&] {
+    if (scrolls) {
+      if (pos - 1 < scroll) scroll = pos - 1;
+      if (pos - 1 - scroll > width - 1) scroll = pos - width;
+      scroll = std::clamp(scroll, 0, std::max(0, int(text.size()) + 1 - width));
+      if (pos - 1 < scroll) scroll = pos - 1;
+    }
     const uint8_t attr = s.con->TextAttr();
     s.con->SetTextAttr(field_attr);
-    MoveCursor(s, x, y);
-    ConsoleWrite(s, text);
-    ConsoleSpaces(s, width - int(text.size()));
+    MoveCursor(s, start_col, y);
+    const std::string_view shown =
+        scrolls ? std::string_view(text).substr(size_t(scroll), size_t(width)) : std::string_view(text);
+    ConsoleWrite(s, shown);
+    ConsoleSpaces(s, width - int(shown.size()));
     s.con->SetTextAttr(attr);
-    MoveCursor(s, col, y);
-  });
-
-  // Removes the character under the cursor and redraws the text, the cursor
-  // staying where it was.
-  auto delete_at_pos = [&] {
-    const int col = CursorColumn(s);
-    if (pos <= int(text.size())) text.erase(size_t(pos - 1), 1);
-    MoveCursor(s, x, y);
-    ConsoleWrite(s, text);
-    ConsoleWrite(s, " ");
-    MoveCursor(s, col, y);
+    MoveCursor(s, start_col + pos - 1 - scroll, y);
   };
+  draw();
+  CursorOn(s);
+
+  // After a resize the field is drawn again with what was typed, the cursor
+  // in the same place; a field on the last row follows the last row.
+  const bool on_last_row = y == s.con->Rows();
+  const LayoutScope layout(*s.con, [&] {
+    if (on_last_row) y = s.con->Rows();
+    draw();
+  });
 
   for (;;) {
     const uint8_t key = GetKey(s);
     const bool ext = s.extended_key;
     const bool typeable = Typeable(key, ext);
+    const int len = int(text.size());
 
     // Typing straight away replaces the offered text; editing keys keep it.
     if (first_key && typeable) {
       text.clear();
       pos = 1;
-      MoveCursor(s, start_col, y);
-      ConsoleSpaces(s, width);
-      MoveCursor(s, start_col, y);
     }
     first_key = false;
 
-    if (typeable && pos <= width) {
+    if (typeable && pos <= limit) {
       const char c = char(key);
       if (s.insert_mode) {
-        if (int(text.size()) < width) {
-          const int col = CursorColumn(s);
+        if (int(text.size()) < limit) {
           text.insert(size_t(pos - 1), 1, c);
-          MoveCursor(s, start_col, y);
-          ConsoleWrite(s, text);
-          if (pos == width) {
-            MoveCursor(s, col, y);
-          } else {
-            ++pos;
-            MoveCursor(s, col + 1, y);
-          }
+          if (pos < limit) ++pos;
         }
       } else {
         if (pos == int(text.size()) + 1)
           text.push_back(c);
         else
           text[size_t(pos - 1)] = c;
-        ConsoleWrite(s, std::string_view(&c, 1));
-        if (pos == width)
-          MoveCursor(s, CursorColumn(s) - 1, y);
-        else
-          ++pos;
+        if (pos < limit) ++pos;
       }
     }
 
     if (!ext) {
       if (key == ch::kBackspace && pos > 1) {
         --pos;
-        delete_at_pos();
-        MoveCursor(s, CursorColumn(s) - 1, y);
+        if (pos <= int(text.size())) text.erase(size_t(pos - 1), 1);
       } else if (key == ch::kEsc) {
         text = saved;
-        MoveCursor(s, x, y);
-        ConsoleWrite(s, text);
-        ConsoleSpaces(s, width - int(text.size()));
       }
     } else {
-      const int len = int(text.size());
       switch (key) {
-        case scan::kDel: delete_at_pos(); break;
+        case scan::kDel:
+          if (pos <= len) text.erase(size_t(pos - 1), 1);
+          break;
         case scan::kIns: s.insert_mode = !s.insert_mode; break;
         case scan::kLeft:
-          if (pos != 1) {
-            MoveCursor(s, CursorColumn(s) - 1, y);
-            --pos;
-          }
+          if (pos != 1) --pos;
           break;
         case scan::kRight:
-          if (pos < width && pos < len + 1) {
-            MoveCursor(s, CursorColumn(s) + 1, y);
-            ++pos;
-          }
+          if (pos < limit && pos < len + 1) ++pos;
           break;
-        case scan::kHome:
-          MoveCursor(s, start_col, y);
-          pos = 1;
-          break;
-        case scan::kEnd:
-          if (len < width) {
-            MoveCursor(s, start_col + len, y);
-            pos = len + 1;
-          } else {
-            MoveCursor(s, start_col + len - 1, y);
-            pos = len;
-          }
-          break;
+        case scan::kHome: pos = 1; break;
+        case scan::kEnd: pos = len < limit ? len + 1 : len; break;
         default: break;
       }
     }
+    draw();
+    // Esc leaves the cursor after the field, where writing the restored text
+    // and its padding left it.
+    if (!ext && key == ch::kEsc) MoveCursor(s, start_col + width, y);
 
     if ((!ext && (key == ch::kEnter || key == ch::kEsc)) || (ext && (key == scan::kUp || key == scan::kDown))) {
       exit_key = key;
@@ -185,7 +166,7 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
 }
 
 void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,
-                uint8_t& exit_key) {
+                uint8_t& exit_key, int max_length) {
   Console& con = *s.con;
   MoveCursor(s, x, y);
   const uint8_t caller_attr = con.TextAttr();
@@ -202,13 +183,15 @@ void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std
     MoveCursor(s, x, y);
     ConsoleWrite(s, prompt);
   });
-  text = EditLine(s, x + int(prompt.size()), y, width, text, exit_key);
+  text = EditLine(s, x + int(prompt.size()), y, width, text, exit_key, max_length);
   const bool extended = s.extended_key;
   con.SetTextAttr(caller_attr);
   MoveCursor(s, x, y);
   ConsoleWrite(s, prompt);
-  ConsoleWrite(s, text);
-  ConsoleSpaces(s, width - int(text.size()));
+  // A text longer than the field shows as much as fits.
+  const std::string_view shown = std::string_view(text).substr(0, size_t(std::max(width, 0)));
+  ConsoleWrite(s, shown);
+  ConsoleSpaces(s, width - int(shown.size()));
   s.extended_key = extended;
 }
 

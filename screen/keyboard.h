@@ -49,11 +49,15 @@ inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c 
 // attribute. exit_key gets Enter (13) or Esc (27), or the Up / Down scan code
 // with s.extended_key set. After Esc the result is Initial. A resize while
 // the field is open draws it again as it was (a field on the last row moves
-// to the new last row); the caller lays out what lies beneath it.
-std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key);
+// to the new last row); the caller lays out what lies beneath it. The text
+// holds at most max_length characters (at least width, at most 255); where
+// that is more than the field's width, the field scrolls sideways to keep the
+// cursor in it.
+std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key,
+                     int max_length = 0);
 // Prompt at (x, y), a coloured field after it, EditLine there; text in/out.
 void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,
-                uint8_t& exit_key);
+                uint8_t& exit_key, int max_length = 0);
 
 // Start-up step: notes whether the display is monochrome.
 void KeyboardStartup(Screen& s);

@@ -12,6 +12,7 @@
 namespace bindery {
 namespace {
 
+
 // A headless console with the screen kit on it.
 struct Kit {
   Kit() {
@@ -131,6 +132,42 @@ TEST_F(KeyboardTest, EditLineCases) {
     EXPECT_EQ(fresh.console->At(9, 5).ch, ' ');
     EXPECT_EQ(fresh.console->At(10 + c.width, 5).ch, ' ');
   }
+}
+
+// A field narrower than the text it may hold scrolls sideways: the cursor
+// never leaves the field, and the text holds no more than it may.
+TEST_F(KeyboardTest, NarrowFieldScrollsToTakeALongerText) {
+  const std::string path = "/home/ana/Documents/books/notes-on-chapter-3.txt";  // 48 characters
+  struct Step {
+    std::vector<Key> keys;
+    std::string shown;  // the field's 10 cells
+    int cursor_col;     // the field starts in column 10
+  } steps[] = {
+      {Typed(path.c_str(), {}), "ter-3.txt ", 19},  // the last nine, and the cursor after them
+      {{kHome}, "/home/ana/", 10},
+      {{kRight, kRight, kRight}, "/home/ana/", 13},
+      {{kEnd}, "ter-3.txt ", 19},
+      {{kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, "pter-3.txt", 10},
+  };
+  uint8_t exit_key = 0;
+  // Each step is checked on its own run of the keys so far, ended by Enter.
+  std::vector<Key> so_far;
+  for (const Step& st : steps) {
+    so_far.insert(so_far.end(), st.keys.begin(), st.keys.end());
+    Kit fresh;
+    fresh.s->insert_mode = true;
+    for (Key k : so_far) fresh.backend->Push(k);
+    fresh.backend->Push(Ext(scan::kUp));  // leaves the field where it is, unlike Enter's redraw
+    const std::string text = EditLine(*fresh.s, 10, 5, 10, "", exit_key, 255);
+    EXPECT_EQ(text, path);
+    EXPECT_EQ(fresh.Chars(5, 10, 10), st.shown) << so_far.size() << " keys";
+    EXPECT_EQ(fresh.console->CursorColumn(), st.cursor_col) << so_far.size() << " keys";
+    EXPECT_EQ(fresh.console->At(20, 5).ch, ' ');  // nothing beyond the field
+  }
+  // No more than the limit is taken.
+  Kit fresh;
+  for (Key k : Typed(std::string(40, 'x').c_str(), {kEnter})) fresh.backend->Push(k);
+  EXPECT_EQ(EditLine(*fresh.s, 10, 5, 10, "", exit_key, 30), std::string(30, 'x'));
 }
 
 TEST_F(KeyboardTest, EditLineShowsTheCursorAndClearsDeletedCells) {

@@ -87,11 +87,12 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 }  // namespace
 
-std::string AskText(Reader& r, std::string_view prompt, std::string_view initial) {
+std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length) {
   r.con().SetTextAttr(r.colours.prompt);
   std::string text(initial);
   uint8_t exit_key = 0;
-  PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key);
+  PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key,
+             max_length);
   r.prompt_exit_key = exit_key;
   CursorOff(r.screen);
   MoveCursor(r.screen, 1, 1);

@@ -13,8 +13,9 @@ namespace bindery {
 
 // " " + prompt and a 37-cell field on the status row; sets PromptExitKey
 // (27 Esc, 13 Enter, or the Up / Down scan code). After Esc the result is
-// `initial`. The bars are drawn again afterwards.
-std::string AskText(Reader& r, std::string_view prompt, std::string_view initial);
+// `initial`. The bars are drawn again afterwards. A max_length beyond the
+// field's 37 cells lets the field scroll sideways to take that many.
+std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length = 0);
 
 // A letter question on the status row: `question`, the offered letter and a
 // space from column 1 in PromptAttr, the cursor on the offered letter. Waits
