@@ -30,6 +30,7 @@ class HeadlessBackend : public ConsoleBackend {
   void SetColour(bool colour) { colour_ = colour; }
   long PausedMs() const { return paused_ms_; }
   int Bells() const { return bells_; }
+  int Stops() const { return stops_; }
 
   int Rows() override { return rows_; }
   bool IsColour() override { return colour_; }
@@ -43,6 +44,7 @@ class HeadlessBackend : public ConsoleBackend {
   void Pause(int ms) override { paused_ms_ += ms; }
   void Present(const Console&) override {}
   void Bell() override { ++bells_; }
+  void StopForShell() override { ++stops_; }
 
  private:
   int rows_;
@@ -50,6 +52,7 @@ class HeadlessBackend : public ConsoleBackend {
   std::deque<Key> keys_;
   long paused_ms_ = 0;
   int bells_ = 0;
+  int stops_ = 0;
 };
 
 }  // namespace bindery
