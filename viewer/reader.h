@@ -60,6 +60,7 @@ struct StartupState {
   std::string exe_path;       // the bound executable (never written)
   std::string config_path;    // the ConfigFile beside it
   bool config_read = false;
+  bool first_screen_shown = false;  // the first page or menu; before it no position is worth saving
 };
 
 // Thrown to end the program from inside a command (a confirmed quit, a quit
