@@ -1,13 +1,21 @@
 #include "launch/exec_front_end.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launch/swap_exec.h"
+#include "platform/pty.h"
+#include "platform/signals.h"
 #include "tests/test_support.h"
 
 namespace bindery {
@@ -245,13 +253,59 @@ TEST_F(RunProgramTest, ArgumentsArriveSplitWithoutAShell) {
   }
 }
 
-TEST_F(RunProgramTest, CtrlCAtTheChildDoesNotEndTheReader) {
-  // The terminal sends Ctrl-C to the reader and the child alike; here the
-  // child sends it to the reader itself, which must live on.
+// Ctrl-C typed at the terminal reaches the child and the reader alike; it is
+// the child's, and the reader lives on.
+TEST_F(RunProgramTest, CtrlCTypedAtTheChildDoesNotEndTheReader) {
   const std::string out = t.File("after");
-  const std::string script = Script("interrupt", "kill -INT $PPID; kill -QUIT $PPID; sleep 0.2; echo done > \"$1\"");
-  EXPECT_EQ(Run("[X -S:" + script + " " + out + "]"), 0);
-  EXPECT_EQ(testing::ReadFileBytes(out), "done\n");
+  const std::string script = Script("interrupted", "echo ready; sleep 10; echo done > \"$1\"");
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    InstallTerminationHandlers();
+    if (Run("[X -S:" + script + " " + out + "]") != 0) std::_Exit(10);
+    std::_Exit(PendingTermination() == 0 ? 0 : 11);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  PtyChild child{master, pid};
+  std::string seen;
+  const double deadline = NowSeconds() + 10;
+  while (seen.find("ready") == std::string::npos && NowSeconds() < deadline && PtyRead(child, seen, 50) >= 0) {
+  }
+  ASSERT_NE(seen.find("ready"), std::string::npos);
+  // A Ctrl-C that comes while the shell starts sleep is lost in the shell's
+  // fork; typed again until the child has gone, each one must be ignored.
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    ASSERT_TRUE(PtyWrite(child, "\x03"));
+    PtyRead(child, seen, 100);
+  }
+  child.pid = -1;
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(out));  // the child ended at the Ctrl-C
+}
+
+// A signal sent to the reader itself while the child runs is kept for when
+// the child has ended: the child is neither cut short nor left behind.
+TEST_F(RunProgramTest, ASignalSentToTheReaderWaitsForTheChild) {
+  const std::string out = t.File("after");
+  const std::pair<const char*, int> signals[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"QUIT", SIGQUIT}};
+  for (const auto& [name, sig] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove(out);
+    const std::string script =
+        Script("signaller", std::string("kill -") + name + " $PPID; sleep 0.2; echo done > \"$1\"");
+    EXPECT_EXIT(
+        {
+          InstallTerminationHandlers();
+          if (Run("[X -S:" + script + " " + out + "]") != 0) std::_Exit(10);
+          if (testing::ReadFileBytes(out) != "done\n") std::_Exit(11);
+          std::_Exit(PendingTermination() == sig ? 0 : 12);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(RunProgramTest, SwapFileLivesOnlyWhileTheChildRuns) {

@@ -6,6 +6,7 @@
 #include "book/decoder.h"
 #include "launch/exec_front_end.h"
 #include "launch/program_entry.h"
+#include "platform/signals.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -113,6 +114,9 @@ void LaunchEntry(Reader& r, std::string_view text) {
   MoveCursor(r.screen, 1, 2);
 
   const int result = RunProgram(r, entry);
+  // A signal sent to the reader while the program ran ends it now that the
+  // program has ended: no prompt, and no book screen shown again first.
+  ThrowIfTerminationPending();
   if (result != exec_code::kRan) {
     TakeTerminalBack(r);
     ShowFailure(r, entry, result);
@@ -122,7 +126,8 @@ void LaunchEntry(Reader& r, std::string_view text) {
   if (!entry.no_pause) {
     // Asked below what the program left on the display where the back end
     // can; otherwise on the reader's own screen.
-    const bool asked = r.launch.terminal_handed_over && r.con().Backend().PauseWhileSuspended(kReturnPrompt);
+    const bool asked = r.launch.terminal_handed_over &&
+                       r.con().Backend().PauseWhileSuspended(kReturnPrompt, MakeAttr(kMessageFg, kMessageBg));
     TakeTerminalBack(r);
     if (!asked) {
       auto ask = [&] {

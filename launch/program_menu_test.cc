@@ -75,10 +75,12 @@ TEST_F(ProgramMenuTest, PauseAfterARunUnlessNoPause) {
 // A back end that can ask below the child's output, noting the order of events.
 struct PausingBackend : HeadlessBackend {
   std::string events;
+  std::vector<uint8_t> attrs;  // of each pause
   void Suspend() override { events += "suspend;"; }
   void Resume() override { events += "resume;"; }
-  bool PauseWhileSuspended(std::string_view message) override {
+  bool PauseWhileSuspended(std::string_view message, uint8_t attr) override {
     events += "pause:" + std::string(message) + ";";
+    attrs.push_back(attr);
     return true;
   }
 };
@@ -94,6 +96,8 @@ TEST_F(ProgramMenuTest, PauseBelowTheProgramsOutputWhereTheBackEndCan) {
   ProgramMenu(r);  // no scripted key: the back end answered the pause
   EXPECT_TRUE(Ran("solo"));
   EXPECT_EQ(b->events, "suspend;pause:Press any key to return to text viewer;resume;");
+  // In the prompt's colours on the reader's own screen, for the back end to map.
+  EXPECT_EQ(b->attrs, std::vector<uint8_t>{0x0E});
 
   // A program that cannot start never gets the display.
   b->events.clear();

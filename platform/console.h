@@ -74,10 +74,19 @@ class ConsoleBackend {
   // Hand the display to a child program and take it back afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
-  // While suspended: shows message on the display as the child left it and
-  // waits for a key there, so the child's output stays readable. False when
-  // the back end cannot; the caller then resumes and asks on its own screen.
-  virtual bool PauseWhileSuspended(std::string_view message) { (void)message; return false; }
+  // While suspended: shows message in attribute attr on the display as the
+  // child left it and waits for a key there, so the child's output stays
+  // readable. False when the back end cannot; the caller then resumes and
+  // asks on its own screen.
+  virtual bool PauseWhileSuspended(std::string_view message, uint8_t attr) {
+    (void)message;
+    (void)attr;
+    return false;
+  }
+  // Job control (Ctrl-Z): gives the display back, stops the program until
+  // the shell continues it, then shows the display again as it was. Nothing
+  // where there is no job control.
+  virtual void StopForShell() {}
   // Give the display back for good (exit).
   virtual void Shutdown() {}
 };

@@ -40,6 +40,7 @@ class HeadlessBackend : public ConsoleBackend {
   void SetColour(bool colour) { colour_ = colour; }
   long PausedMs() const { return paused_ms_; }
   int Bells() const { return bells_; }
+  int Stops() const { return stops_; }
 
   int Rows() override { return rows_; }
   int Columns() override { return columns_; }
@@ -63,6 +64,7 @@ class HeadlessBackend : public ConsoleBackend {
   void Pause(int ms) override { paused_ms_ += ms; }
   void Present(const Console&) override {}
   void Bell() override { ++bells_; }
+  void StopForShell() override { ++stops_; }
 
  private:
   struct Event {
@@ -85,6 +87,7 @@ class HeadlessBackend : public ConsoleBackend {
   std::deque<Event> script_;
   long paused_ms_ = 0;
   int bells_ = 0;
+  int stops_ = 0;
 };
 
 }  // namespace bindery

@@ -50,6 +50,7 @@ inline constexpr uint8_t kTab = 9;
 inline constexpr uint8_t kCtrlL = 12;
 inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kCtrlS = 19;
+inline constexpr uint8_t kCtrlZ = 26;
 inline constexpr uint8_t kEsc = 27;
 }  // namespace ch
 

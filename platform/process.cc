@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -111,23 +112,12 @@ std::optional<int> PlainStartFailure(const std::string& path) {
   return std::nullopt;
 }
 
-// Keys like Ctrl-C typed at the child are meant for the child, not for the
-// reader waiting for it.
-struct IgnoreInterrupts {
-  struct sigaction old_int = {}, old_quit = {};
-  IgnoreInterrupts() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
-  }
-  ~IgnoreInterrupts() {
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-  }
-  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+// The terminal's signals belong to the child while it runs.
+struct ChildSignals {
+  ChildSignals() { ChildSignalsBegin(); }
+  ~ChildSignals() { ChildSignalsEnd(); }
+  ChildSignals(const ChildSignals&) = delete;
+  ChildSignals& operator=(const ChildSignals&) = delete;
 };
 
 }  // namespace
@@ -153,15 +143,16 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
     }
   } pipe_guard{report};
 
-  IgnoreInterrupts quiet;
+  ChildSignals child_signals;
   if (hand_over) hand_over();
+  // Signals wait until the child has its own dispositions: a handler of the
+  // reader's running in the child would wake the reader's waits.
+  sigset_t all, old_mask;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old_mask);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-    ::sigaction(SIGQUIT, &dfl, nullptr);
+    ResetSignalsInChild();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -171,6 +162,7 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
     (void)ignored;
     ::_exit(127);
   }
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   ::close(report[1]);
   report[1] = -1;
 
@@ -191,50 +183,93 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
   return result;
 }
 
-bool PauseOnPlainTerminal(std::string_view message) {
+namespace {
+
+// The prompt of PauseOnPlainTerminal on the bottom row of a terminal of
+// `rows` rows.
+std::string PlainPrompt(std::string_view message, std::string_view look, std::string_view normal, int rows) {
+  message = message.substr(0, 80);
+  const int col = 1 + (80 - int(message.size())) / 2;
+  // The line end first: output that reached the bottom row moves up one line
+  // instead of being written over.
+  std::string out = "\r\n\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b[" + std::to_string(col) + "G";
+  out += look;
+  out += message;
+  out += normal;
+  out += "\x1b[?25l";
+  return out;
+}
+
+int TerminalRows(int fd) {
+  struct winsize size = {};
+  return (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) ? size.ws_row : 25;
+}
+
+}  // namespace
+
+PlainPause PauseOnPlainTerminal(std::string_view message, std::string_view look, std::string_view normal) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return PlainPause::kNoTerminal;
   struct termios saved;
   if (::tcgetattr(fd, &saved) != 0) {
     ::close(fd);
-    return false;
+    return PlainPause::kNoTerminal;
   }
-  struct winsize size = {};
-  const int rows = (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) ? size.ws_row : 25;
+  // A signal that came while the child ran ends the reader without the prompt.
+  if (PendingTermination() != 0) {
+    ::close(fd);
+    return PlainPause::kSignal;
+  }
 
   struct termios raw = saved;
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSANOW, &raw);
+  // Keys typed while the child ran and left unread by it are not an answer.
+  ::tcsetattr(fd, TCSAFLUSH, &raw);
+  WriteAll(fd, PlainPrompt(message, look, normal, TerminalRows(fd)));
 
-  message = message.substr(0, 80);
-  const int col = 1 + (80 - int(message.size())) / 2;
-  // The line end first: output that reached the bottom row moves up one line
-  // instead of being written over.
-  std::string out = "\r\n\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b[" + std::to_string(col) +
-                    "G\x1b[0;1;33;40m" + std::string(message) + "\x1b[0m\x1b[?25l";
-  WriteAll(fd, out);
-
-  char key;
+  PlainPause result = PlainPause::kKey;
   for (;;) {
+    if (PendingTermination() != 0) {
+      result = PlainPause::kSignal;
+      break;
+    }
+    if (TakeStopRequest()) {
+      WriteAll(fd, "\x1b[?25h");
+      ::tcsetattr(fd, TCSANOW, &saved);
+      StopAsJob();
+      ::tcsetattr(fd, TCSANOW, &raw);
+      WriteAll(fd, PlainPrompt(message, look, normal, TerminalRows(fd)));
+      continue;
+    }
+    struct pollfd fds[2] = {{fd, POLLIN, 0}, {TerminationWakeFd(), POLLIN, 0}};
+    if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+    // A wake with nothing to act on (a SIGCONT) must not keep the poll from
+    // sleeping; a pending termination keeps its byte for the waits after.
+    if ((fds[1].revents & POLLIN) && PendingTermination() == 0) DrainPipe(fds[1].fd);
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char key;
     const ssize_t n = ::read(fd, &key, 1);
-    if (n == 1) break;
-    // A signal that asks the reader to end also ends the wait.
-    if (n < 0 && errno == EINTR && PendingTermination() == 0) continue;
-    break;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    break;  // a key, or a terminal gone
   }
-  // The rest of a key's escape sequence belongs to the same key.
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 1;
-  ::tcsetattr(fd, TCSANOW, &raw);
-  char rest[32];
-  while (::read(fd, rest, sizeof rest) > 0) {
+  if (result == PlainPause::kKey) {
+    // The rest of a key's escape sequence belongs to the same key.
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 1;
+    ::tcsetattr(fd, TCSANOW, &raw);
+    char rest[32];
+    while (::read(fd, rest, sizeof rest) > 0) {
+    }
+  } else {
+    // The reader ends here: its prompt goes, the child's output stays.
+    WriteAll(fd, "\r\x1b[2K");
   }
   WriteAll(fd, "\x1b[?25h");
   ::tcsetattr(fd, TCSANOW, &saved);
   ::close(fd);
-  return true;
+  return result;
 }
 
 std::string TemporaryDirectory() {

@@ -58,16 +58,30 @@ std::vector<std::string> SplitArguments(const std::string& tail);
 // called just before the child starts and take_back once it has ended; both
 // are skipped when the program plainly cannot be started (missing, a
 // directory, not executable). Returns 0 when the program ran (its own exit
-// status is not looked at), else the load-and-execute error code. Ctrl-C and
-// Ctrl-\ typed at the child do not reach the reader while it waits.
+// status is not looked at), else the load-and-execute error code. While the
+// child runs, the terminal's signals are its own (signals.h): Ctrl-C and
+// Ctrl-\ typed at it do not end the reader, and Ctrl-Z stops both. A
+// termination signal sent to the reader meanwhile stays pending until the
+// child has ended.
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
                     const std::function<void()>& hand_over, const std::function<void()>& take_back);
 
+// How a pause on the plain terminal ended.
+enum class PlainPause {
+  kNoTerminal,  // nothing written: there is no controlling terminal
+  kKey,         // a key was pressed
+  kSignal,      // a termination signal is pending (signals.h)
+};
+
 // For a display handed over to a child: writes message centred in the first
-// 80 columns of the terminal's bottom row, in bright yellow on black, below
-// whatever the child left there, and waits for one key (Ctrl-C included).
-// False, with nothing written, when there is no controlling terminal.
-bool PauseOnPlainTerminal(std::string_view message);
+// 80 columns of the terminal's bottom row, below whatever the child left
+// there, between the bytes `look` (which select its colours) and `normal`
+// (which end them), and waits for one key (Ctrl-C included). Keys typed
+// before the message appeared are not an answer: they are discarded. A
+// termination signal ends the wait at once. A SIGTSTP from outside (Ctrl-Z
+// itself is a key here) gives the terminal back and stops; once continued,
+// the message is shown again.
+PlainPause PauseOnPlainTerminal(std::string_view message, std::string_view look, std::string_view normal);
 
 // The temporary directory: TMPDIR when set (and absolute), else /tmp.
 std::string TemporaryDirectory();

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -17,6 +19,8 @@ namespace bindery {
 namespace {
 
 volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_stop_requested = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
 
 // What the crash net needs, kept where a signal handler may read it without
@@ -29,13 +33,50 @@ int g_reset_fd = -1;
 char g_reset_bytes[512];
 size_t g_reset_length = 0;
 
-void OnTermination(int sig) {
-  const int saved_errno = errno;
-  // SIGTERM and SIGHUP outrank a SIGINT already noted, so that forgetting an
-  // interrupt never forgets them.
-  if (g_pending == 0 || g_pending == SIGINT) g_pending = sig;
+// The signals whose default action ends the program, less the crashes (which
+// the crash net handles) and SIGKILL (which nobody can catch). Real-time
+// signals end a program too; they are added at installation.
+constexpr int kTerminatingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+template <typename F>
+void ForEachTerminatingSignal(F f) {
+  for (int sig : kTerminatingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+void Wake() {
   const char byte = 1;
   if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &byte, 1);
+}
+
+void OnTermination(int sig, siginfo_t* info, void*) {
+  // A Ctrl-C or Ctrl-\ that the terminal turned into a signal (the kernel is
+  // its sender) was not typed at the reader, whose raw mode reads them as
+  // keys: it was typed at a child program, or in the moment the terminal was
+  // handed over to one or back, and reaches the whole job. It is the child's.
+  if ((sig == SIGINT || sig == SIGQUIT) && info != nullptr && info->si_code == SI_KERNEL) return;
+  const int saved_errno = errno;
+  if (g_pending == 0) g_pending = sig;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnJobControl(int sig) {
+  const int saved_errno = errno;
+  if (sig == SIGTSTP)
+    g_stop_requested = 1;
+  else
+    g_continued = 1;
+  Wake();
   errno = saved_errno;
 }
 
@@ -48,7 +89,24 @@ void OnCrash(int sig) {
 
 void RestoreAtExit() { RestoreTerminalNow(); }
 
-void DrainWakePipe() { DrainPipe(g_wake_pipe[0]); }
+// Empties the wake pipe unless a termination is waiting: later waits must
+// still end at once then.
+void DrainWakePipeUnlessPending() {
+  if (g_pending == 0) DrainPipe(g_wake_pipe[0]);
+}
+
+void SetDisposition(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallJobControlHandler() {
+  // No SA_RESTART: a stop must wake a blocking wait as a termination does.
+  SetDisposition(SIGTSTP, OnJobControl);
+}
 
 }  // namespace
 
@@ -74,12 +132,15 @@ void InstallTerminationHandlers() {
   if (g_wake_pipe[0] < 0) OpenWakePipe(g_wake_pipe);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnTermination;
+  sa.sa_sigaction = OnTermination;
   sigemptyset(&sa.sa_mask);
-  // Restarting keeps file writes in progress undisturbed; a wait in poll()
-  // still returns at once, and the wake pipe covers the rest.
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+  // Without SA_RESTART: a read, a wait for a child or a sleep in progress
+  // returns with EINTR, and the caller looks at what is pending. Every loop
+  // round a system call in this program retries EINTR itself.
+  sa.sa_flags = SA_SIGINFO;
+  ForEachTerminatingSignal([&](int sig) { sigaction(sig, &sa, nullptr); });
+  InstallJobControlHandler();
+  SetDisposition(SIGCONT, OnJobControl);
 }
 
 int PendingTermination() { return int(g_pending); }
@@ -92,15 +153,63 @@ void ThrowIfTerminationPending() {
 
 int TerminationWakeFd() { return g_wake_pipe[0]; }
 
-void ForgetPendingInterrupt() {
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  if (g_pending == SIGINT) {
-    g_pending = 0;
-    DrainWakePipe();
+void EndBySignal(int sig) {
+  std::fflush(nullptr);
+  // The end was orderly; a core file would only say so at length.
+  struct rlimit no_core = {0, 0};
+  if (getrlimit(RLIMIT_CORE, &no_core) == 0) {
+    no_core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &no_core);
   }
+  SetDisposition(sig, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(sig);
+  // Only a signal whose default is to be ignored comes back here.
+  std::_Exit(128 + sig);
+}
+
+bool TakeStopRequest() {
+  if (!g_stop_requested) return false;
+  g_stop_requested = 0;
+  DrainWakePipeUnlessPending();
+  return true;
+}
+
+bool TakeContinued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  DrainWakePipeUnlessPending();
+  return true;
+}
+
+void StopAsJob() {
+  SetDisposition(SIGTSTP, SIG_DFL);
+  sigset_t just, old;
+  sigemptyset(&just);
+  sigaddset(&just, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just, &old);
+  // With the default action in force the process stops inside raise() and
+  // goes on from here when continued.
+  raise(SIGTSTP);
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  InstallJobControlHandler();
+  // The SIGCONT that ended the stop, and any Ctrl-Z typed meanwhile, are
+  // answered by the caller taking the terminal again.
+  g_stop_requested = 0;
+  g_continued = 0;
+  DrainWakePipeUnlessPending();
+}
+
+void ChildSignalsBegin() { SetDisposition(SIGTSTP, SIG_DFL); }
+
+void ChildSignalsEnd() { InstallJobControlHandler(); }
+
+void ResetSignalsInChild() {
+  ForEachTerminatingSignal([](int sig) { SetDisposition(sig, SIG_DFL); });
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) SetDisposition(sig, SIG_DFL);
 }
 
 void SaveTerminalModes(int fd) {

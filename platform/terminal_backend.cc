@@ -100,9 +100,7 @@ void ChooseUtf8Locale() {
 
 // A terminfo string without its padding marks ("$<5>"), which only
 // tputs understands; what is left can be written raw from a signal handler.
-std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+std::string WithoutPadding(const char* s) {
   std::string out;
   for (const char* p = s; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
@@ -114,6 +112,31 @@ std::string Capability(const char* name) {
     }
     out.push_back(*p);
   }
+  return out;
+}
+
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(s);
+}
+
+// A capability that takes one number (a colour), filled in.
+std::string Capability(const char* name, int value) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  const char* filled = tiparm(s, value);
+  return filled != nullptr ? WithoutPadding(filled) : std::string();
+}
+
+// The bytes that show text in `look` on this terminal, from a plain start.
+std::string LookBytes(const TerminalLook& look) {
+  std::string out = Capability("sgr0");
+  if (look.bold) out += Capability("bold");
+  if (look.underline) out += Capability("smul");
+  if (look.reverse) out += Capability("rev");
+  if (look.fg >= 0) out += Capability("setaf", look.fg);
+  if (look.bg >= 0) out += Capability("setab", look.bg);
   return out;
 }
 
@@ -260,7 +283,7 @@ class TerminalBackend : public ConsoleBackend {
   bool IsColour() override { return colours_ > 0; }
 
   bool KeyWaiting() override {
-    ThrowIfTerminationPending();
+    AttendSignals();
     TakeResize();
     ReadAvailable();
     DecodeBuffered();
@@ -269,7 +292,7 @@ class TerminalBackend : public ConsoleBackend {
 
   Key ReadKey() override {
     for (;;) {
-      ThrowIfTerminationPending();
+      AttendSignals();
       TakeResize();
       if (size_changed_) return kSizeChangedKey;
       DecodeBuffered();
@@ -285,7 +308,7 @@ class TerminalBackend : public ConsoleBackend {
   void Pause(int ms) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
-      ThrowIfTerminationPending();
+      AttendSignals();
       TakeResize();
       if (size_changed_) return;
       DecodeBuffered();
@@ -300,7 +323,9 @@ class TerminalBackend : public ConsoleBackend {
   }
 
   void Present(const Console& console) override {
-    if (!active_) return;
+    // While a child has the terminal nothing of the reader's may reach it:
+    // an update would also put the terminal back into the reader's modes.
+    if (!active_ || suspended_) return;
     TakeResize();
     bool changed = false;
     int changed_cells = 0;
@@ -402,25 +427,33 @@ class TerminalBackend : public ConsoleBackend {
   void Resume() override {
     if (!active_ || !suspended_) return;
     suspended_ = false;
-    // A Ctrl-C typed while the child had the terminal was meant for the child.
-    ForgetPendingInterrupt();
-    // Keys typed for the child are not the reader's.
+    // Keys typed for the child and left unread by it are not the reader's.
+    tcflush(STDIN_FILENO, TCIFLUSH);
     input_.clear();
     ready_.clear();
     escape_since_.reset();
-    g_resized = 1;  // the child may have left the terminal another size
-    TakeResize();
-    WriteAll(STDOUT_FILENO, kAlternateScrollOn);
-    keypad(stdscr, TRUE);
-    curs_set(cursor_visible_ ? 1 : 0);
-    clearok(curscr, TRUE);
-    Refresh();
+    TakeTerminalAgain();
   }
 
   // While a child program has the terminal, the return prompt goes straight to
   // it, below whatever the program printed, which a repaint would wipe.
-  bool PauseWhileSuspended(std::string_view message) override {
-    return active_ && suspended_ && PauseOnPlainTerminal(message);
+  bool PauseWhileSuspended(std::string_view message, uint8_t attr) override {
+    if (!active_ || !suspended_) return false;
+    const PlainPause end =
+        PauseOnPlainTerminal(message, LookBytes(LookOfAttribute(attr, colours_)), Capability("sgr0"));
+    if (end == PlainPause::kSignal) ThrowIfTerminationPending();
+    return end != PlainPause::kNoTerminal;
+  }
+
+  void StopForShell() override {
+    // While a child has the terminal, a stop is the child's and ours alike,
+    // and nothing needs giving back.
+    if (!active_ || suspended_) return;
+    WriteAll(STDOUT_FILENO, kAlternateScrollOff);
+    curs_set(1);
+    endwin();
+    StopAsJob();
+    TakeTerminalAgain();
   }
 
   void Shutdown() override {
@@ -437,6 +470,30 @@ class TerminalBackend : public ConsoleBackend {
   }
 
  private:
+  // Signals noted since the last wait: a termination ends the wait; a stop
+  // asked from outside (SIGTSTP) stops as Ctrl-Z does; a continue the reader
+  // did not stop for itself (after SIGSTOP) finds the terminal in the shell's
+  // modes and takes it again.
+  void AttendSignals() {
+    ThrowIfTerminationPending();
+    if (TakeStopRequest()) StopForShell();
+    if (TakeContinued() && active_ && !suspended_) TakeTerminalAgain();
+  }
+
+  // Back from a child or a stop: the reader's modes again, and the last
+  // picture painted in full, since the terminal shows someone else's.
+  void TakeTerminalAgain() {
+    TakeContinued();  // this is the answer to it
+    reset_prog_mode();
+    g_resized = 1;  // the terminal may have changed size meanwhile
+    TakeResize();
+    WriteAll(STDOUT_FILENO, kAlternateScrollOn);
+    keypad(stdscr, TRUE);
+    curs_set(cursor_visible_ ? 1 : 0);
+    clearok(curscr, TRUE);
+    Refresh();
+  }
+
   void ResetShown() {
     shown_.assign(size_t(rows_) * kScreenColumns, Cell{});
     row_valid_.assign(size_t(rows_), false);

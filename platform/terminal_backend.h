@@ -6,10 +6,15 @@
 // - Only cells that changed since the last Present reach the terminal, inside
 //   a synchronized-output bracket where the terminal family knows one; a
 //   NoteScroll reaches it as a scroll of that region, not a repaint.
-// - ReadKey blocks in the kernel until a key, a resize or a termination signal
-//   arrives; KeyWaiting never blocks; Pause ends early on a key. All three
-//   throw TerminationRequested (signals.h) once SIGTERM, SIGHUP or SIGINT is
-//   pending, and when the terminal has gone away (as SIGHUP).
+// - ReadKey blocks in the kernel until a key, a resize or a signal arrives;
+//   KeyWaiting never blocks; Pause ends early on a key. All three throw
+//   TerminationRequested (signals.h) once a terminating signal is pending,
+//   and when the terminal has gone away (as SIGHUP); a SIGTSTP from outside
+//   stops the program there as StopForShell does.
+// - StopForShell gives the terminal back as it was before the book opened,
+//   stops, and once continued takes it again and repaints the last picture.
+//   Between Suspend and Resume nothing is sent to the terminal, and Resume
+//   discards what was typed meanwhile.
 // - Keys typed arrive raw: Ctrl-S, Ctrl-L and Ctrl-C are characters 19, 12, 3.
 // - Rows() and Columns() are the terminal's size now; after a resize the
 //   screen is painted again in full, showing what was shown before (cut or

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/pty.h"
 #include "platform/signals.h"
@@ -72,7 +74,7 @@ TEST(TerminalLook, EightColoursNeverHideText) {
 // end. Exit codes above 0 name the step that went wrong.
 class OnPty : public ::testing::Test {
  protected:
-  void Start(std::function<int(Console&)> scenario, int rows = 25) {
+  void Start(std::function<int(Console&)> scenario, int rows = 25, bool no_color = false) {
     struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = 80;
@@ -81,7 +83,10 @@ class OnPty : public ::testing::Test {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       setenv("TERM", "xterm-256color", 1);
-      unsetenv("NO_COLOR");
+      if (no_color)
+        setenv("NO_COLOR", "1", 1);
+      else
+        unsetenv("NO_COLOR");
       std::string error;
       auto backend = OpenTerminal(&error);
       if (!backend) _exit(100);
@@ -91,14 +96,15 @@ class OnPty : public ::testing::Test {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     child_ = PtyChild{master, pid};
   }
-  // Reads the child's output until it holds `marker`; false after 10 s.
-  bool ReadUntil(const std::string& marker) {
+  // Reads the child's output until it holds `marker` (at `from` or later);
+  // false after 10 s.
+  bool ReadUntil(const std::string& marker, size_t from = 0) {
     const double deadline = NowSeconds() + 10;
     while (NowSeconds() < deadline) {
-      if (output_.find(marker) != std::string::npos) return true;
+      if (output_.find(marker, from) != std::string::npos) return true;
       if (PtyRead(child_, output_, 50) < 0) break;
     }
-    return output_.find(marker) != std::string::npos;
+    return output_.find(marker, from) != std::string::npos;
   }
   void Type(const std::string& bytes) { ASSERT_TRUE(PtyWrite(child_, bytes)); }
   int Finish() { return FinishChild(child_, 10000); }
@@ -296,6 +302,92 @@ TEST_F(OnPty, ModesTurnedOnAreTurnedOffAgain) {
   EXPECT_NE(end.find("\x1b[?1007l"), std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The return prompt below a child's output: in the terminal's own colours
+// for the attribute (bright yellow on black here), or as a monochrome
+// display shows it under NO_COLOR (bold, no colour at all).
+TEST_F(OnPty, TheReturnPromptFollowsTheTerminalsColours) {
+  struct Case {
+    bool no_color;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {false, {"\x1b[93m", "\x1b[40m"}, {"\x1b[1m"}},
+      {true, {"\x1b[1m"}, {"\x1b[93m", "\x1b[33m", "\x1b[40m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.no_color ? "NO_COLOR" : "colour");
+    output_.clear();
+    Start(
+        [](Console& con) {
+          WriteRow(con, 1, "up");
+          con.Present();
+          con.Backend().Suspend();
+          if (write(STDOUT_FILENO, "<child>", 7) != 7) return 1;
+          return con.Backend().PauseWhileSuspended("Press any key", 0x0E) ? 0 : 2;
+        },
+        25, c.no_color);
+    ASSERT_TRUE(ReadUntil("Press any key"));
+    Type("y");
+    EXPECT_EQ(Finish(), 0);
+    const std::string after = output_.substr(output_.find("<child>"));
+    const std::string look = after.substr(0, after.find("Press any key"));
+    for (const std::string& p : c.present) EXPECT_NE(look.find(p), std::string::npos) << look;
+    for (const std::string& a : c.absent) EXPECT_EQ(look.find(a), std::string::npos) << look;
+    close(child_.fd);
+    child_ = PtyChild{};
+  }
+}
+
+// A key typed while the child ran, and left unread by it, does not answer the
+// prompt; a termination signal ends the wait at once.
+TEST_F(OnPty, TheReturnPromptIgnoresKeysTypedBeforeAndWakesForASignal) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "up");
+    con.Present();
+    con.Backend().Suspend();
+    if (write(STDOUT_FILENO, "<child>", 7) != 7) return 1;
+    struct pollfd typed = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&typed, 1, 10000) != 1) return 2;
+    try {
+      con.Backend().PauseWhileSuspended("Press any key", 0x0E);
+    } catch (const TerminationRequested& t) {
+      return 10 + t.signal;
+    }
+    return 3;  // the earlier key answered
+  });
+  ASSERT_TRUE(ReadUntil("<child>"));
+  Type("x\r");
+  ASSERT_TRUE(ReadUntil("Press any key"));
+  kill(child_.pid, SIGTERM);
+  EXPECT_EQ(Finish(), 10 + SIGTERM);
+}
+
+// A stop asked from outside gives the terminal back and takes it again with
+// the same picture. (The scenario's process group has no job-control shell
+// above it, so the stop itself passes at once.)
+TEST_F(OnPty, AStopFromOutsideGivesTheTerminalBackAndRepaints) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "the picture");
+    WriteRow(con, 2, "waiting");
+    if (con.ReadKey() != Char('q')) return 1;
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("waiting"));
+  const size_t before = output_.size();
+  kill(child_.pid, SIGTSTP);
+  ASSERT_TRUE(ReadUntil("waiting", before));
+  const std::string stop = output_.substr(before);
+  const size_t left = stop.find("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << stop;
+  EXPECT_NE(stop.find("\x1b[?25h"), std::string::npos) << stop;
+  const size_t back = stop.find("\x1b[?1049h", left);
+  ASSERT_NE(back, std::string::npos) << stop;
+  EXPECT_NE(stop.find("the picture", back), std::string::npos) << stop;
+  EXPECT_NE(stop.find("waiting", back), std::string::npos) << stop;
+  Type("q");
   EXPECT_EQ(Finish(), 0);
 }
 

@@ -69,19 +69,20 @@ int main(int argc, char** argv) {
       StateConfigFileName(exe, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
 
   int code = 0;
+  int end_signal = 0;
   std::string failure;
   try {
     code = MainProcedure(reader, args);
   } catch (const ProgramExit& e) {
     code = e.code;
-  } catch (const TerminationRequested&) {
-    // Ended from outside: leave as Q would, the position saved.
+  } catch (const TerminationRequested& t) {
+    // Ended from outside: leave as Q would, then end by the same signal so
+    // that whoever sent it sees it in the exit status.
+    end_signal = t.signal;
     try {
-      SaveConfig(reader, 0);
-      RestoreScreen(reader);
+      EndAfterSignal(reader);
     } catch (...) {
     }
-    code = 0;
   } catch (const std::exception& e) {
     failure = e.what();
     code = 1;
@@ -95,5 +96,6 @@ int main(int argc, char** argv) {
   if (failure.empty() && code >= 253)
     failure = "the book could not be brought back after running a program";
   if (!failure.empty()) std::fprintf(stderr, "bindery-reader: %s\n", failure.c_str());
+  if (end_signal != 0) EndBySignal(end_signal);
   return code;
 }

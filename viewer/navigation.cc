@@ -141,6 +141,11 @@ void HandlePlain(Reader& r, uint8_t code) {
     case ch::kTab: ShiftRight8(r); break;
     case 'S': r.nav.bookmark = CurrentPosition(r); break;
     case ch::kCtrlS: GoToBookmark(r); break;
+    case ch::kCtrlZ:
+      // Stopped as a shell job; the screen comes back as it is now.
+      r.con().Present();
+      r.con().Backend().StopForShell();
+      break;
     case ch::kBackspace:
       if (r.nav.history_count > 0) {
         AutoScrollOff(r);

@@ -224,6 +224,19 @@ TEST(KeyTableTest, QuitAndLowerCaseLetters) {
   EXPECT_EQ(r.nav.bookmark.top_line, 23);
 }
 
+// Ctrl-Z hands the terminal to the shell and comes back to the same view,
+// automatic scrolling and all.
+TEST(KeyTableTest, CtrlZStopsForTheShellAndChangesNothing) {
+  TestReader t(Numbered(100).Build());
+  Reader& r = t.r();
+  SetTopLine(r, 30);
+  r.nav.auto_scroll = true;
+  EXPECT_TRUE(HandleKey(r, Char(ch::kCtrlZ)));
+  EXPECT_EQ(t.backend->Stops(), 1);
+  EXPECT_EQ(r.view.top_line, 30);
+  EXPECT_TRUE(r.nav.auto_scroll);
+}
+
 TEST(KeyTableTest, DigitsAndSpaceControlAutoScroll) {
   TestReader t(Numbered(100).Build());
   Reader& r = t.r();

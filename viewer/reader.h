@@ -61,6 +61,7 @@ struct StartupState {
   std::string config_path;    // the ConfigFile beside it
   std::string state_config_path;  // the same record where the book's directory cannot be written
   bool config_read = false;
+  bool first_screen_shown = false;  // the first page or menu; before it no position is worth saving
 };
 
 // Thrown to end the program from inside a command (a confirmed quit, a quit

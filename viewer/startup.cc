@@ -95,6 +95,9 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
     r.startup.config_path = ConfigFileName(r.startup.exe_path);
   const bool resumed = LoadConfig(r);
 
+  // From here on the reader has a position of its own; nothing below waits
+  // before the first screen is up.
+  r.startup.first_screen_shown = true;
   if (r.book.SectionCount() <= 1 || resumed) {
     DrawBars(r);
     Redraw(r);
@@ -127,6 +130,11 @@ void QuitProgram(Reader& r, int menu_quit_flag) {
   SaveConfig(r, menu_quit_flag);
   RestoreScreen(r);
   throw ProgramExit{0};
+}
+
+void EndAfterSignal(Reader& r) {
+  if (r.startup.first_screen_shown) SaveConfig(r, 0);
+  RestoreScreen(r);
 }
 
 }  // namespace bindery

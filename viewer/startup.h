@@ -22,6 +22,11 @@ void PadSectionNames(Reader& r);
 void RestoreScreen(Reader& r);
 // SaveConfig(flag), RestoreScreen, then throws ProgramExit{0}.
 [[noreturn]] void QuitProgram(Reader& r, int menu_quit_flag);
+// The end when a signal asked for it: the ConfigFile saved as Q saves it,
+// unless the run ended before its first page or menu (then the file stays as
+// it was: a position the reader never saw is not the latest), and the screen
+// restored. The caller then gives the terminal back and ends by the signal.
+void EndAfterSignal(Reader& r);
 
 }  // namespace bindery
 

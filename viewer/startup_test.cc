@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,55 @@ TEST_F(StartupTest, QuitProgramThrowsAfterSaving) {
     EXPECT_EQ(e.code, 0);
   }
   EXPECT_EQ(testing::ReadFileBytes(dir.File("book.CFG"))[0], 1);
+}
+
+// A signal ends the run at some wait (here: where the key script runs out);
+// the position is saved as Q saves it, unless no page or menu was shown yet.
+TEST_F(StartupTest, AnEndBySignalSavesOnlyOnceTheFirstScreenWasShown) {
+  struct Case {
+    const char* where;
+    bool earlier_run;  // a run before left the reader at line 23
+    int sections;
+    std::vector<Key> keys;
+    bool saved;
+    int top = 0, second = 0;  // history entries 1 and 2 when saved
+  };
+  const Case cases[] = {
+      {"the resume question", true, 1, {}, false},
+      {"the text view after N", true, 1, {Char('n')}, true, 1, 23},
+      {"the text view", false, 1, {Ext(scan::kPgDn)}, true, 23, 0},
+      {"the first section menu", false, 3, {}, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::filesystem::remove(dir.File("book.CFG"));
+    RawBook rb = Plain();
+    for (int k = 1; k <= c.sections && c.sections > 1; ++k)
+      rb.sections.push_back({"Part " + std::to_string(k), 1 + 30 * (k - 1)});
+    if (c.earlier_run) {
+      Reader& before = Make(rb);
+      t->backend->Push({Ext(scan::kPgDn), Char('q')});
+      ASSERT_EQ(MainProcedure(before, {}), 0);
+    }
+    const std::string file_before = testing::ReadFileBytes(dir.File("book.CFG"));
+
+    Reader& r = Make(rb);
+    for (Key k : c.keys) t->backend->Push(k);
+    EXPECT_THROW(MainProcedure(r, {}), ScriptExhausted);
+    EndAfterSignal(r);
+    const std::string file_after = testing::ReadFileBytes(dir.File("book.CFG"));
+    if (!c.saved) {
+      EXPECT_EQ(file_after, file_before);
+    } else {
+      ASSERT_EQ(file_after.size(), kConfigRecordSize);
+      EXPECT_EQ(file_after[0], 0);
+      EXPECT_EQ(uint8_t(file_after[2]), c.top);
+      EXPECT_EQ(uint8_t(file_after[8]), c.second);
+    }
+    // The screen is given back either way.
+    EXPECT_TRUE(r.con().CursorVisible());
+    EXPECT_EQ(t->Row(12), std::string(80, ' '));
+  }
 }
 
 }  // namespace
