@@ -112,6 +112,15 @@ int Build(const std::vector<std::string>& args) {
         return Usage("--width needs a number from 10 to 255");
     } else if (a == "--keep-lines") {
       request.options.keep_lines = true;
+    } else if (a == "--unknown" || a.starts_with("--unknown=")) {
+      if (a != "--unknown") {
+        v = a.substr(a.find('=') + 1);
+      } else if (!value(v)) {
+        return Usage("--unknown needs error or replace");
+      }
+      std::optional<bindery::UnknownCharacters> unknown = bindery::ParseUnknown(v);
+      if (!unknown) return Usage("--unknown is error or replace, not " + v);
+      request.options.unknown = *unknown;
     } else if (a.starts_with("-") && a.size() > 1) {
       return Usage("unknown option " + a);
     } else if (request.manuscript.empty()) {

@@ -15,10 +15,12 @@
 #ifndef BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 #define BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "builder/charset.h"
 #include "builder/manuscript.h"
 
 namespace bindery {
@@ -27,6 +29,8 @@ struct FrontMatter {
   size_t body_offset = 0;  // first byte of the Markdown after the block
   int body_line = 1;       // its line number
   bool title_set = false;
+  // unknown: what a character without a form does (builder/charset.h).
+  std::optional<UnknownCharacters> unknown;
   // backdrop: the name of an art block of the manuscript, or a file.
   std::string backdrop;
   int backdrop_line = 0, backdrop_column = 0;

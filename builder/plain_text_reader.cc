@@ -61,10 +61,13 @@ bool IsTableLike(const std::string& s) {
 }
 
 // "- item", "* item", "• item", "1. item", "a) item": a new paragraph inside a
-// block even without a blank line before it.
+// block even without a blank line before it. A bullet is stored as 249, or
+// 254 for a square one.
 bool StartsListItem(const std::string& s) {
   size_t i = IndentLength(s);
-  if (i + 1 < s.size() && (s[i] == '-' || s[i] == '*' || s[i] == '+' || uint8_t(s[i]) == 7) && s[i + 1] == ' ')
+  const uint8_t mark = i < s.size() ? uint8_t(s[i]) : 0;
+  if (i + 1 < s.size() && (mark == '-' || mark == '*' || mark == '+' || mark == 0xF9 || mark == 0xFE) &&
+      s[i + 1] == ' ')
     return true;
   size_t j = i;
   while (j < s.size() && j - i < 3 && s[j] >= '0' && s[j] <= '9') ++j;
@@ -233,10 +236,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   }
 
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  // Every bad character is reported, but a file in the wrong encoding would
-  // bury the first messages under thousands: past a screenful, count them.
-  constexpr int kListedErrors = 20;
-  int unlisted = 0;
+  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, std::nullopt, false), diagnostics);
   std::vector<SourceLine> lines;
   for (size_t pos = 0, number = 1; pos < text.size(); ++number) {
     size_t nl = text.find('\n', pos);
@@ -248,20 +248,15 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     l.number = int(number);
     std::vector<ConvertError> problems;
     if (!Utf8LineToCp437(raw, l.text, problems)) {
-      for (const ConvertError& problem : problems) {
-        if (int(diagnostics.size() - errors_before) < kListedErrors)
-          error(l.number, problem.column, problem.message);
-        else
-          ++unlisted;
-      }
-      continue;
+      for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
     }
     while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
     lines.push_back(std::move(l));
   }
-  if (unlisted > 0)
-    error(0, 0, std::to_string(unlisted) + " more characters that cannot be stored");
-  if (diagnostics.size() > errors_before) return false;
+  unknown.Finish();
+  if (std::any_of(diagnostics.begin() + long(errors_before), diagnostics.end(),
+                  [](const Diagnostic& d) { return !d.warning; }))
+    return false;
 
   // Headings and marker lines stand alone.
   std::vector<bool> heading(lines.size(), false);
@@ -337,13 +332,13 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   }
 
   if (!options.title.empty()) {
-    ConvertError problem;
+    std::string problem;
     if (!Utf8LineToCp437(options.title, settings.title, problem)) {
-      error(0, 0, "the title: " + problem.message);
+      error(0, 0, "the title: " + problem);
       return false;
     }
   } else {
-    ConvertError problem;
+    std::string problem;
     if (!Utf8LineToCp437(FileStem(file_name), settings.title, problem)) settings.title = "Book";
     if (settings.title.size() > size_t(kTitleCapacity)) settings.title.resize(size_t(kTitleCapacity));
   }

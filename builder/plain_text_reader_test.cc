@@ -178,38 +178,6 @@ TEST(PlainText, TitleFromOptionOrFileName) {
   EXPECT_EQ(m.settings.title, "alice");
 }
 
-struct CharCase {
-  const char* name;
-  std::string utf8;
-  std::string cp437;
-};
-
-class TransliterationTest : public ::testing::TestWithParam<CharCase> {};
-
-TEST_P(TransliterationTest, BecomesThePlainForm) {
-  std::string out;
-  ConvertError e;
-  ASSERT_TRUE(Utf8LineToCp437(GetParam().utf8, out, e)) << e.message;
-  EXPECT_EQ(out, GetParam().cp437);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransliterationTest,
-    ::testing::Values(CharCase{"single_quotes", "\xE2\x80\x98it\xE2\x80\x99s", "'it's"},
-                      CharCase{"double_quotes", "\xE2\x80\x9Chi\xE2\x80\x9D", "\"hi\""},
-                      CharCase{"en_dash", "1\xE2\x80\x93" "2", "1-2"},
-                      CharCase{"em_dash", "a\xE2\x80\x94" "b", "a--b"},
-                      CharCase{"ellipsis", "so\xE2\x80\xA6", "so..."},
-                      CharCase{"nbsp", "a\xC2\xA0" "b", "a b"},
-                      CharCase{"soft_hyphen", "co\xC2\xAD" "operate", "cooperate"},
-                      CharCase{"ligature", "c\xC5\x93ur", "coeur"},
-                      // characters code page 437 has stay themselves
-                      CharCase{"accent", "caf\xC3\xA9", "caf\x82"},
-                      CharCase{"box", "\xE2\x94\x80", "\xC4"},
-                      CharCase{"bullet", "\xE2\x80\xA2", "\x07"},
-                      CharCase{"tab", "a\tb", "a\tb"}),
-    [](const auto& p) { return std::string(p.param.name); });
-
 struct ErrorCase {
   const char* name;
   std::string text;
@@ -228,14 +196,9 @@ TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterErrorTest,
     ::testing::Values(
-        ErrorCase{"trademark", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x82\xAC x",
-                  "book.txt:3:12: error: character U+20AC '\xE2\x82\xAC' has no form in the book's character set"},
-        // would become a colour code
-        ErrorCase{"heart", "I \xE2\x99\xA5 it",
-                  "book.txt:1:3: error: character U+2665 '\xE2\x99\xA5' cannot be stored: its code switches the text "
-                  "colour"},
-        ErrorCase{"note", "\xE2\x99\xAA",
-                  "book.txt:1:1: error: character U+266A '\xE2\x99\xAA' cannot be stored: its code is a line end"},
+        // The column counts characters, whatever their UTF-8 length.
+        ErrorCase{"snowman", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x98\x83 x",
+                  "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set"},
         ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
         ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
                                        "UTF-8 text)"}),

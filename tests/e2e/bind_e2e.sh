@@ -70,12 +70,27 @@ refuse() {  # manuscript-file expected-message
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
   grep -q "\.tmp" <<<"$(ls "$work")" && fail "$1: a temporary file was left behind"
 }
-printf 'The mark\n\nProject Gutenberg\xe2\x82\xac here\n' >"$work/tm.txt"
-refuse "$work/tm.txt" "tm.txt:3:18: error: character U+20AC '€' has no form in the book's character set"
+printf 'The mark\n\nProject Gutenberg\xe2\x98\x83 here\n' >"$work/tm.txt"
+refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set"
 seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
 refuse "$work/long.txt" "it holds at most 16,800"
 head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
 refuse "$work/big.txt" "bytes too many"
+
+# 4a. --unknown=replace binds what has no form as '?', names it and counts.
+if "$bindery" build "$work/tm.txt" --unknown=replace -o "$work/tm" >/dev/null 2>"$work/err"; then
+  grep -q "tm.txt:3:18: warning: character U+2603 '☃' has no form in the book's character set; it shows as '?'" \
+    "$work/err" || fail "--unknown=replace: $(cat "$work/err")"
+  grep -q "tm.txt: warning: 1 character without a form in the book's character set was replaced by '?'" \
+    "$work/err" || fail "--unknown=replace gave no summary: $(cat "$work/err")"
+  grep -q "Project Gutenberg? here" <<<"$("$bindery" text "$work/tm")" || fail "the replaced character is not '?'"
+else
+  fail "--unknown=replace refused: $(cat "$work/err")"
+fi
+if "$bindery" build "$work/tm.txt" --unknown=maybe -o "$work/tm" >/dev/null 2>"$work/err"; then
+  fail "--unknown=maybe was accepted"
+fi
+grep -q -- "--unknown is error or replace, not maybe" "$work/err" || fail "--unknown=maybe: $(cat "$work/err")"
 
 # 5. Usage errors go to standard error with exit code 1.
 if "$bindery" build >/dev/null 2>"$work/err"; then fail "build without arguments succeeded"; fi
