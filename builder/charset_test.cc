@@ -36,9 +36,12 @@ TEST_P(OneTableTest, EveryReaderStoresTheSameBytes) {
   EXPECT_EQ(markdown.lines[0].text, want) << "Markdown";
   EXPECT_TRUE(d.empty()) << d[0].Format();
 
-  Manuscript m;
-  ASSERT_TRUE(ReadMarkdown("book.md", "---\ntitle: " + line + "\n---\ntext\n", {}, m, d));
-  EXPECT_EQ(m.settings.title, want) << "the title setting";
+  for (bool md : {false, true}) {
+    const std::string settings = "---\ntitle: " + line + "\n---\ntext\n";
+    Manuscript m;
+    ASSERT_TRUE(md ? ReadMarkdown("book.md", settings, {}, m, d) : ReadPlainText("book.txt", settings, {}, m, d));
+    EXPECT_EQ(m.settings.title, want) << (md ? "Markdown" : "plain text") << ": the title setting";
+  }
   EXPECT_EQ(Utf8ToCp437Shown(line), want) << "HELP.DOC";
 }
 
@@ -119,7 +122,7 @@ TEST(UnknownCharacters, ReplaceWarnsOnceACharacterAndCountsThemAll) {
 
 TEST(UnknownCharacters, TheSettingsBlockChoosesUnlessTheCommandLineDoes) {
   const std::string text = "---\nunknown: replace\n---\nsnow \xE2\x98\x83\n";
-  for (const char* file : {"book.md"}) {
+  for (const char* file : {"book.txt", "book.md"}) {
     SCOPED_TRACE(file);
     const bool md = file == std::string("book.md");
     Manuscript m;

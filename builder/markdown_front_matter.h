@@ -1,4 +1,4 @@
-// The settings block at the top of a Markdown manuscript:
+// The settings block at the top of a manuscript, Markdown or plain text:
 //
 //   ---
 //   title: The Bindery Manual
@@ -40,6 +40,11 @@ struct FrontMatter {
 // the defaults on entry). Returns false when any error was reported.
 bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
                      std::vector<Diagnostic>& diagnostics);
+
+// Reads the backdrop that fm names from a file of its own, in the art format
+// (a relative name is taken beside the manuscript), into out.backdrop.
+void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
+                      std::vector<Diagnostic>& diagnostics);
 
 // The first byte of the line that follows `pos`'s line.
 size_t NextLine(std::string_view text, size_t pos);

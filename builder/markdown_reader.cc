@@ -855,7 +855,8 @@ class MarkdownBook {
   bool backdrop_found_ = false;
 };
 
-// A backdrop kept in a file of its own, in the art format.
+}  // namespace
+
 void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
                       std::vector<Diagnostic>& diagnostics) {
   std::string path = fm.backdrop[0] == '/' ? fm.backdrop : Directory(manuscript) + fm.backdrop;
@@ -875,8 +876,6 @@ void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manu
   ReadArt(lines, ArtPalette{}, out.backdrop, problems);
   for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
 }
-
-}  // namespace
 
 bool ReadMarkdown(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {

@@ -1,4 +1,6 @@
-// Plain text manuscripts: UTF-8, paragraphs separated by blank lines.
+// Plain text manuscripts: UTF-8, paragraphs separated by blank lines, and
+// optionally the settings block that Markdown manuscripts have
+// (builder/markdown_front_matter.h) as their first lines.
 //
 // Paragraphs are reflowed to the text width, keeping the indentation of their
 // first line; blocks whose line breaks carry meaning are kept line for line.
@@ -18,6 +20,7 @@
 
 #include "book/book_image.h"
 #include "builder/charset.h"
+#include "builder/markdown_front_matter.h"
 #include "builder/readers.h"
 #include "platform/files.h"
 
@@ -206,6 +209,35 @@ std::string TrimUtf8(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The settings block of Markdown manuscripts: a line "---", lines of
+// "key: value" (blank lines and # comments between them), and "---". A plain
+// text may well open with a rule of dashes, so anything else is text: a line
+// that is no setting, or a block that never closes.
+bool StartsWithSettingsBlock(std::string_view text) {
+  auto trimmed = [](std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    return line;
+  };
+  size_t pos = NextLine(text, 0);
+  if (trimmed(text.substr(0, pos)) != "---") return false;
+  bool entries = false;
+  while (pos < text.size()) {
+    const size_t end = NextLine(text, pos);
+    std::string_view line = trimmed(text.substr(pos, end - pos));
+    pos = end;
+    if (line == "---") return entries;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (char c : trimmed(line.substr(0, colon)))
+      if (!std::isalnum(uint8_t(c)) && c != '-' && c != '_') return false;
+    entries = true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadPlainText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
@@ -214,10 +246,34 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   auto error = [&](int line, int column, std::string message) {
     diagnostics.push_back(Diagnostic{file_name, line, column, std::move(message), false});
   };
+  auto failed = [&] {
+    return std::any_of(diagnostics.begin() + long(errors_before), diagnostics.end(),
+                       [](const Diagnostic& d) { return !d.warning; });
+  };
   out = Manuscript{};
   BookSettings& settings = out.settings;
   settings.left_margin = options.left_margin;
-  int width = options.width > 0 ? options.width : 80 - options.left_margin - 2;
+  settings.text_width = options.width;
+  if (!options.title.empty()) {
+    std::string problem;
+    if (!Utf8LineToCp437(options.title, settings.title, problem)) {
+      error(0, 0, "the title: " + problem);
+      return false;
+    }
+  }
+
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // The settings block sets what it names, as in Markdown.
+  FrontMatter fm;
+  int first_number = 1;
+  if (StartsWithSettingsBlock(text)) {
+    if (!ReadFrontMatter(file_name, text, settings, fm, diagnostics)) return false;
+    text.remove_prefix(fm.body_offset);
+    first_number = fm.body_line;
+    if (!fm.backdrop.empty()) ReadBackdropFile(file_name, fm, out, diagnostics);
+    if (failed()) return false;
+  }
+  int width = settings.text_width > 0 ? settings.text_width : 80 - settings.left_margin - 2;
   settings.text_width = width;
   if (width < 1) {
     error(0, 0, "the text width " + std::to_string(width) + " leaves no room for text");
@@ -235,10 +291,9 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     }
   }
 
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, std::nullopt, false), diagnostics);
+  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, false), diagnostics);
   std::vector<SourceLine> lines;
-  for (size_t pos = 0, number = 1; pos < text.size(); ++number) {
+  for (size_t pos = 0, number = size_t(first_number); pos < text.size(); ++number) {
     size_t nl = text.find('\n', pos);
     std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
@@ -254,9 +309,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     lines.push_back(std::move(l));
   }
   unknown.Finish();
-  if (std::any_of(diagnostics.begin() + long(errors_before), diagnostics.end(),
-                  [](const Diagnostic& d) { return !d.warning; }))
-    return false;
+  if (failed()) return false;
 
   // Headings and marker lines stand alone.
   std::vector<bool> heading(lines.size(), false);
@@ -331,19 +384,24 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     layout.Reflow(para);
   }
 
-  if (!options.title.empty()) {
-    std::string problem;
-    if (!Utf8LineToCp437(options.title, settings.title, problem)) {
-      error(0, 0, "the title: " + problem);
-      return false;
-    }
-  } else {
+  if (settings.title.empty() && !fm.title_set) {
     std::string problem;
     if (!Utf8LineToCp437(FileStem(file_name), settings.title, problem)) settings.title = "Book";
     if (settings.title.size() > size_t(kTitleCapacity)) settings.title.resize(size_t(kTitleCapacity));
   }
-  return std::none_of(diagnostics.begin() + long(errors_before), diagnostics.end(),
-                      [](const Diagnostic& d) { return !d.warning; });
+
+  // An author's page-break character would make the same character vanish from the text.
+  if (settings.page_break_char) {
+    const char pb = char(*settings.page_break_char);
+    for (const ManuscriptLine& line : out.lines) {
+      if (line.text.find(pb) == std::string::npos) continue;
+      error(line.source_line, 0,
+            std::string("the text uses the page-break character '") + pb +
+                "', which the reader never shows; choose another with page-break");
+      break;
+    }
+  }
+  return !failed();
 }
 
 }  // namespace bindery

@@ -167,6 +167,61 @@ TEST(PlainText, BadSectionPatternIsAnError) {
   EXPECT_NE(r.Messages().find("not a valid regular expression"), std::string::npos);
 }
 
+TEST(PlainText, TheSettingsBlockSetsWhatItSetsInMarkdown) {
+  ReadResult r = Read(
+      "---\n"
+      "title: \xE2\x80\x9CMy\xE2\x80\x9D Text\n"
+      "margin: 4\n"
+      "banner: Top line\n"
+      "info: An info line\n"
+      "output-level: 1\n"
+      "dictionary: off\n"
+      "---\n"
+      "Hello there.\n");
+  ASSERT_TRUE(r.ok) << r.Messages();
+  const BookSettings& b = r.m.settings;
+  EXPECT_EQ(b.title, "\"My\" Text");
+  EXPECT_EQ(b.left_margin, 4);
+  EXPECT_EQ(b.text_width, 74);
+  EXPECT_EQ(b.banner_lines, Lines{"Top line"});
+  EXPECT_EQ(b.info_lines, Lines{"An info line"});
+  EXPECT_EQ(b.output_level, 1);
+  EXPECT_FALSE(b.dictionary_on);
+  EXPECT_EQ(r.Lines(), Lines{"Hello there."});
+  EXPECT_EQ(r.m.lines[0].source_line, 9);
+}
+
+TEST(PlainText, SettingsProblemsAreReportedWhereTheyAre) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : {
+           Case{"---\nmargin: 99\n---\nx\n", "book.txt:2:9: error: margin must be a number from 0 to 40"},
+           Case{"---\npage-break: ^\n---\nsee 2^8\n",
+                "book.txt:4: error: the text uses the page-break character '^', which the reader never shows; choose "
+                "another with page-break"},
+           Case{"---\nbackdrop: missing.art\n---\nx\n",
+                "book.txt:2:11: error: backdrop 'missing.art' is neither an art block of this manuscript nor a file "
+                "that can be read"},
+       }) {
+    ReadResult r = Read(c.text);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_NE(r.Messages().find(c.message), std::string::npos) << r.Messages();
+  }
+}
+
+// A text may open with a rule of dashes: only lines of settings between
+// two such rules make a settings block.
+TEST(PlainText, DashesThatFrameNoSettingsAreText) {
+  for (const std::string& text : {std::string("---\nJust a rule above.\n---\ntext\n"),
+                                  std::string("---\nNote: no closing rule\n")}) {
+    ReadResult r = Read(text);
+    ASSERT_TRUE(r.ok) << r.Messages();
+    ASSERT_FALSE(r.Lines().empty());
+    EXPECT_EQ(r.Lines()[0], "---");
+  }
+}
+
 TEST(PlainText, TitleFromOptionOrFileName) {
   PlainTextOptions o;
   o.title = "My \xE2\x80\x9C" "Book\xE2\x80\x9D";
