@@ -107,6 +107,7 @@ int Build(const std::vector<std::string>& args) {
     } else if (a == "--margin") {
       if (!value(v) || !ParseInt(v, 0, 70, request.options.left_margin))
         return Usage("--margin needs a number from 0 to 70");
+      request.options.margin_given = true;
     } else if (a == "--width") {
       if (!value(v) || !ParseInt(v, 10, 255, request.options.width))
         return Usage("--width needs a number from 10 to 255");

@@ -64,7 +64,7 @@ class Reader {
       settings_.title = title;
       fm_.title_set = true;
     } else if (key == "margin") {
-      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line;
+      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
     } else if (key == "width") {
       if (Int(20, 80, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
     } else if (key == "scheme") {

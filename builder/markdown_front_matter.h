@@ -29,6 +29,7 @@ struct FrontMatter {
   size_t body_offset = 0;  // first byte of the Markdown after the block
   int body_line = 1;       // its line number
   bool title_set = false;
+  bool margin_set = false;
   // unknown: what a character without a form does (builder/charset.h).
   std::optional<UnknownCharacters> unknown;
   // backdrop: the name of an art block of the manuscript, or a file.

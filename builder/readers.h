@@ -18,6 +18,7 @@ struct PlainTextOptions {
   int left_margin = 8;
   int width = 0;               // 0: 80 - margin - 2
   bool keep_lines = false;     // keep every line break
+  bool margin_given = false;   // left_margin is the author's, never narrowed to fit a layout
   UnknownCharacters unknown = UnknownCharacters::kFormatDefault;  // --unknown
 };
 
