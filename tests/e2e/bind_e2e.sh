@@ -92,6 +92,39 @@ if "$bindery" build "$work/tm.txt" --unknown=maybe -o "$work/tm" >/dev/null 2>"$
 fi
 grep -q -- "--unknown is error or replace, not maybe" "$work/err" || fail "--unknown=maybe: $(cat "$work/err")"
 
+# 4b. A manual page, as `man grep | col -b` gives it, is shown as laid out:
+# every line as man showed it (tabs at their stops), none wrapped, the
+# margin narrowed so that its 78 columns fit the screen.
+if command -v man >/dev/null && command -v col >/dev/null; then
+  MANWIDTH=80 man grep 2>/dev/null | col -b >"$work/grep.txt"
+fi
+if [ -s "$work/grep.txt" ]; then
+  trim_ends() { sed 's/[[:space:]]*$//' | awk 'NF { for (; blank > 0; blank--) print ""; print; seen = 1; next }
+                                                  seen { blank++ }'; }
+  if "$bindery" build "$work/grep.txt" -o "$work/grep" >/dev/null 2>"$work/err"; then
+    expand "$work/grep.txt" | trim_ends >"$work/grep.expected"
+    "$bindery" text "$work/grep" | trim_ends >"$work/grep.shown"
+    [ "$(wc -l <"$work/grep.expected")" = "$(wc -l <"$work/grep.shown")" ] ||
+      fail "man grep: $(wc -l <"$work/grep.expected") lines became $(wc -l <"$work/grep.shown")"
+    # Lines of plain ASCII come back exactly; the others have their
+    # characters spelt in the book's set.
+    first_diff=$(paste -d '\n' "$work/grep.expected" "$work/grep.shown" |
+                 LC_ALL=C awk 'NR % 2 { e = $0; next } e ~ /^[ -~]*$/ && e != $0 { print NR / 2 ": " e; exit }')
+    [ -z "$first_diff" ] || fail "man grep: line $first_diff came back otherwise"
+    grep -q "Left margin: *2$" <<<"$("$bindery" info "$work/grep")" || fail "man grep: the margin is not 2"
+    tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./grep; sleep 5"
+    if wait_for "User Commands"; then
+      [ "$(row 2)" = "  $(head -1 "$work/grep.expected")" ] || fail "man grep: the first row is '$(row 2)'"
+      tmux send-keys -t "$session" q
+    fi
+    tmux kill-session -t "$session" 2>/dev/null
+  else
+    fail "binding man grep: $(cat "$work/err")"
+  fi
+else
+  echo "SKIP: no man page to bind (man or col is not installed)"
+fi
+
 # 5. Usage errors go to standard error with exit code 1.
 if "$bindery" build >/dev/null 2>"$work/err"; then fail "build without arguments succeeded"; fi
 grep -q "error" "$work/err" || fail "no usage error shown"
