@@ -31,9 +31,8 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
   std::string expected_text;
   std::istringstream lines(source);
   for (std::string line; std::getline(lines, line);) {
-    std::string cp437;
-    ConvertError e;
-    ASSERT_TRUE(Utf8LineToCp437(line, cp437, e)) << e.message;
+    std::string cp437, problem;
+    ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
     expected_text += cp437 + "\n";
   }
 
@@ -123,7 +122,7 @@ TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {
   };
   std::string too_many_lines;
   for (int i = 0; i < 16801; ++i) too_many_lines += "line\n\n";
-  for (const Case& c : {Case{"fine\n\xE2\x82\xAC\n", "book.txt:2:1: error: character U+20AC"},
+  for (const Case& c : {Case{"fine\n\xE2\x98\x83\n", "book.txt:2:1: error: character U+2603"},
                         Case{too_many_lines, "it holds at most 16,800"}, Case{"", "holds no text"}}) {
     EXPECT_FALSE(Build(c.manuscript));
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;

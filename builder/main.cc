@@ -38,23 +38,47 @@ Build options:
                       characters), e.g. --sections '^Chapter [0-9]+'
   --margin N          blank columns left of the text (default 8)
   --width N           wrap width (default 80 - margin - 2, 70 for margin 8)
-  --keep-lines        keep every line break of the manuscript
+  --keep-lines        plain text: keep every line as written, none reflowed
+                      or wrapped (the reader scrolls sideways to the end of
+                      a long line)
+  --unknown=error     a character without a form in the book's character
+  --unknown=replace   set is an error (the default for plain text), or shows
+                      as '?' with a warning (the default for Markdown); this
+                      wins over the settings block's "unknown:"
 
 A MANUSCRIPT ending in ".md" is read as Markdown; anything else as plain
-text in UTF-8 (a BOM and CRLF line ends are fine). In plain text, paragraphs
-separated by blank lines are reflowed to the width, keeping the indentation
-of their first line. A block keeps its line breaks when it has several lines
-and all are indented (verse, quotations, code), when a line has a gap of
-three or more spaces, a tab inside it or box-drawing characters (tables),
-or when its lines are short for the width (verse, addresses, lists). Lines
-starting with "[X" (program entries) or "-C-" (shown on screen only) pass
-unchanged, and so do section headings. A line starting with "- ", "* " or
-"1. " starts a new paragraph (a list item).
+text in UTF-8 (a BOM and CRLF line ends are fine). Either kind may begin
+with a block of settings between two "---" lines (title, margin, width,
+banner, info, output-level, unknown, ...), as the sample book's "Settings
+and special blocks" describes.
 
-Typographic characters the book's character set lacks (curly quotes,
-dashes, ellipsis, special spaces) become their plain forms; any other
-character without a form in code page 437 is an error that names its line
-and column. Nothing is written when the build fails.
+In plain text, a tab advances to the next multiple of 8 columns. Paragraphs
+separated by blank lines are reflowed to the width, keeping the indentation
+of their first line. A block keeps its line breaks when a line has a gap of
+three or more spaces, a tab inside it or box-drawing characters (tables;
+a paragraph of one line too), when it has several lines and all are
+indented (verse, quotations, code), or when its lines are short for the
+width (verse, addresses, lists). A kept line is wrapped only where it does
+not fit the screen beside the margin, or is wider than a width the author
+gave. Lines starting with "[X" (program entries) or "-C-" (shown on screen
+only) pass unchanged, and so do section headings. A line starting with
+"- ", "* " or "1. " starts a new paragraph (a list item).
+
+Text laid out for a page wider than the book's, such as a manual page
+(man grep | col -b) or a licence indented throughout, is shown as laid
+out: when most of its lines are kept or indented under the first line of
+their block, and a fifth of those are wider than the screen beside the
+margin, every line is kept as written (as with --keep-lines), and unless
+the margin is given it narrows until the text fits: 2 for 78 columns.
+
+Characters are stored in code page 437, by one table for every kind of
+manuscript: typographic characters the set lacks become their plain forms
+(curly quotes, dashes, the ellipsis, special spaces, ligatures, EUR, (TM));
+symbols that the set has only among its control codes, which a line, a
+file or a printer would take as such, are spelt safely (a bullet as the
+set's small bullet, arrows as <- and ->, card suits as H D C S, a smile
+as :-)). Errors name their line and column. Nothing is written when the
+build fails.
 )";
 
 // The usage, and the targets a book can be bound for here.
@@ -107,11 +131,21 @@ int Build(const std::vector<std::string>& args) {
     } else if (a == "--margin") {
       if (!value(v) || !ParseInt(v, 0, 70, request.options.left_margin))
         return Usage("--margin needs a number from 0 to 70");
+      request.options.margin_given = true;
     } else if (a == "--width") {
       if (!value(v) || !ParseInt(v, 10, 255, request.options.width))
         return Usage("--width needs a number from 10 to 255");
     } else if (a == "--keep-lines") {
       request.options.keep_lines = true;
+    } else if (a == "--unknown" || a.starts_with("--unknown=")) {
+      if (a != "--unknown") {
+        v = a.substr(a.find('=') + 1);
+      } else if (!value(v)) {
+        return Usage("--unknown needs error or replace");
+      }
+      std::optional<bindery::UnknownCharacters> unknown = bindery::ParseUnknown(v);
+      if (!unknown) return Usage("--unknown is error or replace, not " + v);
+      request.options.unknown = *unknown;
     } else if (a.starts_with("-") && a.size() > 1) {
       return Usage("unknown option " + a);
     } else if (request.manuscript.empty()) {

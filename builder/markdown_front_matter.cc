@@ -64,7 +64,7 @@ class Reader {
       settings_.title = title;
       fm_.title_set = true;
     } else if (key == "margin") {
-      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line;
+      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
     } else if (key == "width") {
       if (Int(20, 80, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
     } else if (key == "scheme") {
@@ -109,6 +109,9 @@ class Reader {
       } else {
         Error("dictionary is 'on' or 'off'");
       }
+    } else if (key == "unknown") {
+      fm_.unknown = ParseUnknown(e.value);
+      if (!fm_.unknown) Error("unknown is 'error' or 'replace'");
     } else if (key == "backdrop") {
       if (e.value.empty()) return Error("backdrop names an art block or a file");
       fm_.backdrop = std::string(e.value);
@@ -118,7 +121,7 @@ class Reader {
       entry_column_ = 1;
       Error("unknown setting '" + key +
             "' (known: title, margin, width, scheme, custom-bar, custom-normal, custom-emphasis1..3, menu-area, "
-            "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop)");
+            "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, unknown, backdrop)");
       entry_column_ = 0;
     }
   }

@@ -1,4 +1,4 @@
-// The settings block at the top of a Markdown manuscript:
+// The settings block at the top of a manuscript, Markdown or plain text:
 //
 //   ---
 //   title: The Bindery Manual
@@ -15,10 +15,12 @@
 #ifndef BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 #define BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "builder/charset.h"
 #include "builder/manuscript.h"
 
 namespace bindery {
@@ -27,6 +29,9 @@ struct FrontMatter {
   size_t body_offset = 0;  // first byte of the Markdown after the block
   int body_line = 1;       // its line number
   bool title_set = false;
+  bool margin_set = false;
+  // unknown: what a character without a form does (builder/charset.h).
+  std::optional<UnknownCharacters> unknown;
   // backdrop: the name of an art block of the manuscript, or a file.
   std::string backdrop;
   int backdrop_line = 0, backdrop_column = 0;
@@ -36,6 +41,11 @@ struct FrontMatter {
 // the defaults on entry). Returns false when any error was reported.
 bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
                      std::vector<Diagnostic>& diagnostics);
+
+// Reads the backdrop that fm names from a file of its own, in the art format
+// (a relative name is taken beside the manuscript), into out.backdrop.
+void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
+                      std::vector<Diagnostic>& diagnostics);
 
 // The first byte of the line that follows `pos`'s line.
 size_t NextLine(std::string_view text, size_t pos);

@@ -116,8 +116,8 @@ struct CodeLine {
 class MarkdownBook {
  public:
   MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
-               std::vector<Diagnostic>& diagnostics)
-      : file_(file), text_(text), fm_(fm), out_(out), diagnostics_(diagnostics) {
+               std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown)
+      : file_(file), text_(text), fm_(fm), out_(out), diagnostics_(diagnostics), unknown_(unknown) {
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') line_starts_.push_back(i + 1);
     }
@@ -183,20 +183,18 @@ class MarkdownBook {
 
   // ---- characters ----
 
-  // Converts manuscript text; characters without a form in the book are
-  // reported once each, invalid UTF-8 once per line.
+  // Converts manuscript text; characters without a form in the book go to
+  // the report, which knows what the author chose for them.
   void Convert(std::string_view utf8, const char* where, std::string& out, TextUse use = TextUse::kPlainLine) {
     std::vector<TextIssue> issues;
     AppendBookText(utf8, use, out, &issues);
     size_t base = OffsetOf(where);
     for (const TextIssue& issue : issues) {
-      size_t at = base == kNoOffset ? last_offset_ : base + issue.offset;
+      auto [line, column] = Position(base == kNoOffset ? last_offset_ : base + issue.offset);
       if (issue.problem == TextProblem::kInvalidUtf8) {
-        int line = Position(at).first;
-        if (bad_utf8_lines_.insert(line).second) Error(at, "the text is not valid UTF-8 here");
-      } else if (reported_chars_.insert(issue.character).second) {
-        Error(at, "character " + CodePointName(issue.character) + " has no form in the book's character set; it shows as '?'",
-              true);
+        unknown_.InvalidUtf8(uint8_t(issue.character), line, column);
+      } else {
+        unknown_.NoForm(issue.character, line, column);
       }
     }
   }
@@ -209,6 +207,7 @@ class MarkdownBook {
     emphasis_.clear();
     links_.clear();
     leaf_offset_ = kNoOffset;
+    superscript_start_ = kNoOffset;
   }
 
   void Open(char code) {
@@ -265,6 +264,33 @@ class MarkdownBook {
     return 0;
   }
 
+  static bool IsTag(std::string_view html, std::string_view name) {
+    std::string tag = Lower(html);
+    tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
+    return tag == "<" + std::string(name) + ">";
+  }
+
+  // The text since <sup>: the set has the superscripts 2 and n; other
+  // numbers are written as powers are in plain text (x^10, x^(n+1));
+  // letters (1<sup>st</sup>) read well on the line.
+  void Superscript() {
+    std::string raised = inline_.substr(superscript_start_);
+    superscript_start_ = kNoOffset;
+    const std::string plain(Trim(StripColourCodes(raised)));
+    if (plain.empty()) return;
+    if (plain == "2" || plain == "n") {
+      inline_.resize(inline_.size() - raised.size());
+      inline_ += plain == "2" ? '\xFD' : '\xFC';
+      return;
+    }
+    if (std::all_of(plain.begin(), plain.end(), [](char c) { return std::isalpha(uint8_t(c)); })) return;
+    size_t digits = plain.front() == '-' || plain.front() == '+' ? 1 : 0;
+    bool number = digits < plain.size() &&
+                  std::all_of(plain.begin() + long(digits), plain.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+    inline_.resize(inline_.size() - raised.size());
+    inline_ += number ? "^" + raised : "^(" + raised + ")";
+  }
+
   static bool IsBreakTag(std::string_view html) {
     std::string tag = Lower(html);
     tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
@@ -316,15 +342,22 @@ class MarkdownBook {
         char32_t c = DecodeEntity(s);
         if (c == 0) {
           Convert(s, text, inline_);
-        } else if (!AppendBookChar(c, TextUse::kPlainLine, inline_) && reported_chars_.insert(c).second) {
-          Error(LeafOffset(), "character " + CodePointName(c) + " has no form in the book's character set; it shows as '?'",
-                true);
+        } else if (!AppendBookChar(c, TextUse::kPlainLine, inline_)) {
+          size_t at = OffsetOf(text);
+          auto [line, column] = Position(at != kNoOffset ? at : LeafOffset());
+          unknown_.NoForm(c, line, column);
         }
         break;
       }
       case MD_TEXT_NULLCHAR: inline_ += '?'; break;
       case MD_TEXT_HTML:
-        if (IsBreakTag(s)) inline_ += '\n';
+        if (IsBreakTag(s)) {
+          inline_ += '\n';
+        } else if (IsTag(s, "sup")) {
+          superscript_start_ = inline_.size();
+        } else if (IsTag(s, "/sup") && superscript_start_ != kNoOffset) {
+          Superscript();
+        }
         break;
       default: break;
     }
@@ -804,6 +837,7 @@ class MarkdownBook {
   std::vector<char> emphasis_;
   std::vector<std::pair<std::string, size_t>> links_;
   int heading_level_ = 0;
+  size_t superscript_start_ = kNoOffset;  // where the text of an open <sup> starts
 
   std::string code_info_;
   size_t code_info_offset_ = kNoOffset;
@@ -816,13 +850,13 @@ class MarkdownBook {
   bool in_head_ = false;
   size_t table_offset_ = 0;
 
-  std::set<char32_t> reported_chars_;
-  std::set<int> bad_utf8_lines_;
+  UnknownCharacterReport& unknown_;
   std::string first_heading_;
   bool backdrop_found_ = false;
 };
 
-// A backdrop kept in a file of its own, in the art format.
+}  // namespace
+
 void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
                       std::vector<Diagnostic>& diagnostics) {
   std::string path = fm.backdrop[0] == '/' ? fm.backdrop : Directory(manuscript) + fm.backdrop;
@@ -843,8 +877,6 @@ void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manu
   for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
 }
 
-}  // namespace
-
 bool ReadMarkdown(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {
   auto has_error = [&] {
@@ -859,8 +891,10 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Pla
   ReadFrontMatter(file_name, text, out.settings, fm, diagnostics);
   if (has_error()) return false;
 
-  MarkdownBook book(file_name, text, fm, out, diagnostics);
+  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true), diagnostics);
+  MarkdownBook book(file_name, text, fm, out, diagnostics, unknown);
   book.Parse();
+  unknown.Finish();
 
   if (!fm.backdrop.empty() && !book.backdrop_found()) ReadBackdropFile(file_name, fm, out, diagnostics);
   if (int(out.backdrop.size()) > kMaxBackdropLines) {

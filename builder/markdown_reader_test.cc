@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HtmlBlocksShowTheirText",
                    "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>",
                    {"One & two", "", "three"}},
+        // The set has the superscripts 2 and n; other powers read as in plain text.
+        LayoutCase{"Superscripts", "x<sup>2</sup>, 2<sup>n</sup>, 10<sup>-3</sup>, x<sup>n+1</sup>, the 1<sup>st</sup>",
+                   {"x\xFD, 2\xFC, 10^-3, x^(n+1), the 1st"}},
         LayoutCase{"PageBreakCommentIsNoLine", "a\n\n<!-- page -->\n\nb", {"a", "", "b"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.name); });
 
@@ -229,6 +232,18 @@ TEST(MarkdownReader, ArtBecomesRunLines) {
   EXPECT_EQ(plain.run[0].ch, 'p');
 }
 
+// Art is drawn with glyphs, those of the control range too: a run line gives
+// no byte a meaning, and text leaving the book turns them into spaces.
+TEST(MarkdownReader, ArtDrawsWithEveryGlyph) {
+  Result r = Read("```art\n\xE2\x80\xA2\xE2\x86\x92\xE2\x80\x99\n\n```\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  ASSERT_EQ(r.m.lines.size(), 1u);
+  ASSERT_EQ(r.m.lines[0].run.size(), 3u);
+  EXPECT_EQ(r.m.lines[0].run[0].ch, 7);     // the bullet's own glyph
+  EXPECT_EQ(r.m.lines[0].run[1].ch, 26);    // the arrow's
+  EXPECT_EQ(r.m.lines[0].run[2].ch, '\'');  // no glyph: the plain form, one character
+}
+
 TEST(MarkdownReader, BackdropArtLeavesTheText) {
   Result r = Read("---\nbackdrop: cover\n---\ntext\n\n```art cover\n\xE2\x99\xA5\xE2\x99\xA5\n44\n```\n\nend\n");
   ASSERT_TRUE(r.ok) << r.Errors();
@@ -254,15 +269,18 @@ TEST(MarkdownReader, BackdropFromAFile) {
                                                        "from the palette)");
 }
 
-TEST(MarkdownReader, CharactersWithoutAFormAreReportedOnce) {
-  Result r = Read("a \xF0\x9F\x98\x80 b \xF0\x9F\x98\x80 \xE2\x99\xA5\n");
+TEST(MarkdownReader, CharactersWithoutAFormAreReportedOnceAndCounted) {
+  Result r = Read("a \xF0\x9F\x98\x80 b \xF0\x9F\x98\x80 \xE2\x98\x83\n");
   ASSERT_TRUE(r.ok) << r.Errors();
-  // The heart exists only as a control-range glyph, which a text line cannot hold.
   EXPECT_EQ(r.Texts(), std::vector<std::string>{"a ? b ? ?"});
-  ASSERT_EQ(r.diagnostics.size(), 2u);
+  ASSERT_EQ(r.diagnostics.size(), 3u) << r.Errors();
   EXPECT_EQ(r.diagnostics[0].Format(),
-            "book.md:1:3: warning: character U+1F600 has no form in the book's character set; it shows as '?'");
+            "book.md:1:3: warning: character U+1F600 '\xF0\x9F\x98\x80' has no form in the book's character set; it "
+            "shows as '?'");
   EXPECT_EQ(r.diagnostics[1].column, 9);
+  EXPECT_EQ(r.diagnostics[2].Format(),
+            "book.md: warning: 3 characters without a form in the book's character set were replaced by '?' (2 "
+            "different, named above)");
 }
 
 struct ErrorCase {
@@ -294,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownSetting", "---\ntitle: T\ncolour: red\n---\nx",
                   "book.md:3:1: error: unknown setting 'colour' (known: title, margin, width, scheme, custom-bar, "
                   "custom-normal, custom-emphasis1..3, menu-area, menu-bar, menu-style, banner, info, output-level, "
-                  "mark-limit, page-break, dictionary, backdrop)"},
+                  "mark-limit, page-break, dictionary, unknown, backdrop)"},
         ErrorCase{"MarginOutOfRange", "---\nmargin:  41\n---\nx", "book.md:2:10: error: margin must be a number from 0 to 40"},
         ErrorCase{"SchemeNotANumber", "---\nscheme: blue\n---\nx", "book.md:2:9: error: scheme must be a number from 0 to 18"},
         ErrorCase{"AttributeTooLarge", "---\nmenu-bar: 0x100\n---\nx",
@@ -343,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "book.md:1:3: error: the short name is 45 characters long; a section name holds 40"},
         ErrorCase{"TooManySections", ManySections(57),
                   "book.md:113:3: error: a book holds at most 56 sections; this level-1 heading would be one more"},
-        ErrorCase{"InvalidUtf8", "good\n\nbad \xFF byte\n", "book.md:3:5: error: the text is not valid UTF-8 here"},
+        ErrorCase{"InvalidUtf8", "good\n\nbad \xFF byte\n",
+                  "book.md:3:5: error: byte 0xFF is not valid UTF-8 (the manuscript must be UTF-8 text)"},
         ErrorCase{"BackdropMissing", "---\nbackdrop: cover\n---\ntext\n",
                   "book.md:2:11: error: backdrop 'cover' is neither an art block of this manuscript nor a file that "
                   "can be read"},

@@ -3,38 +3,11 @@
 #include <charconv>
 
 #include "book/book_image.h"
+#include "builder/charset.h"
 #include "platform/cp437.h"
 
 namespace bindery {
 namespace {
-
-// Spellings for characters that code page 437 lacks, or has only in the
-// control range where a plain line cannot hold them.
-struct Spelling {
-  char32_t c;
-  const char* text;
-};
-constexpr Spelling kSpellings[] = {
-    {0x2018, "'"},  {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x2032, "'"},
-    {0x201C, "\""}, {0x201D, "\""},  {0x201E, "\""},  {0x2033, "\""},  {0x2010, "-"},
-    {0x2011, "-"},  {0x2012, "-"},   {0x2013, "-"},   {0x2212, "-"},   {0x2014, "--"},
-    {0x2015, "--"}, {0x2026, "..."}, {0x2022, "\xF9"}, {0x2023, ">"},  {0x25E6, "o"},
-    {0x2043, "-"},  {0x2192, "->"},  {0x2190, "<-"},  {0x2194, "<->"}, {0x2191, "^"},
-    {0x2193, "v"},  {0x21D2, "=>"},  {0x21D0, "<="},  {0x00A9, "(C)"}, {0x00AE, "(R)"},
-    {0x2122, "(TM)"}, {0x20AC, "EUR"}, {0x00D7, "x"}, {0x2713, "v"},   {0x2714, "v"},
-    {0x2717, "x"},  {0x2718, "x"},   {0x2260, "!="},  {0x00A0, "\xFF"}, {0x2009, " "},
-    {0x200A, " "},  {0x202F, " "},   {0x2002, " "},   {0x2003, " "},   {0x00B4, "'"},
-    {0x02BC, "'"},  {0x02C6, "^"},   {0x02DC, "~"},   {0x2039, "<"},   {0x203A, ">"},
-    {0x263A, ":-)"}, {0x263B, ":-)"},
-};
-
-// Characters that carry no glyph of their own and are best dropped.
-bool IsInvisible(char32_t c) {
-  return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || c == 0x00AD;
-}
-
-// Bytes below 32 that a plain line may hold as ordinary characters.
-bool IsSafeLowByte(uint8_t b) { return b == 20 || b == 21; }
 
 struct Entity {
   const char* name;
@@ -91,29 +64,20 @@ bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length) {
 }
 
 bool AppendBookChar(char32_t c, TextUse use, std::string& out) {
-  if (c < 32 || c == 127) {
-    // Whitespace is the caller's business; other controls have no glyph.
-    if (c == '\t' || c == '\n' || c == '\r') {
-      out.push_back(use == TextUse::kArt ? ' ' : char(c));
-      return true;
-    }
-    out.push_back('?');
-    return false;
-  }
-  if (IsInvisible(c)) return true;
-  for (const Spelling& s : kSpellings) {
-    if (s.c == c) {
-      out += s.text;
-      return true;
-    }
-  }
-  std::optional<uint8_t> b = UnicodeToCp437(c);
-  if (b && (*b >= 32 || use == TextUse::kArt || IsSafeLowByte(*b))) {
-    out.push_back(char(*b));
+  // Whitespace is the caller's business.
+  if (c == '\t' || c == '\n' || c == '\r') {
+    out.push_back(use == TextUse::kArt ? ' ' : char(c));
     return true;
   }
-  out.push_back('?');
-  return false;
+  // A run line gives no byte a meaning, so art may draw with every glyph of
+  // the set, those of the control range too.
+  if (use == TextUse::kArt) {
+    if (std::optional<uint8_t> b = UnicodeToCp437(c)) {
+      out.push_back(char(*b));
+      return true;
+    }
+  }
+  return AppendTextChar(c, out);
 }
 
 bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::vector<TextIssue>* issues) {

@@ -1,12 +1,10 @@
-// Manuscript characters (UTF-8) turned into code page 437 book bytes.
+// Manuscript characters (UTF-8) turned into code page 437 book bytes, and the
+// colour codes of the lines being built.
 //
-// A stored plain line gives a handful of bytes a meaning of their own (colour
-// codes, tab, form feed, line end, the run-line and verbatim markers), and a
-// printer would act on most of the others below 32. So text from a manuscript
-// never becomes a byte below 32 except the two that are ordinary characters
-// here (20 for the pilcrow, 21 for the section sign): a character whose only
-// code page 437 form is such a byte is spelt another way or becomes '?'.
-// Art (run lines) has no such bytes and may use every glyph.
+// Text takes the one character table of builder/charset.h, the same as
+// plain text: it never becomes a byte below 32 except the pilcrow (20) and
+// the section sign (21). Art (run lines) has no bytes with a meaning of
+// their own and may use every glyph, those of the control range included.
 #ifndef BINDERY_BUILDER_MARKDOWN_TEXT_H_
 #define BINDERY_BUILDER_MARKDOWN_TEXT_H_
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "book/book_image.h"
 #include "builder/charset.h"
 #include "builder/readers.h"
+#include "tests/test_support.h"
 
 namespace bindery {
 namespace {
@@ -84,7 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Name      Age", "Alice     7 and a half years old today"}},
         KeepCase{"short_lines", "Roses are red,\nViolets are blue,\nSugar is sweet\n",
                  {"Roses are red,", "Violets are blue,", "Sugar is sweet"}},
-        KeepCase{"tabs_stay", "a\tb\nc\td\n", {"a\tb", "c\td"}},
+        KeepCase{"tabs_advance_to_the_next_stop", "a\tb\nccc\td\n", {"a       b", "ccc     d"}},
+        KeepCase{"tab_stops_count_from_the_line_start", "Name\tAge\tTown\nAlexander\t42\tLondon\n",
+                 {"Name    Age     Town", "Alexander       42      London"}},
+        KeepCase{"indenting_tabs", "\tindented\n\t\tdeeper\n", {"        indented", "                deeper"}},
+        // A paragraph of one line keeps its gaps, tabs and box drawing.
+        KeepCase{"one_line_with_a_gap", "Options:\n\n-C     list entries by columns\n\nend\n",
+                 {"Options:", "", "-C     list entries by columns", "", "end"}},
+        KeepCase{"one_line_with_a_tab", "key\tvalue  here\n", {"key     value  here"}},
+        KeepCase{"one_line_with_box_drawing", "\xE2\x94\x82  a  \xE2\x94\x82\n", {"\xB3  a  \xB3"}},
+        KeepCase{"one_line_of_prose_is_filled", "Two  spaces  make  no  gap.\n", {"Two spaces make no gap."}},
         KeepCase{"markers_pass_unchanged",
                  "some words that make a long line here\n[Xprog]a program\n-C-screen only\nmore words",
                  {"some words that make a long line here", "[Xprog]a program", "-C-screen only", "more words"}},
@@ -97,12 +109,100 @@ INSTANTIATE_TEST_SUITE_P(
                  {"The rabbit hole went straight on like a", "tunnel for some way, and then dipped", "suddenly down."}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(PlainText, KeepLinesKeepsEveryBreakAndWrapsOnlyOverlongLines) {
+// Words from `indent` to exactly `width` columns, different for each seed.
+std::string FilledLine(int indent, int width, int seed) {
+  static const char* const kWords[] = {"the", "reader", "scrolls", "sideways", "when", "a", "line", "is", "long"};
+  std::string s(size_t(indent), ' ');
+  for (int k = seed;; ++k) {
+    const std::string word = kWords[k % 9];
+    const size_t gap = s.size() > size_t(indent) ? 1 : 0;
+    if (s.size() + gap + word.size() > size_t(width)) break;
+    s += std::string(gap, ' ') + word;
+  }
+  s.append(size_t(width) - s.size(), 'x');  // the last word runs to the edge
+  return s;
+}
+
+// A manual page as `man grep | col -b` gives it: headings at the left, the
+// text under them indented, filled to 78 columns, a tab where col put one.
+std::string ManualPage() {
+  std::string page = "GREP(1)\t\t\t User Commands\t\t       GREP(1)\n\nNAME\n       grep - print lines\n\n";
+  page += "DESCRIPTION\n";
+  for (int i = 0; i < 4; ++i) page += FilledLine(7, 78, i) + "\n";
+  page += "       end of the paragraph.\n\nOPTIONS\n       -i, --ignore-case\n";
+  for (int i = 0; i < 3; ++i) page += FilledLine(14, 78, i + 4) + "\n";
+  return page;
+}
+
+TEST(PlainText, TextLaidOutWiderThanTheBookIsShownAsLaidOut) {
+  const std::string page = ManualPage();
+  ReadResult r = Read(page);
+  ASSERT_TRUE(r.ok) << r.Messages();
+  // Every line as written (tabs at their stops), none wrapped; the margin
+  // narrows so that the 78 columns fit the screen.
+  Lines want;
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) want.push_back(line);
+  want[0] = "GREP(1)                  User Commands                 GREP(1)";
+  EXPECT_EQ(r.Lines(), want);
+  EXPECT_EQ(r.m.settings.left_margin, 2);
+
+  // The author's margin stays; the lines are kept long and scroll sideways.
+  PlainTextOptions o;
+  o.left_margin = 8;
+  o.margin_given = true;
+  ReadResult kept = Read(page, o);
+  EXPECT_EQ(kept.Lines(), want);
+  EXPECT_EQ(kept.m.settings.left_margin, 8);
+  // So does one the settings block sets.
+  ReadResult set = Read("---\nmargin: 6\n---\n" + page);
+  EXPECT_EQ(set.Lines(), want);
+  EXPECT_EQ(set.m.settings.left_margin, 6);
+}
+
+TEST(PlainText, ProseReflowsWhateverWidthItWasWrittenFor) {
+  std::string text;
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < 4; ++i) text += FilledLine(0, 78, p * 4 + i) + "\n";
+    text += "end.\n\n";
+  }
+  ReadResult r = Read(text);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.m.settings.left_margin, 8);
+  for (const std::string& l : r.Lines()) EXPECT_LE(l.size(), 70u) << l;
+}
+
+// A kept block whose lines are a little wider than the width but fit the
+// screen beside the margin is not wrapped: that would leave last words
+// alone on lines. Wider than the screen, in a book of prose, it wraps.
+TEST(PlainText, KeptLinesWrapOnlyWhenTheyDoNotFitTheScreen) {
+  const std::string fits = FilledLine(4, 72, 0), wide = FilledLine(4, 76, 1);
+  std::string prose;
+  for (int i = 0; i < 12; ++i) prose += FilledLine(0, 70, i) + "\n";
+  ReadResult r = Read(prose + "\n" + fits + "\n" + fits + "\n\n" + wide + "\n" + wide + "\n");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.m.settings.left_margin, 8);
+  const Lines lines = r.Lines();
+  ASSERT_EQ(lines.size(), 12u + 1 + 2 + 1 + 4);
+  EXPECT_EQ(lines[13], fits);
+  EXPECT_EQ(lines[14], fits);
+  EXPECT_LE(lines[16].size(), 70u);
+  EXPECT_EQ(lines[16].substr(0, 4), "    ");
+
+  // An author's width is the limit for every kept line.
+  ReadResult narrow = Read("    " + std::string(30, 'a') + " b\n    c\n", Width(30));
+  EXPECT_EQ(narrow.Lines(), (Lines{"    " + std::string(30, 'a'), "    b", "    c"}));
+}
+
+// The author says the lines are laid out: none is wrapped short of the
+// longest a stored line can be.
+TEST(PlainText, KeepLinesKeepsEveryLineAsWritten) {
   PlainTextOptions o = Width(20);
   o.keep_lines = true;
-  ReadResult r = Read("The rabbit hole went\nstraight on like a tunnel for some way\n", o);
+  const std::string longest(size_t(kMaxLineLength), 'x');
+  ReadResult r = Read("The rabbit hole went\nstraight on like a tunnel for some way\n" + longest + " y\n", o);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.Lines(), (Lines{"The rabbit hole went", "straight on like a", "tunnel for some way"}));
+  EXPECT_EQ(r.Lines(), (Lines{"The rabbit hole went", "straight on like a tunnel for some way", longest, "y"}));
 }
 
 // Tabs count 8 columns wherever they stand, as the reader lays them out.
@@ -114,16 +214,17 @@ int Columns(const std::string& s) {
 
 TEST(PlainText, IndentationWiderThanTheWidthIsCutBackToLeaveRoomForText) {
   // 5 tabs are wider than the width, 139 wider than a stored line; reflowed
-  // and kept lines both go through the same filling.
+  // lines and kept lines too long to store go through the same filling.
   for (int tabs : {5, 139}) {
     for (bool keep : {false, true}) {
+      if (keep && tabs == 5) continue;  // a kept line that fits is kept as written
       PlainTextOptions o = Width(20);
       o.keep_lines = keep;
       ReadResult r = Read(std::string(size_t(tabs), '\t') + "alpha beta gamma\n", o);
       ASSERT_TRUE(r.ok) << r.Messages();
       std::string words;
       for (const std::string& l : r.Lines()) {
-        size_t text = l.find_first_not_of('\t');
+        size_t text = l.find_first_not_of(" \t");
         ASSERT_NE(text, std::string::npos) << tabs << " tabs: a line of indentation only";
         EXPECT_LT(Columns(l.substr(0, text)), 20) << tabs << " tabs: the text starts past the width";
         EXPECT_LE(Columns(l), kMaxLineLength) << tabs << " tabs: '" << l << "'";
@@ -167,6 +268,61 @@ TEST(PlainText, BadSectionPatternIsAnError) {
   EXPECT_NE(r.Messages().find("not a valid regular expression"), std::string::npos);
 }
 
+TEST(PlainText, TheSettingsBlockSetsWhatItSetsInMarkdown) {
+  ReadResult r = Read(
+      "---\n"
+      "title: \xE2\x80\x9CMy\xE2\x80\x9D Text\n"
+      "margin: 4\n"
+      "banner: Top line\n"
+      "info: An info line\n"
+      "output-level: 1\n"
+      "dictionary: off\n"
+      "---\n"
+      "Hello there.\n");
+  ASSERT_TRUE(r.ok) << r.Messages();
+  const BookSettings& b = r.m.settings;
+  EXPECT_EQ(b.title, "\"My\" Text");
+  EXPECT_EQ(b.left_margin, 4);
+  EXPECT_EQ(b.text_width, 74);
+  EXPECT_EQ(b.banner_lines, Lines{"Top line"});
+  EXPECT_EQ(b.info_lines, Lines{"An info line"});
+  EXPECT_EQ(b.output_level, 1);
+  EXPECT_FALSE(b.dictionary_on);
+  EXPECT_EQ(r.Lines(), Lines{"Hello there."});
+  EXPECT_EQ(r.m.lines[0].source_line, 9);
+}
+
+TEST(PlainText, SettingsProblemsAreReportedWhereTheyAre) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : {
+           Case{"---\nmargin: 99\n---\nx\n", "book.txt:2:9: error: margin must be a number from 0 to 40"},
+           Case{"---\npage-break: ^\n---\nsee 2^8\n",
+                "book.txt:4: error: the text uses the page-break character '^', which the reader never shows; choose "
+                "another with page-break"},
+           Case{"---\nbackdrop: missing.art\n---\nx\n",
+                "book.txt:2:11: error: backdrop 'missing.art' is neither an art block of this manuscript nor a file "
+                "that can be read"},
+       }) {
+    ReadResult r = Read(c.text);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_NE(r.Messages().find(c.message), std::string::npos) << r.Messages();
+  }
+}
+
+// A text may open with a rule of dashes: only lines of settings between
+// two such rules make a settings block.
+TEST(PlainText, DashesThatFrameNoSettingsAreText) {
+  for (const std::string& text : {std::string("---\nJust a rule above.\n---\ntext\n"),
+                                  std::string("---\nNote: no closing rule\n")}) {
+    ReadResult r = Read(text);
+    ASSERT_TRUE(r.ok) << r.Messages();
+    ASSERT_FALSE(r.Lines().empty());
+    EXPECT_EQ(r.Lines()[0], "---");
+  }
+}
+
 TEST(PlainText, TitleFromOptionOrFileName) {
   PlainTextOptions o;
   o.title = "My \xE2\x80\x9C" "Book\xE2\x80\x9D";
@@ -177,38 +333,6 @@ TEST(PlainText, TitleFromOptionOrFileName) {
   ASSERT_TRUE(ReadPlainText("/some/dir/alice.txt", "text", {}, m, d));
   EXPECT_EQ(m.settings.title, "alice");
 }
-
-struct CharCase {
-  const char* name;
-  std::string utf8;
-  std::string cp437;
-};
-
-class TransliterationTest : public ::testing::TestWithParam<CharCase> {};
-
-TEST_P(TransliterationTest, BecomesThePlainForm) {
-  std::string out;
-  ConvertError e;
-  ASSERT_TRUE(Utf8LineToCp437(GetParam().utf8, out, e)) << e.message;
-  EXPECT_EQ(out, GetParam().cp437);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransliterationTest,
-    ::testing::Values(CharCase{"single_quotes", "\xE2\x80\x98it\xE2\x80\x99s", "'it's"},
-                      CharCase{"double_quotes", "\xE2\x80\x9Chi\xE2\x80\x9D", "\"hi\""},
-                      CharCase{"en_dash", "1\xE2\x80\x93" "2", "1-2"},
-                      CharCase{"em_dash", "a\xE2\x80\x94" "b", "a--b"},
-                      CharCase{"ellipsis", "so\xE2\x80\xA6", "so..."},
-                      CharCase{"nbsp", "a\xC2\xA0" "b", "a b"},
-                      CharCase{"soft_hyphen", "co\xC2\xAD" "operate", "cooperate"},
-                      CharCase{"ligature", "c\xC5\x93ur", "coeur"},
-                      // characters code page 437 has stay themselves
-                      CharCase{"accent", "caf\xC3\xA9", "caf\x82"},
-                      CharCase{"box", "\xE2\x94\x80", "\xC4"},
-                      CharCase{"bullet", "\xE2\x80\xA2", "\x07"},
-                      CharCase{"tab", "a\tb", "a\tb"}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 struct ErrorCase {
   const char* name;
@@ -228,14 +352,9 @@ TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterErrorTest,
     ::testing::Values(
-        ErrorCase{"trademark", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x82\xAC x",
-                  "book.txt:3:12: error: character U+20AC '\xE2\x82\xAC' has no form in the book's character set"},
-        // would become a colour code
-        ErrorCase{"heart", "I \xE2\x99\xA5 it",
-                  "book.txt:1:3: error: character U+2665 '\xE2\x99\xA5' cannot be stored: its code switches the text "
-                  "colour"},
-        ErrorCase{"note", "\xE2\x99\xAA",
-                  "book.txt:1:1: error: character U+266A '\xE2\x99\xAA' cannot be stored: its code is a line end"},
+        // The column counts characters, whatever their UTF-8 length.
+        ErrorCase{"snowman", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x98\x83 x",
+                  "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set"},
         ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
         ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
                                        "UTF-8 text)"}),
@@ -250,6 +369,40 @@ TEST(PlainText, EveryBadCharacterOfALineIsReported) {
             "book.txt:1:3: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set");
   EXPECT_EQ(r.diags[1].Format(),
             "book.txt:1:9: error: character U+4E2D '\xE4\xB8\xAD' has no form in the book's character set");
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Novels nobody here wrote keep their layout rules: every word in order,
+// filled to the width at the usual margin.
+TEST(PlainText, NovelsKeepTheirWordsInOrder) {
+  int read = 0;
+  for (const char* name : {"alice.txt", "christmas_carol.txt", "time_machine.txt"}) {
+    std::string path = std::string(BINDERY_SOURCE_DIR) + "/../shared/corpus/" + name;
+    std::string source = testing::ReadFileBytes(path);
+    if (source.empty()) source = testing::ReadFileBytes(path = std::string("/work/shared/corpus/") + name);
+    if (source.empty()) continue;
+    ++read;
+    SCOPED_TRACE(path);
+    ReadResult r = Read(source);
+    ASSERT_TRUE(r.ok) << r.Messages();
+    EXPECT_EQ(r.m.settings.left_margin, 8);
+    std::string expected, shown;
+    std::istringstream lines(source);
+    for (std::string line, cp437, problem; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
+      expected += cp437 + "\n";
+    }
+    for (const std::string& l : r.Lines()) shown += l + "\n";
+    EXPECT_EQ(WordsOf(shown), WordsOf(expected));
+  }
+  if (read == 0) GTEST_SKIP() << "the corpus is not here";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/charset.h"
 #include "builder/manuscript.h"
 
 namespace bindery {
@@ -17,6 +18,8 @@ struct PlainTextOptions {
   int left_margin = 8;
   int width = 0;               // 0: 80 - margin - 2
   bool keep_lines = false;     // keep every line break
+  bool margin_given = false;   // left_margin is the author's, never narrowed to fit a layout
+  UnknownCharacters unknown = UnknownCharacters::kFormatDefault;  // --unknown
 };
 
 // file_name is used in diagnostics only. Returns false when any error was found.

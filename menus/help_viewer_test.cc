@@ -99,9 +99,11 @@ TEST_F(HelpViewerTest, Utf8FilesAreConvertedAndAnythingElseTakenAsBytes) {
   struct Case {
     std::string file, row3, row4;
   } cases[] = {
-      // Letters with a form take it, typography its plain form, the rest '?'.
-      {"Caf\xC3\xA9: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 \xE2\x82\xAC\r\n\xE2\x95\x94\xE2\x95\x90\n",
-       "Caf\x82: cr\x8Ame br\x96l\x82" "e -- ?", "\xC9\xCD"},
+      // As in a manuscript: letters with a form take it, typography and
+      // control-range glyphs a plain spelling, the rest '?'.
+      {"Caf\xC3\xA9: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 \xE2\x82\xAC \xE2\x80\xA2 \xE2\x86\x92 \xE2\x98\x83\r\n"
+       "\xE2\x95\x94\xE2\x95\x90\n",
+       "Caf\x82: cr\x8Ame br\x96l\x82" "e -- EUR \xF9 -> ?", "\xC9\xCD"},
       {"\xEF\xBB\xBFKey: a BOM is no character\n", "Key: a BOM is no character", ""},
       // Not UTF-8: every byte is the book's own character.
       {"Caf\x82: \xC9\xCD\xBB\n", "Caf\x82: \xC9\xCD\xBB", ""},

@@ -131,12 +131,15 @@ const char* TypographicReplacement(char32_t c) {
       return ".";
     case 0x2025:
       return "..";
-    case 0x2039:
+    case 0x2039: case 0x27E8: case 0x2329: case 0x3008:
       return "<";
-    case 0x203A:
+    case 0x203A: case 0x27E9: case 0x232A: case 0x3009:
       return ">";
     case 0x2044:
       return "/";
+    // Bars drawn from pieces of other signs, as typesetters of manual pages use.
+    case 0x23AA: case 0x2223:
+      return "|";
     case 0x02C6:
       return "^";
     // Ligatures are typesetting, not spelling.
@@ -157,6 +160,33 @@ const char* TypographicReplacement(char32_t c) {
     case 0x2122: return "(TM)";
     case 0x00A9: return "(C)";
     case 0x00AE: return "(R)";
+    // Signs with a usual plain spelling.
+    case 0x20AC: return "EUR";
+    case 0x00D7: return "x";
+    case 0x2260: return "!=";
+    case 0x21D2: return "=>";
+    case 0x21D0: return "<=";
+    case 0x21D4: return "<=>";
+    case 0x00BE: return "3/4";
+    case 0x2153: return "1/3";
+    case 0x2154: return "2/3";
+    case 0x215B: return "1/8";
+    case 0x00B9: return "^1";
+    case 0x00B3: return "^3";
+    case 0x2070: return "^0";
+    case 0x2074: return "^4";
+    case 0x2075: return "^5";
+    case 0x2076: return "^6";
+    case 0x2077: return "^7";
+    case 0x2078: return "^8";
+    case 0x2079: return "^9";
+    // Ticks and crosses: the square-root sign is the tick of the PC's set.
+    case 0x2713: case 0x2714: return "\xFB";
+    case 0x2717: case 0x2718: return "x";
+    // Bullets and pointers that the set has no glyph for.
+    case 0x2023: case 0x25B6: case 0x25B8: return ">";
+    case 0x25C0: case 0x25C2: return "<";
+    case 0x25E6: return "o";
     // Spaces of every width read as one ordinary space; the book's own
     // non-breaking space (byte 255) would look the same but break searches.
     case 0x00A0: case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004:
@@ -170,6 +200,68 @@ const char* TypographicReplacement(char32_t c) {
     default:
       return nullptr;
   }
+}
+
+namespace {
+
+// What stands in text for the characters whose only glyph in the set is one
+// of the control range (bytes 1 to 31). A stored line gives several of those
+// bytes a meaning of their own (colour codes, tab, line end, markers), and a
+// file or a printer takes the others as control codes: BEL, ESC, ... So the
+// text spells them with ordinary characters, indexed here by the byte. The
+// pilcrow (20) and the section sign (21) mean nothing to a line, a file or a
+// printer, and keep their bytes (nullptr).
+constexpr std::array<const char*, 32> kControlGlyphSpellings = {
+    nullptr,  // 0: no glyph
+    ":-)",    // 1  white smiling face
+    ":-)",    // 2  black smiling face
+    "H",      // 3  heart suit: the card suits as the letters card players write
+    "D",      // 4  diamond suit
+    "C",      // 5  club suit
+    "S",      // 6  spade suit
+    "\xF9",   // 7  bullet: the set's bullet operator
+    "\xFE",   // 8  inverse bullet: the black square
+    "o",      // 9  white circle
+    "O",      // 10 inverse white circle
+    "(m)",    // 11 male sign
+    "(f)",    // 12 female sign
+    "#",      // 13 eighth note: the plain sign for music in captions
+    "#",      // 14 beamed notes
+    "*",      // 15 sun
+    ">",      // 16 right-pointing pointer
+    "<",      // 17 left-pointing pointer
+    "^v",     // 18 up-down arrow
+    "!!",     // 19 double exclamation mark
+    nullptr,  // 20 pilcrow
+    nullptr,  // 21 section sign
+    "-",      // 22 black rectangle
+    "^v",     // 23 up-down arrow with base
+    "^",      // 24 upwards arrow
+    "v",      // 25 downwards arrow
+    "->",     // 26 rightwards arrow
+    "<-",     // 27 leftwards arrow
+    "L",      // 28 right angle
+    "<->",    // 29 left-right arrow
+    "^",      // 30 up-pointing triangle
+    "v",      // 31 down-pointing triangle
+};
+
+// Each byte of the upper half (and 127, 20, 21) as a one-character text.
+constexpr std::array<std::array<char, 2>, 256> kByteTexts = [] {
+  std::array<std::array<char, 2>, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) t[b] = {char(b), '\0'};
+  return t;
+}();
+
+}  // namespace
+
+const char* BookTextForm(char32_t c) {
+  if (c >= 32 && c < 127) return kByteTexts[c].data();
+  if (const char* plain = TypographicReplacement(c)) return plain;
+  const std::optional<uint8_t> b = UnicodeToCp437(c);
+  if (!b) return nullptr;
+  if (*b < 32) return kControlGlyphSpellings[*b] ? kControlGlyphSpellings[*b] : kByteTexts[*b].data();
+  return kByteTexts[*b].data();
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -193,12 +285,10 @@ std::string Utf8ToCp437Shown(std::string_view text) {
       continue;
     }
     i += n;
-    if (c < 32) {
-      out.push_back(char(c));  // tabs and the like keep their meaning
-    } else if (std::optional<uint8_t> b = UnicodeToCp437(c)) {
-      out.push_back(char(*b));
-    } else if (const char* plain = TypographicReplacement(c)) {
-      out += plain;
+    if (c == '\t') {
+      out.push_back('\t');  // the help viewer sets tab stops
+    } else if (const char* form = BookTextForm(c)) {
+      out += form;
     } else {
       out.push_back('?');
     }

@@ -23,14 +23,26 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c);
 std::string Cp437ToUtf8(std::string_view bytes);
 
 // The plain replacement for a typographic character without a code page 437
-// form (curly quotes, dashes, ellipsis, special spaces, ...): "'" for U+2019,
-// "--" for U+2014, "" for a soft hyphen. nullptr when c has no replacement.
+// form (curly quotes, dashes, ellipsis, special spaces, ligatures, signs such
+// as the euro, ticks and arrows outside the set): "'" for U+2019, "--" for
+// U+2014, "EUR" for U+20AC, "" for a soft hyphen. nullptr when c has none.
 const char* TypographicReplacement(char32_t c);
+
+// The one character table of book text, the same for every manuscript
+// format and for HELP.DOC: the code page 437 text (NUL-terminated, possibly
+// empty, never holding a byte below 32 but the pilcrow 20 and the section
+// sign 21) that stands for character c. ASCII stands for itself; a
+// typographic character takes its plain replacement; any other character of
+// the set takes its byte, except the glyphs of the control range, which are
+// spelt with ordinary characters (the bullet as 249, arrows as "->", ...).
+// nullptr when c has no form: control characters (a reader gives tabs, line
+// ends and form feeds their meaning itself) and characters outside the set.
+const char* BookTextForm(char32_t c);
+
 bool IsValidUtf8(std::string_view text);
-// UTF-8 text from outside the book, to be shown in it: each character takes
-// its code page 437 form, else its plain typographic form; control
-// characters stay as they are; anything else, invalid bytes included,
-// shows as '?'.
+// UTF-8 text from outside the book, to be shown in it as a manuscript's text
+// would be (BookTextForm); tabs stay tabs; anything without a form, invalid
+// bytes and other control characters included, shows as '?'.
 std::string Utf8ToCp437Shown(std::string_view text);
 
 }  // namespace bindery

@@ -46,5 +46,32 @@ TEST(Cp437, UnicodeBackToBytes) {
   for (int b = 128; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(uint8_t(b))), uint8_t(b)) << b;
 }
 
+// Whatever the character, text never stores a byte that a line, a file or a
+// printer would take for a control code.
+TEST(Cp437, NoCharacterOfTextBecomesAControlByte) {
+  for (char32_t c = 0; c < 0x30000; ++c) {
+    const char* form = BookTextForm(c);
+    if (form == nullptr) continue;
+    for (const char* p = form; *p; ++p) {
+      const uint8_t b = uint8_t(*p);
+      ASSERT_TRUE(b >= 32 || b == 20 || b == 21) << "U+" << std::hex << unsigned(c) << " gives byte " << int(b);
+    }
+  }
+  // Every character of the set's upper half is its own byte; the no-break
+  // space reads as a space.
+  for (int b = 128; b < 255; ++b) EXPECT_STREQ(BookTextForm(Cp437ToUnicode(uint8_t(b))), std::string(1, char(b)).c_str()) << b;
+  EXPECT_STREQ(BookTextForm(0xA0), " ");
+  // Every glyph of the set has a form, those of the control range too.
+  for (int b = 1; b < 32; ++b) EXPECT_NE(BookTextForm(Cp437ToUnicode(uint8_t(b))), nullptr) << b;
+  // Controls and characters outside the set have none.
+  for (char32_t c : {U'\t', U'\n', U'\x1B', U'\x7F', U'\x85', U'\u2603', U'\U0001F600'}) EXPECT_EQ(BookTextForm(c), nullptr);
+}
+
+// HELP.DOC is shown as a manuscript's text would be stored.
+TEST(Cp437, TextFromOutsideIsShownAsAManuscriptWouldBe) {
+  EXPECT_EQ(Utf8ToCp437Shown("a\tb \xE2\x80\xA2 \xE2\x86\x90 \xE2\x82\xAC \x1B[0m \xE2\x98\x83 \xFF"),
+            "a\tb \xF9 <- EUR ?[0m ? ?");
+}
+
 }  // namespace
 }  // namespace bindery

@@ -70,12 +70,60 @@ refuse() {  # manuscript-file expected-message
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
   grep -q "\.tmp" <<<"$(ls "$work")" && fail "$1: a temporary file was left behind"
 }
-printf 'The mark\n\nProject Gutenberg\xe2\x82\xac here\n' >"$work/tm.txt"
-refuse "$work/tm.txt" "tm.txt:3:18: error: character U+20AC '€' has no form in the book's character set"
+printf 'The mark\n\nProject Gutenberg\xe2\x98\x83 here\n' >"$work/tm.txt"
+refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set"
 seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
 refuse "$work/long.txt" "it holds at most 16,800"
 head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
 refuse "$work/big.txt" "bytes too many"
+
+# 4a. --unknown=replace binds what has no form as '?', names it and counts.
+if "$bindery" build "$work/tm.txt" --unknown=replace -o "$work/tm" >/dev/null 2>"$work/err"; then
+  grep -q "tm.txt:3:18: warning: character U+2603 '☃' has no form in the book's character set; it shows as '?'" \
+    "$work/err" || fail "--unknown=replace: $(cat "$work/err")"
+  grep -q "tm.txt: warning: 1 character without a form in the book's character set was replaced by '?'" \
+    "$work/err" || fail "--unknown=replace gave no summary: $(cat "$work/err")"
+  grep -q "Project Gutenberg? here" <<<"$("$bindery" text "$work/tm")" || fail "the replaced character is not '?'"
+else
+  fail "--unknown=replace refused: $(cat "$work/err")"
+fi
+if "$bindery" build "$work/tm.txt" --unknown=maybe -o "$work/tm" >/dev/null 2>"$work/err"; then
+  fail "--unknown=maybe was accepted"
+fi
+grep -q -- "--unknown is error or replace, not maybe" "$work/err" || fail "--unknown=maybe: $(cat "$work/err")"
+
+# 4b. A manual page, as `man grep | col -b` gives it, is shown as laid out:
+# every line as man showed it (tabs at their stops), none wrapped, the
+# margin narrowed so that its 78 columns fit the screen.
+if command -v man >/dev/null && command -v col >/dev/null; then
+  MANWIDTH=80 man grep 2>/dev/null | col -b >"$work/grep.txt"
+fi
+if [ -s "$work/grep.txt" ]; then
+  trim_ends() { sed 's/[[:space:]]*$//' | awk 'NF { for (; blank > 0; blank--) print ""; print; seen = 1; next }
+                                                  seen { blank++ }'; }
+  if "$bindery" build "$work/grep.txt" -o "$work/grep" >/dev/null 2>"$work/err"; then
+    expand "$work/grep.txt" | trim_ends >"$work/grep.expected"
+    "$bindery" text "$work/grep" | trim_ends >"$work/grep.shown"
+    [ "$(wc -l <"$work/grep.expected")" = "$(wc -l <"$work/grep.shown")" ] ||
+      fail "man grep: $(wc -l <"$work/grep.expected") lines became $(wc -l <"$work/grep.shown")"
+    # Lines of plain ASCII come back exactly; the others have their
+    # characters spelt in the book's set.
+    first_diff=$(paste -d '\n' "$work/grep.expected" "$work/grep.shown" |
+                 LC_ALL=C awk 'NR % 2 { e = $0; next } e ~ /^[ -~]*$/ && e != $0 { print NR / 2 ": " e; exit }')
+    [ -z "$first_diff" ] || fail "man grep: line $first_diff came back otherwise"
+    grep -q "Left margin: *2$" <<<"$("$bindery" info "$work/grep")" || fail "man grep: the margin is not 2"
+    tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./grep; sleep 5"
+    if wait_for "User Commands"; then
+      [ "$(row 2)" = "  $(head -1 "$work/grep.expected")" ] || fail "man grep: the first row is '$(row 2)'"
+      tmux send-keys -t "$session" q
+    fi
+    tmux kill-session -t "$session" 2>/dev/null
+  else
+    fail "binding man grep: $(cat "$work/err")"
+  fi
+else
+  echo "SKIP: no man page to bind (man or col is not installed)"
+fi
 
 # 5. Usage errors go to standard error with exit code 1.
 if "$bindery" build >/dev/null 2>"$work/err"; then fail "build without arguments succeeded"; fi
