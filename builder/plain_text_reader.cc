@@ -214,7 +214,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   out = Manuscript{};
   BookSettings& settings = out.settings;
   settings.left_margin = options.left_margin;
-  int width = options.width > 0 ? options.width : 80 - options.left_margin - 2;
+  int width = options.width > 0 ? options.width : DefaultTextWidth(options.left_margin);
   settings.text_width = width;
   if (width < 1) {
     error(0, 0, "the text width " + std::to_string(width) + " leaves no room for text");
