@@ -251,21 +251,11 @@ TEST_F(BuildBookTest, CheckReportsTheFitAndTheSectionsAndWritesNothing) {
   EXPECT_NE(summary.find("    1  book line     1  manuscript line     1  One\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("    2  book line     6  manuscript line     5  Two\n"), std::string::npos) << summary;
 
-  // Over capacity: by how much, and from which manuscript line on. Random
-  // words hardly compress: the blocks overflow somewhere past line 5,000.
-  std::string big;
-  uint32_t seed = 1;
-  for (int line = 1; line <= 3200; ++line) {
-    for (int w = 0; w < 8; ++w) {
-      std::string word;
-      for (int k = 0; k < 6; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        word.push_back(char('a' + (seed >> 16) % 26));
-      }
-      big += word + " ";
-    }
-    big += "\n\n";
-  }
+  // Over capacity: by how much, and from which manuscript line on. Without
+  // the dictionary every character takes a byte: 1,400 paragraphs of 99
+  // characters, with their gaps, are 141,399 bytes for 129,024.
+  std::string big = "---\ndictionary: off\n---\n";
+  for (int paragraph = 0; paragraph < 1400; ++paragraph) big += std::string(99, 'a' + paragraph % 26) + "\n\n";
   request.output = dir.File("kept");
   testing::WriteFileBytes(request.output, "old");
   EXPECT_FALSE(Build(big));
@@ -275,12 +265,12 @@ TEST_F(BuildBookTest, CheckReportsTheFitAndTheSectionsAndWritesNothing) {
   ASSERT_TRUE(std::regex_search(summary, m, report)) << summary;
   const std::string line = m[2];
   // The error names the same line in the FILE:LINE form, and the line is
-  // one that starts a paragraph (odd: text, gap, text, ...).
+  // one of a paragraph (even: the settings, then text, gap, text, ...).
   EXPECT_NE(messages.find("book.md:" + std::regex_replace(line, std::regex(","), "") +
                           ": error: the book does not fit from here on"),
             std::string::npos)
       << messages;
-  EXPECT_EQ(std::stoi(std::regex_replace(line, std::regex(","), "")) % 2, 1);
+  EXPECT_EQ(std::stoi(std::regex_replace(line, std::regex(","), "")) % 2, 0);
   EXPECT_NE(messages.find("bindery: error: the book would not bind"), std::string::npos) << messages;
 }
 
