@@ -41,7 +41,7 @@ bool CheckRange(std::vector<Diagnostic>& diags, const std::string& file, const s
 void CheckSettings(const Manuscript& m, const std::string& file, std::vector<Diagnostic>& diags) {
   const BookSettings& s = m.settings;
   CheckString(diags, file, "the title \"" + s.title + "\"", s.title, kTitleCapacity);
-  CheckRange(diags, file, "the left margin", s.left_margin, 0, 79);
+  CheckRange(diags, file, "the left margin", s.left_margin, 0, kMaxLeftMargin);
   CheckRange(diags, file, "the colour scheme number", s.scheme_number, 0, 18);
   CheckRange(diags, file, "the menu style", s.menu_style, 0, 255);
   CheckRange(diags, file, "the output level", s.output_level, 0, 3);

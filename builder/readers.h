@@ -19,9 +19,10 @@ struct PlainTextOptions {
   int width = 0;               // 0: DefaultTextWidth(left_margin)
   bool keep_lines = false;     // keep every line break
   int section_level = 0;       // Markdown: the heading level of sections; 0 chooses
-  // The settings the command line gave, by their front-matter keys ("title",
-  // "margin", "width", "section-level"): these win over the front matter.
-  // The others above are defaults that the front matter may change.
+  // The options the command line gave, by name without the dashes ("title",
+  // "margin", "width", "section-level", "sections", "keep-lines"): those
+  // that are front-matter keys too win over the front matter. The values of
+  // the others above are defaults that the front matter may change.
   std::set<std::string> given;
 };
 
