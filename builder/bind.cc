@@ -1,11 +1,15 @@
 #include "builder/bind.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "builder/charset.h"
+#include "builder/markdown_text.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -13,12 +17,75 @@ namespace bindery {
 
 namespace {
 
-std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
+std::string Ratio(const ImageResult& r) {
   char ratio[16];
   std::snprintf(ratio, sizeof ratio, "%.3f", r.stats.Ratio());
-  return "bound " + output + " for " + target + ": " + WithThousands(r.stats.book_lines) + " lines, " +
-         WithThousands(r.stats.stored_bytes) + " stored bytes for " + WithThousands(r.stats.text_bytes) +
-         " bytes of text (ratio " + ratio + ")\n";
+  return ratio;
+}
+
+std::string Sizes(const ImageResult& r) {
+  return Counted(r.stats.book_lines, "line") + ", " + Counted(r.stats.stored_bytes, "stored byte") + " for " +
+         Counted(r.stats.text_bytes, "byte") + " of text (ratio " + Ratio(r) + ")";
+}
+
+std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
+  return "bound " + output + " for " + target + ": " + Sizes(r) + "\n";
+}
+
+// What `bindery check` prints: whether the book would bind, how much room
+// is left or how far it runs over and from where, and the sections.
+std::string CheckReport(const std::string& file, const std::string& target, const Manuscript& m,
+                        const ImageResult& image, bool would_bind) {
+  std::string s;
+  const long stored_lines = long(m.lines.size() + m.backdrop.size());
+  if (would_bind) {
+    s += file + ": would bind for " + target + ": " + Sizes(image) + "\n";
+    const long left = image.fit.bytes_left;
+    s += "Room left: " + Counted(left, "stored byte");
+    if (image.stats.Ratio() > 0)
+      s += " (about " + Counted(std::lround(double(left) / image.stats.Ratio() / 100) * 100, "byte") +
+           " of text at this ratio)";
+    s += " and " + Counted(kMaxStoredLines - stored_lines, "line") + "\n";
+  } else if (stored_lines > kMaxStoredLines) {
+    const size_t first_over = size_t(kMaxStoredLines) - std::min(m.backdrop.size(), size_t(kMaxStoredLines));
+    s += file + ": does not fit: " + Counted(stored_lines - kMaxStoredLines, "line") + " too many";
+    if (first_over < m.lines.size() && m.lines[first_over].source_line > 0)
+      s += ", from line " + WithThousands(m.lines[first_over].source_line) + " on";
+    s += "\n";
+  } else if (image.fit.known && image.fit.bytes_left < 0) {
+    s += file + ": does not fit: " + Counted(-image.fit.bytes_left, "stored byte") + " too many";
+    if (image.fit.first_unfit_source_line > 0)
+      s += ", from line " + WithThousands(image.fit.first_unfit_source_line) + " on";
+    s += "\n";
+  } else {
+    s += file + ": would not bind (see the messages above)\n";
+  }
+  if (!m.sections.empty()) {
+    s += "Sections (" + std::to_string(m.sections.size()) + "):\n";
+    for (size_t k = 0; k < m.sections.size(); ++k) {
+      const ManuscriptSection& sec = m.sections[k];
+      const int source = size_t(sec.first_line) < m.lines.size() ? m.lines[size_t(sec.first_line)].source_line : 0;
+      char row[96];
+      std::snprintf(row, sizeof row, "  %3zu  book line %5d  manuscript line %5d  ", k + 1, sec.first_line + 1, source);
+      s += row + Cp437ToUtf8(sec.name) + "\n";
+    }
+  } else {
+    s += "Sections: none (the book has no section menu)\n";
+  }
+  return s;
+}
+
+// A file the reader wrote beside a book: its ConfigFile is one record of
+// exactly this size. Anything else of that name is left alone.
+constexpr long kConfigFileSize = 69;
+
+// Removes the ConfigFile beside the book just written: it holds the reading
+// position of the book that was there before. Returns its name, or "".
+std::string RemoveStaleConfigFile(const std::string& book) {
+  const std::string config = ConfigFileName(book);
+  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
+  if (!bytes || long(bytes->size()) != kConfigFileSize || !IsFileEntry(config)) return "";
+  return std::remove(config.c_str()) == 0 ? config : "";
 }
 
 // Why the file call just made failed, as " (No such file or directory)":
@@ -28,12 +95,53 @@ std::string Reason(int err) { return err ? std::string(" (") + std::strerror(err
 
 }  // namespace
 
+bool IsMarkdownName(const std::string& file_name) { return file_name.ends_with(".md"); }
+
+bool CheckCommandLine(const std::string& file_name, const PlainTextOptions& options,
+                      std::vector<Diagnostic>& diagnostics) {
+  const size_t before = diagnostics.size();
+  auto error = [&](const std::string& message) { diagnostics.push_back(Diagnostic{"bindery", 0, 0, message}); };
+  auto given = [&](const char* option) { return options.given.count(option) != 0; };
+  if (IsMarkdownName(file_name)) {
+    if (given("sections"))
+      error("--sections has no meaning for Markdown: its sections are its headings (--section-level chooses their "
+            "level)");
+    if (given("keep-lines"))
+      error("--keep-lines has no meaning for Markdown: paragraphs are filled to the width, and code blocks keep "
+            "their lines");
+  } else if (given("section-level")) {
+    error("--section-level has no meaning for plain text: its sections start at the lines --sections matches");
+  }
+  if (given("title")) {
+    std::string title;
+    std::vector<TextIssue> issues;
+    AppendBookText(options.title, TextUse::kPlainLine, title, &issues);
+    if (!issues.empty() && issues[0].problem == TextProblem::kInvalidUtf8) {
+      error("--title: the title is not valid UTF-8");
+    } else if (!issues.empty()) {
+      error("--title: character " + CodePointName(issues[0].character) + " has no form in the book's character set");
+    } else if (title.find_first_of("\t\r\n") != std::string::npos) {
+      error("--title: the title is one line without tabs");
+    } else if (title.size() > size_t(kTitleCapacity)) {
+      error("--title: the title is " + std::to_string(title.size()) + " characters long; the top row holds " +
+            std::to_string(kTitleCapacity));
+    }
+  }
+  if (given("margin") && given("width") && options.left_margin + options.width > kScreenWidth)
+    error("--width " + std::to_string(options.width) + " does not fit beside --margin " +
+          std::to_string(options.left_margin) + " (at most " + std::to_string(kScreenWidth - options.left_margin) +
+          ")");
+  return diagnostics.size() == before;
+}
+
 bool BindText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
-              ImageResult& out, std::vector<Diagnostic>& diagnostics) {
-  Manuscript manuscript;
-  bool ok = file_name.ends_with(".md") ? ReadMarkdown(file_name, text, options, manuscript, diagnostics)
-                                       : ReadPlainText(file_name, text, options, manuscript, diagnostics);
-  return ok && WriteImage(manuscript, file_name, out, diagnostics);
+              ImageResult& out, std::vector<Diagnostic>& diagnostics, Manuscript* manuscript) {
+  if (!CheckCommandLine(file_name, options, diagnostics)) return false;
+  Manuscript local;
+  Manuscript& m = manuscript ? *manuscript : local;
+  bool ok = IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
+                                      : ReadPlainText(file_name, text, options, m, diagnostics);
+  return ok && WriteImage(m, file_name, out, diagnostics);
 }
 
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
@@ -72,16 +180,21 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   errno = 0;
   std::optional<std::vector<uint8_t>> source = ReadWholeFile(request.manuscript);
   if (!source) return fail("cannot read the manuscript " + request.manuscript + Reason(errno));
-  if (SameFile(request.manuscript, request.output))
+  if (!request.output.empty() && SameFile(request.manuscript, request.output))
     return fail("the output " + request.output + " is the manuscript itself; choose another name");
 
   ImageResult image;
   std::vector<Diagnostic> diagnostics;
+  Manuscript manuscript;
   bool ok = BindText(request.manuscript,
                      std::string_view(reinterpret_cast<const char*>(source->data()), source->size()),
-                     request.options, image, diagnostics);
+                     request.options, image, diagnostics, &manuscript);
   for (const Diagnostic& d : diagnostics) messages += d.Format() + "\n";
-  if (!ok) return fail("nothing was written");
+  const std::string target_named = request.target.empty() ? std::string(kThisTarget) : request.target;
+  if (!ok) {
+    if (request.check_only) summary = CheckReport(request.manuscript, target_named, manuscript, image, false);
+    return fail(request.check_only ? "the book would not bind" : "nothing was written");
+  }
 
   std::string runtime_path = request.runtime;
   const std::string target = request.target.empty() && runtime_path.empty() ? std::string(kThisTarget)
@@ -106,6 +219,11 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   if (!runtime_target) return fail(runtime_path + " is not a reader runtime (it carries no runtime mark)");
   if (!target.empty() && *runtime_target != target)
     return fail(runtime_path + " is the runtime for " + *runtime_target + ", not for " + target);
+  if (request.check_only) {
+    summary = CheckReport(request.manuscript, *runtime_target, manuscript, image, true);
+    if (result) *result = std::move(image);
+    return true;
+  }
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
@@ -113,6 +231,9 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   if (!WriteFileAtomically(request.output, bytes, 0755))
     return fail("cannot write " + request.output + Reason(errno));
   summary = Summary(request.output, *runtime_target, image);
+  const std::string removed = RemoveStaleConfigFile(request.output);
+  if (!removed.empty())
+    summary += "removed " + removed + ": it held the reading position in the book that was replaced\n";
   if (result) *result = std::move(image);
   return true;
 }

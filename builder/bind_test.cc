@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <sstream>
 
 #include "book/decoder.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "builder/charset.h"
+#include "platform/process.h"
 #include "tests/test_support.h"
 
 namespace bindery {
@@ -102,7 +106,7 @@ TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   struct stat st;
   ASSERT_EQ(stat(request.output.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
-  EXPECT_NE(summary.find("1 lines"), std::string::npos) << summary;
+  EXPECT_NE(summary.find(": 1 line, 14 stored bytes for 15 bytes of text"), std::string::npos) << summary;
   EXPECT_NE(summary.find("for " + std::string(kThisTarget)), std::string::npos) << summary;
 
   // Rebinding with the bound book as the runtime replaces its book.
@@ -176,6 +180,115 @@ TEST_F(BuildBookTest, RefusesWhatIsNotTheRuntimeAskedFor) {
   // The book keeps the runtime's mark, so it can serve as a runtime in turn.
   const std::string book = testing::ReadFileBytes(request.output);
   EXPECT_EQ(FindRuntimeMark(std::vector<uint8_t>(book.begin(), book.end())), "linux-arm64");
+}
+
+// What the command line gives is checked against the manuscript's format
+// and the layout before the manuscript is read, and errors name the option.
+TEST_F(BuildBookTest, CommandLineOptionsAreCheckedAndNamed) {
+  struct Case {
+    const char* name;
+    std::string file;  // the manuscript's name (its format)
+    std::function<void(PlainTextOptions&)> options;
+    bool ok;
+    std::string message;  // a line of the messages
+  };
+  const std::string md = "---\ntitle: Front\nmargin: 6\n---\n# Head\n\ntext\n";
+  const Case cases[] = {
+      {"SectionsForMarkdown", "b.md", [](PlainTextOptions& o) { o.sections_regex = "x"; o.given = {"sections"}; },
+       false,
+       "bindery: error: --sections has no meaning for Markdown: its sections are its headings (--section-level "
+       "chooses their level)"},
+      {"KeepLinesForMarkdown", "b.md", [](PlainTextOptions& o) { o.keep_lines = true; o.given = {"keep-lines"}; },
+       false,
+       "bindery: error: --keep-lines has no meaning for Markdown: paragraphs are filled to the width, and code "
+       "blocks keep their lines"},
+      {"SectionLevelForPlainText", "b.txt",
+       [](PlainTextOptions& o) { o.section_level = 2; o.given = {"section-level"}; }, false,
+       "bindery: error: --section-level has no meaning for plain text: its sections start at the lines --sections "
+       "matches"},
+      {"TitleTooLong", "b.md",
+       [](PlainTextOptions& o) { o.title = "A title that is longer than thirty"; o.given = {"title"}; }, false,
+       "bindery: error: --title: the title is 34 characters long; the top row holds 30"},
+      {"TitleWithoutAForm", "b.md", [](PlainTextOptions& o) { o.title = "Smile \xF0\x9F\x98\x80"; o.given = {"title"}; },
+       false, "bindery: error: --title: character U+1F600 has no form in the book's character set"},
+      {"MarginAndWidthTooWide", "b.md",
+       [](PlainTextOptions& o) { o.left_margin = 30; o.width = 60; o.given = {"margin", "width"}; }, false,
+       "bindery: error: --width 60 does not fit beside --margin 30 (at most 50)"},
+      {"CommandLineWins", "b.md",
+       [](PlainTextOptions& o) { o.title = "Mine"; o.left_margin = 2; o.given = {"title", "margin"}; }, true,
+       "b.md:2: note: --title and --margin from the command line override the front matter's title (line 2) and "
+       "margin (line 3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    request = BuildRequest{};
+    request.runtime = dir.File("runtime");
+    request.output = dir.File("out");
+    request.manuscript = dir.File(c.file);
+    c.options(request.options);
+    EXPECT_EQ(Build(md), c.ok) << messages;
+    EXPECT_NE(messages.find(c.message + "\n"), std::string::npos) << messages;
+    if (c.ok) {
+      Book book = *LoadPayloadFromFile(request.output).book;
+      EXPECT_EQ(book.BookTitle(), "Mine");
+      EXPECT_EQ(book.LeftMargin(), 2);
+    }
+    std::remove(request.output.c_str());
+  }
+}
+
+// A check reads and lays out the book as a build would, and writes nothing.
+TEST_F(BuildBookTest, CheckReportsTheFitAndTheSectionsAndWritesNothing) {
+  request.manuscript = dir.File("book.md");
+  request.output.clear();
+  request.check_only = true;
+  ASSERT_TRUE(Build("# One\n\ntext\n\n# Two\n\nmore\n")) << messages;
+  EXPECT_NE(summary.find(": would bind for " + std::string(kThisTarget) + ": 9 lines, "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Room left: "), std::string::npos) << summary;
+  EXPECT_NE(summary.find(" and 16,791 lines\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Sections (2):\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("    1  book line     1  manuscript line     1  One\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("    2  book line     6  manuscript line     5  Two\n"), std::string::npos) << summary;
+
+  // Over capacity: by how much, and from which manuscript line on. Without
+  // the dictionary every character takes a byte: 1,400 paragraphs of 99
+  // characters, with their gaps, are 141,399 bytes for 129,024.
+  std::string big = "---\ndictionary: off\n---\n";
+  for (int paragraph = 0; paragraph < 1400; ++paragraph) big += std::string(99, 'a' + paragraph % 26) + "\n\n";
+  request.output = dir.File("kept");
+  testing::WriteFileBytes(request.output, "old");
+  EXPECT_FALSE(Build(big));
+  EXPECT_EQ(testing::ReadFileBytes(request.output), "old");
+  std::smatch m;
+  const std::regex report(": does not fit: ([0-9,]+) stored bytes too many, from line ([0-9,]+) on\n");
+  ASSERT_TRUE(std::regex_search(summary, m, report)) << summary;
+  const std::string line = m[2];
+  // The error names the same line in the FILE:LINE form, and the line is
+  // one of a paragraph (even: the settings, then text, gap, text, ...).
+  EXPECT_NE(messages.find("book.md:" + std::regex_replace(line, std::regex(","), "") +
+                          ": error: the book does not fit from here on"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(std::stoi(std::regex_replace(line, std::regex(","), "")) % 2, 0);
+  EXPECT_NE(messages.find("bindery: error: the book would not bind"), std::string::npos) << messages;
+}
+
+// Binding over a book removes the reading position the reader kept beside
+// it, which would offer to "continue" in another text.
+TEST_F(BuildBookTest, ReplacingABookRemovesItsConfigFile) {
+  const std::string config = dir.File("book.CFG");
+  ASSERT_TRUE(Build("First edition.\n")) << messages;
+  testing::WriteFileBytes(config, std::string(69, '\x01'));
+  ASSERT_TRUE(Build("Second edition.\n")) << messages;
+  EXPECT_FALSE(IsFileEntry(config));
+  EXPECT_NE(summary.find("removed " + config + ": it held the reading position in the book that was replaced\n"),
+            std::string::npos)
+      << summary;
+  // A file of that name that is no ConfigFile is not the reader's: it stays.
+  testing::WriteFileBytes(config, "notes of my own\n");
+  ASSERT_TRUE(Build("Third edition.\n")) << messages;
+  EXPECT_EQ(testing::ReadFileBytes(config), "notes of my own\n");
+  EXPECT_EQ(summary.find("removed"), std::string::npos) << summary;
 }
 
 TEST(Runtimes, AreFoundBesideTheToolByTarget) {

@@ -44,6 +44,10 @@ std::string WithThousands(long n) {
   return n < 0 ? "-" + out : out;
 }
 
+std::string Counted(long n, std::string_view unit) {
+  return WithThousands(n) + " " + std::string(unit) + (n == 1 || n == -1 ? "" : "s");
+}
+
 BookStatistics MeasureBook(const Book& book) {
   BookStatistics st;
   st.book_lines = book.LineCount();

@@ -5,6 +5,7 @@
 #define BINDERY_BUILDER_BOOK_REPORT_H_
 
 #include <string>
+#include <string_view>
 
 #include "book/book_image.h"
 
@@ -32,6 +33,8 @@ std::string DescribeBook(const Book& book);
 
 // 129024 -> "129,024".
 std::string WithThousands(long n);
+// A count and its unit, the unit given singular: "1 line", "2,955 lines".
+std::string Counted(long n, std::string_view unit);
 
 }  // namespace bindery
 

@@ -8,7 +8,7 @@ std::string Diagnostic::Format() const {
     s += ":" + std::to_string(line);
     if (column > 0) s += ":" + std::to_string(column);
   }
-  s += warning ? ": warning: " : ": error: ";
+  s += note ? ": note: " : warning ? ": warning: " : ": error: ";
   s += message;
   return s;
 }

@@ -11,9 +11,9 @@ namespace bindery {
 
 namespace {
 
-// "N too many" for a count or size over its limit.
+// "N too many" for a count or size over its limit; unit is singular.
 std::string Excess(long have, long limit, const char* unit) {
-  return WithThousands(have - limit) + " " + unit + " too many";
+  return Counted(have - limit, unit) + " too many";
 }
 
 void Error(std::vector<Diagnostic>& diags, const std::string& file, int line, std::string message) {
@@ -25,7 +25,7 @@ bool CheckString(std::vector<Diagnostic>& diags, const std::string& file, const 
   if (value.size() <= capacity) return true;
   Error(diags, file, 0,
         what + " is " + std::to_string(value.size()) + " characters long; it holds at most " +
-            std::to_string(capacity) + ": " + Excess(long(value.size()), long(capacity), "characters"));
+            std::to_string(capacity) + ": " + Excess(long(value.size()), long(capacity), "character"));
   return false;
 }
 
@@ -41,7 +41,7 @@ bool CheckRange(std::vector<Diagnostic>& diags, const std::string& file, const s
 void CheckSettings(const Manuscript& m, const std::string& file, std::vector<Diagnostic>& diags) {
   const BookSettings& s = m.settings;
   CheckString(diags, file, "the title \"" + s.title + "\"", s.title, kTitleCapacity);
-  CheckRange(diags, file, "the left margin", s.left_margin, 0, 79);
+  CheckRange(diags, file, "the left margin", s.left_margin, 0, kMaxLeftMargin);
   CheckRange(diags, file, "the colour scheme number", s.scheme_number, 0, 18);
   CheckRange(diags, file, "the menu style", s.menu_style, 0, 255);
   CheckRange(diags, file, "the output level", s.output_level, 0, 3);
@@ -50,13 +50,13 @@ void CheckSettings(const Manuscript& m, const std::string& file, std::vector<Dia
     Error(diags, file, 0,
           "the book has " + std::to_string(s.banner_lines.size()) + " banner lines; it holds at most " +
               std::to_string(kMaxBannerLines) + ": " +
-              Excess(long(s.banner_lines.size()), kMaxBannerLines, "lines"));
+              Excess(long(s.banner_lines.size()), kMaxBannerLines, "line"));
   for (size_t k = 0; k < s.banner_lines.size(); ++k)
     CheckString(diags, file, "banner line " + std::to_string(k + 1), s.banner_lines[k], kBannerCapacity);
   if (s.info_lines.size() > size_t(kMaxInfoLines))
     Error(diags, file, 0,
           "the book has " + std::to_string(s.info_lines.size()) + " information lines; it holds at most " +
-              std::to_string(kMaxInfoLines) + ": " + Excess(long(s.info_lines.size()), kMaxInfoLines, "lines"));
+              std::to_string(kMaxInfoLines) + ": " + Excess(long(s.info_lines.size()), kMaxInfoLines, "line"));
   for (size_t k = 0; k < s.info_lines.size(); ++k)
     CheckString(diags, file, "information line " + std::to_string(k + 1), s.info_lines[k], kInfoLineCapacity);
 }
@@ -66,11 +66,11 @@ void CheckSections(const Manuscript& m, const std::string& file, std::vector<Dia
   if (n > kMaxSectionNames)
     Error(diags, file, 0,
           "the book has " + WithThousands(n) + " sections; it holds at most " + std::to_string(kMaxSectionNames) +
-              " section names: " + Excess(n, kMaxSectionNames, "sections"));
+              " section names: " + Excess(n, kMaxSectionNames, "section"));
   if (n > kMaxSectionStarts)
     Error(diags, file, 0,
           "the book has " + WithThousands(n) + " section starts; it holds at most " +
-              std::to_string(kMaxSectionStarts) + ": " + Excess(n, kMaxSectionStarts, "starts"));
+              std::to_string(kMaxSectionStarts) + ": " + Excess(n, kMaxSectionStarts, "start"));
   int previous = -1;
   for (const ManuscriptSection& s : m.sections) {
     int source = s.first_line >= 0 && size_t(s.first_line) < m.lines.size()
@@ -149,9 +149,13 @@ void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int sp
 
 uint8_t ChoosePageBreakChar(const std::vector<const ManuscriptLine*>& lines) {
   std::array<bool, 256> used{};
+  // A picture's characters count too: the printer breaks the page at the
+  // character wherever it stands.
   for (const ManuscriptLine* l : lines)
     if (l->kind == ManuscriptLine::Kind::kText)
       for (char c : l->text) used[uint8_t(c)] = true;
+    else
+      for (const RunCell& cell : l->run) used[cell.ch] = true;
   // Bytes that show a glyph nobody types in running text come after '~';
   // every one of them means nothing else in a stored line.
   static constexpr uint8_t kCandidates[] = {0x7E, 0x1F, 0x1E, 0x1D, 0x1C, 0x1A, 0x19, 0x18, 0x17, 0x16,
@@ -174,11 +178,11 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
     Error(diags, file, 0,
           "the book has " + WithThousands(stored_count) + " lines (" + WithThousands(long(m.lines.size())) +
               " of text, " + WithThousands(long(m.backdrop.size())) + " of backdrop); it holds at most " +
-              WithThousands(kMaxStoredLines) + ": " + Excess(stored_count, kMaxStoredLines, "lines"));
+              WithThousands(kMaxStoredLines) + ": " + Excess(stored_count, kMaxStoredLines, "line"));
   if (m.backdrop.size() > 255)
     Error(diags, file, 0,
           "the backdrop has " + std::to_string(m.backdrop.size()) + " lines; it holds at most 255: " +
-              Excess(long(m.backdrop.size()), 255, "lines"));
+              Excess(long(m.backdrop.size()), 255, "line"));
 
   std::vector<const ManuscriptLine*> all;
   for (const ManuscriptLine& l : m.lines) all.push_back(&l);
@@ -203,7 +207,7 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
     if (expanded > kMaxLineLength)
       Error(diags, file, l.source_line,
             "a line expands to " + std::to_string(expanded) + " characters; a line holds at most " +
-                std::to_string(kMaxLineLength) + ": " + Excess(expanded, kMaxLineLength, "characters"));
+                std::to_string(kMaxLineLength) + ": " + Excess(expanded, kMaxLineLength, "character"));
     if (l.kind != ManuscriptLine::Kind::kText) continue;
     std::string error;
     if (!DividePlainLine(l, page_break, parts[i], error)) Error(diags, file, l.source_line, error);
@@ -241,15 +245,18 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   int split_line = 0;
   size_t offset = 0;
   int block = 1;
-  long needed_in_second = 0;
+  long needed_in_second = 0, total = 0;
+  int first_unfit = -1;
   for (size_t i = 0; i < all.size(); ++i) {
     size_t size = stored[i].size() + 1;
+    total += long(size);
     if (block == 1 && offset + size > kTextBlockSize) {
       block = 2;
       offset = 0;
     }
     if (block == 2) needed_in_second += long(size);
     if (block == 1) split_line = int(i + 1);
+    if (block == 2 && offset + size > kTextBlockSize && first_unfit < 0) first_unfit = int(i);
     if (offset + size <= kTextBlockSize) {
       uint8_t* b = book.MutableBlock(block);
       std::copy(stored[i].begin(), stored[i].end(), b + offset);
@@ -258,14 +265,17 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
     index[i] = uint16_t(offset);
     offset += size;
   }
-  if (needed_in_second > long(kTextBlockSize)) {
-    long total = 0;
-    for (const std::string& s : stored) total += long(s.size()) + 1;
-    Error(diags, file, 0,
-          "the book does not fit: its lines take " + WithThousands(total) +
+  out.fit.known = true;
+  out.fit.stored_bytes = total;
+  out.fit.bytes_left = long(kTextBlockSize) - (block == 2 ? needed_in_second : long(offset) - long(kTextBlockSize));
+  if (first_unfit >= 0) {
+    const int source = all[size_t(first_unfit)]->source_line;
+    out.fit.first_unfit_source_line = source;
+    Error(diags, file, source,
+          "the book does not fit from here on: its lines take " + WithThousands(total) +
               " stored bytes and the two text blocks hold " + WithThousands(long(2 * kTextBlockSize)) + " (" +
               WithThousands(long(kTextBlockSize)) + " each); " +
-              Excess(needed_in_second, long(kTextBlockSize), "bytes"));
+              Excess(needed_in_second, long(kTextBlockSize), "byte"));
     return false;
   }
   if (split_line == 0) split_line = 1;  // cannot happen with lines of at most 256 bytes

@@ -22,10 +22,20 @@ namespace bindery {
 
 inline constexpr uint8_t kHeaderFiller = 0x49;
 
+// How the coded lines fill the two text blocks: known once every line is
+// coded, whether or not they fit.
+struct BookFit {
+  bool known = false;
+  long stored_bytes = 0;  // the stored lines with their line ends
+  long bytes_left = 0;    // room for more lines after the last; negative: the bytes too many
+  int first_unfit_source_line = 0;  // the manuscript line from which on the lines do not fit; 0 when they do
+};
+
 struct ImageResult {
   std::vector<uint8_t> payload;  // kPayloadSize bytes when the build succeeded
   BookStatistics stats;
   uint8_t page_break_char = 0;
+  BookFit fit;
 };
 
 // file_name is used in diagnostics only. Returns false when any error was

@@ -167,7 +167,16 @@ TEST_P(PageBreakCharTest, ChoosesOneTheTextNeverUses) {
   const PageBreakCase& c = GetParam();
   Manuscript m;
   m.settings.title = "T";
-  for (const std::string& t : c.texts) m.lines.push_back(Text(t));
+  for (const std::string& t : c.texts) {
+    if (!t.starts_with("<art>")) {
+      m.lines.push_back(Text(t));
+      continue;
+    }
+    ManuscriptLine art;  // a run line of the characters after "<art>"
+    art.kind = ManuscriptLine::Kind::kUnattributedRun;
+    for (char ch : t.substr(5)) art.run.push_back({0x07, uint8_t(ch), 1});
+    m.lines.push_back(art);
+  }
   m.lines.push_back(Text("next page", true));
   Book book = Bind(m);
   EXPECT_EQ(book.PageBreakChar(), c.expected);
@@ -177,7 +186,8 @@ TEST_P(PageBreakCharTest, ChoosesOneTheTextNeverUses) {
 INSTANTIATE_TEST_SUITE_P(Cases, PageBreakCharTest,
                          ::testing::Values(PageBreakCase{"tilde", {"plain text"}, '~'},
                                            PageBreakCase{"text_has_tilde", {"a ~ b"}, 0x1F},
-                                           PageBreakCase{"has_both", {"a ~ b \x1F"}, 0x1E}),
+                                           PageBreakCase{"has_both", {"a ~ b \x1F"}, 0x1E},
+                                           PageBreakCase{"picture_has_tilde", {"<art>~"}, 0x1F}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct RefusalCase {
@@ -206,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CapacityTest,
     ::testing::Values(
         RefusalCase{"lines", [](Manuscript& m) { m.lines.resize(16790, Text("x")); m.backdrop.resize(11, Text("b")); },
-                    "16,801 lines (16,790 of text, 11 of backdrop); it holds at most 16,800: 1 lines too many"},
+                    "16,801 lines (16,790 of text, 11 of backdrop); it holds at most 16,800: 1 line too many"},
         RefusalCase{"blocks",
                     [](Manuscript& m) {
                       m.lines.clear();
@@ -219,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       m.lines.resize(60, Text("y"));
                       for (int i = 0; i < 57; ++i) m.sections.push_back({"S" + std::to_string(i), i});
                     },
-                    "57 sections; it holds at most 56 section names: 1 sections too many"},
+                    "57 sections; it holds at most 56 section names: 1 section too many"},
         RefusalCase{"long_line", [](Manuscript& m) { m.lines[3] = Text(std::string(32, '\t')); },
-                    "expands to 256 characters; a line holds at most 255: 1 characters too many"},
+                    "expands to 256 characters; a line holds at most 255: 1 character too many"},
         RefusalCase{"long_run_line",
                     [](Manuscript& m) {
                       ManuscriptLine run;
@@ -233,19 +243,54 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"title", [](Manuscript& m) { m.settings.title = std::string(33, 'T'); },
                     "33 characters long; it holds at most 30: 3 characters too many"},
         RefusalCase{"section_name", [](Manuscript& m) { m.sections = {{std::string(41, 'n'), 0}}; },
-                    "it holds at most 40: 1 characters too many"},
+                    "it holds at most 40: 1 character too many"},
         RefusalCase{"info_lines", [](Manuscript& m) { m.settings.info_lines.resize(11, "i"); },
-                    "11 information lines; it holds at most 10: 1 lines too many"},
+                    "11 information lines; it holds at most 10: 1 line too many"},
         RefusalCase{"info_line_length", [](Manuscript& m) { m.settings.info_lines = {std::string(60, 'i')}; },
                     "information line 1 is 60 characters long; it holds at most 58: 2 characters too many"},
         RefusalCase{"banner_lines", [](Manuscript& m) { m.settings.banner_lines.resize(4, "b"); },
-                    "4 banner lines; it holds at most 3: 1 lines too many"},
+                    "4 banner lines; it holds at most 3: 1 line too many"},
         RefusalCase{"empty", [](Manuscript& m) { m.lines.clear(); }, "holds no text"},
         RefusalCase{"unclosed_program", [](Manuscript& m) { m.lines[0] = Text("[Xprogram"); },
                     "needs its closing \"]\""},
         RefusalCase{"sections_out_of_order", [](Manuscript& m) { m.sections = {{"A", 5}, {"B", 5}}; },
                     "starts on the same line as the section before it"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// How much room is left, or from which manuscript line on the lines run over.
+TEST(ImageWriter, FitTellsTheRoomLeftOrWhereTheBookRunsOver) {
+  struct Case {
+    int lines;          // lines of 256 stored bytes, the n-th from manuscript line 10 + n
+    long bytes_left;
+    int first_unfit_source_line;
+  } cases[] = {
+      {1, 2 * 64512 - 256, 0},
+      {252, 64512, 0},                  // the first block takes 252 (64,512 bytes)
+      {253, 64512 - 256, 0},
+      {504, 0, 0},                      // both blocks full
+      {510, -6 * 256, 10 + 504},        // the 505th line is the first that does not fit
+  };
+  for (const Case& c : cases) {
+    Manuscript m;
+    m.settings.title = "T";
+    for (int i = 0; i < c.lines; ++i) {
+      m.lines.push_back(Incompressible(256));
+      m.lines.back().source_line = 10 + i;
+    }
+    ImageResult r;
+    std::vector<Diagnostic> diags;
+    EXPECT_EQ(WriteImage(m, "book.txt", r, diags), c.first_unfit_source_line == 0) << c.lines;
+    EXPECT_TRUE(r.fit.known);
+    EXPECT_EQ(r.fit.stored_bytes, 256L * c.lines);
+    EXPECT_EQ(r.fit.bytes_left, c.bytes_left) << c.lines;
+    EXPECT_EQ(r.fit.first_unfit_source_line, c.first_unfit_source_line);
+    if (c.first_unfit_source_line != 0) {
+      ASSERT_EQ(diags.size(), 1u);
+      EXPECT_EQ(diags[0].line, c.first_unfit_source_line);
+      EXPECT_NE(diags[0].message.find("does not fit from here on"), std::string::npos) << diags[0].message;
+    }
+  }
+}
 
 TEST(ImageWriter, StatisticsCountTextAndStoredBytes) {
   Manuscript m;

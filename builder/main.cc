@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,31 +21,39 @@ constexpr const char* kVersion = "bindery 0.1.0";
 
 constexpr const char* kHelp = R"(Usage:
   bindery build MANUSCRIPT -o OUT [options]   bind a manuscript into a book
-  bindery text BOOK                           print the text a reader sees, in UTF-8
+  bindery check MANUSCRIPT [options]          everything build does, but write nothing:
+                                              the messages, the room left, the sections
+  bindery text [--stored] BOOK                print the text a reader sees, in UTF-8;
+                                              --stored: the stored lines, with their marks
   bindery info BOOK                           show a book's settings, sections, size and dictionary
   bindery --help | --version
 
-Build options:
+Build options (an option given here overrides the manuscript's front matter):
   -o, --output OUT    the book to write (an executable; an existing file is
-                      replaced only when the build succeeds)
+                      replaced only when the build succeeds, and the old
+                      book's OUT.CFG, its reading position, is removed)
   --target NAME       the machine the book is for (default: this one); the
                       targets whose runtimes are installed are listed below
   --runtime PATH      the reader runtime to bind into (default: the target's
                       runtime beside bindery); a bound book works too
-  --title T           the title on the top bar (default: the file's name)
-  --sections REGEX    each line matching REGEX (ECMAScript; the line is
-                      matched without its leading and trailing blanks)
-                      starts a section named by that line (cut to 40
-                      characters), e.g. --sections '^Chapter [0-9]+'
-  --margin N          blank columns left of the text (default 8)
-  --width N           wrap width (default 80 - margin - 2, 70 for margin 8)
+  --title T           the title on the top bar, up to 30 characters
+                      (default: the first heading, or the file's name)
+  --margin N          blank columns left of the text, 0 to 60 (default 8)
+  --width N           wrap width, 20 to 80, at most 80 - margin
+                      (default 80 - margin - 2, 70 for margin 8)
+  --section-level N   Markdown: the headings of level N (1 to 6) start the
+                      sections (default: the highest level that occurs at
+                      least twice)
+  --sections REGEX    plain text: each line matching REGEX (ECMAScript; the
+                      line is matched without its leading and trailing
+                      blanks) starts a section named by that line (cut to
+                      40 characters), e.g. --sections '^Chapter [0-9]+'
   --keep-lines        plain text: keep every line as written, none reflowed
                       or wrapped (the reader scrolls sideways to the end of
                       a long line)
   --unknown=error     a character without a form in the book's character
   --unknown=replace   set is an error (the default for plain text), or shows
-                      as '?' with a warning (the default for Markdown); this
-                      wins over the settings block's "unknown:"
+                      as '?' with a warning (the default for Markdown)
 
 A MANUSCRIPT ending in ".md" is read as Markdown; anything else as plain
 text in UTF-8 (a BOM and CRLF line ends are fine). Either kind may begin
@@ -103,8 +112,12 @@ bool ParseInt(const std::string& s, int low, int high, int& value) {
   return ec == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
 }
 
-int Build(const std::vector<std::string>& args) {
+// `build`, or `check` when check_only: the same options, but a check needs
+// no output and writes nothing.
+int Build(const std::vector<std::string>& args, bool check_only) {
   bindery::BuildRequest request;
+  request.check_only = check_only;
+  std::set<std::string>& given = request.options.given;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -126,17 +139,27 @@ int Build(const std::vector<std::string>& args) {
       if (!value(request.runtime)) return Usage("--runtime needs a path");
     } else if (a == "--title") {
       if (!value(request.options.title)) return Usage("--title needs a text");
+      given.insert("title");
     } else if (a == "--sections") {
       if (!value(request.options.sections_regex)) return Usage("--sections needs a pattern");
+      given.insert("sections");
     } else if (a == "--margin") {
-      if (!value(v) || !ParseInt(v, 0, 70, request.options.left_margin))
-        return Usage("--margin needs a number from 0 to 70");
+      if (!value(v) || !ParseInt(v, 0, bindery::kMaxLeftMargin, request.options.left_margin))
+        return Usage("--margin needs a number from 0 to " + std::to_string(bindery::kMaxLeftMargin));
       request.options.margin_given = true;
+      given.insert("margin");
     } else if (a == "--width") {
-      if (!value(v) || !ParseInt(v, 10, 255, request.options.width))
-        return Usage("--width needs a number from 10 to 255");
+      if (!value(v) || !ParseInt(v, bindery::kMinTextWidth, bindery::kMaxTextWidth, request.options.width))
+        return Usage("--width needs a number from " + std::to_string(bindery::kMinTextWidth) + " to " +
+                     std::to_string(bindery::kMaxTextWidth));
+      given.insert("width");
+    } else if (a == "--section-level") {
+      if (!value(v) || !ParseInt(v, 1, 6, request.options.section_level))
+        return Usage("--section-level needs a heading level from 1 to 6");
+      given.insert("section-level");
     } else if (a == "--keep-lines") {
       request.options.keep_lines = true;
+      given.insert("keep-lines");
     } else if (a == "--unknown" || a.starts_with("--unknown=")) {
       if (a != "--unknown") {
         v = a.substr(a.find('=') + 1);
@@ -146,6 +169,7 @@ int Build(const std::vector<std::string>& args) {
       std::optional<bindery::UnknownCharacters> unknown = bindery::ParseUnknown(v);
       if (!unknown) return Usage("--unknown is error or replace, not " + v);
       request.options.unknown = *unknown;
+      given.insert("unknown");
     } else if (a.starts_with("-") && a.size() > 1) {
       return Usage("unknown option " + a);
     } else if (request.manuscript.empty()) {
@@ -154,8 +178,9 @@ int Build(const std::vector<std::string>& args) {
       return Usage("more than one manuscript given (" + request.manuscript + ", " + a + ")");
     }
   }
-  if (request.manuscript.empty()) return Usage("build needs a manuscript");
-  if (request.output.empty()) return Usage("build needs an output file: -o OUT");
+  const char* command = check_only ? "check" : "build";
+  if (request.manuscript.empty()) return Usage(std::string(command) + " needs a manuscript");
+  if (request.output.empty() && !check_only) return Usage("build needs an output file: -o OUT");
   std::string messages, summary;
   bool ok = bindery::BuildBook(request, messages, summary);
   std::cerr << messages;
@@ -169,19 +194,57 @@ std::optional<bindery::Book> Load(const std::string& path) {
   return std::move(r.book);
 }
 
-int Text(const std::string& path) {
+// What the reader shows of line n: the marks at its start hidden, a picture's
+// characters as drawn (its glyphs of the control range too).
+std::string ShownLine(const bindery::Book& book, int n, const std::string& decoded, bindery::LineKind kind) {
+  if (bindery::IsRunLine(kind)) {
+    std::string shown;
+    const bindery::LineBytes line = book.Line(n);
+    const uint8_t* p = line.begin + 1;
+    for (;;) {
+      bindery::RunElement e = bindery::ReadRunElement(p, line.limit, kind == bindery::LineKind::kAttributedRun, 0);
+      if (e.bytes == 0) break;
+      shown.append(e.count, char(e.ch));
+    }
+    return shown;
+  }
+  std::string_view text = decoded;
+  if (text.starts_with(bindery::kScreenOnlyMarker)) {
+    text.remove_prefix(bindery::kScreenOnlyMarker.size());
+  } else if (text.starts_with(bindery::kProgramMarker)) {
+    const size_t close = text.find(']');
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+  }
+  return std::string(text);
+}
+
+int Text(const std::vector<std::string>& args) {
+  bool stored = false;
+  std::string path;
+  for (const std::string& a : args) {
+    if (a == "--stored") {
+      stored = true;
+    } else if (a.starts_with("-") && a.size() > 1) {
+      return Usage("unknown option " + a + " for text");
+    } else if (path.empty()) {
+      path = a;
+    } else {
+      return Usage("text needs exactly one book");
+    }
+  }
+  if (path.empty()) return Usage("text needs exactly one book");
   std::optional<bindery::Book> book = Load(path);
   if (!book) return 1;
   std::string line, out;
   uint8_t page_break = book->PageBreakChar();
   for (int n = 1; n <= book->LineCount(); ++n) {
-    bindery::DecodeLine(*book, n, false, line);
-    // What the reader shows: the page-break character takes no column and a
-    // form feed is a blank.
+    const bindery::LineKind kind = bindery::DecodeLine(*book, n, false, line);
+    if (!stored) line = ShownLine(*book, n, line, kind);
+    // The page-break character takes no column and a form feed is a blank.
     std::string shown;
     for (char c : line) {
-      if (uint8_t(c) == page_break) continue;
-      shown.push_back(uint8_t(c) == bindery::kFormFeed ? ' ' : c);
+      if (!bindery::IsRunLine(kind) && uint8_t(c) == page_break) continue;
+      shown.push_back(!bindery::IsRunLine(kind) && uint8_t(c) == bindery::kFormFeed ? ' ' : c);
     }
     out += bindery::Cp437ToUtf8(shown);
     out += '\n';
@@ -224,10 +287,11 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
-  if (command == "build") return Build(rest);
-  if (command == "text" || command == "info") {
+  if (command == "build" || command == "check") return Build(rest, command == "check");
+  if (command == "text") return Text(rest);
+  if (command == "info") {
     if (rest.size() != 1) return Usage(command + " needs exactly one book");
-    return command == "text" ? Text(rest[0]) : Info(rest[0]);
+    return Info(rest[0]);
   }
   return Usage("unknown command " + command);
 }

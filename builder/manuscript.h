@@ -41,7 +41,7 @@ struct ManuscriptSection {
 struct BookSettings {
   std::string title;
   int left_margin = 8;
-  int text_width = 0;       // wrap width; 0 means 80 - margin - 2
+  int text_width = 0;       // wrap width; 0 means DefaultTextWidth(left_margin)
   int scheme_number = 0;
   uint8_t custom_bar = 0x80, custom_normal = 0x07, custom_emphasis1 = 0x0C,
           custom_emphasis2 = 0x0A, custom_emphasis3 = 0x0E;
@@ -62,13 +62,29 @@ struct Manuscript {
   std::vector<ManuscriptLine> backdrop;        // a screen of run lines behind the menu
 };
 
+// The layout's limits, the same for the front matter and the command line.
+// The reader shows 80 columns: the margin and the text width together must
+// fit them, or the end of every line is off screen; a text narrower than 20
+// columns cannot hold a list inside a quote, nor a section name's worth of
+// words. The default width leaves two columns free on the right.
+inline constexpr int kScreenWidth = 80;
+inline constexpr int kMinTextWidth = 20;
+inline constexpr int kMaxTextWidth = kScreenWidth;
+inline constexpr int kMaxLeftMargin = kScreenWidth - kMinTextWidth;
+inline int DefaultTextWidth(int left_margin) {
+  int width = kScreenWidth - left_margin - 2;
+  return width < kMinTextWidth ? kMinTextWidth : width;
+}
+
 // One problem found while reading or binding, shown as FILE:LINE:COL: error: message.
+// A note is a warning that reports a choice made rather than a problem.
 struct Diagnostic {
   std::string file;
   int line = 0;
   int column = 0;
   std::string message;
   bool warning = false;
+  bool note = false;  // implies warning
   std::string Format() const;
 };
 

@@ -1,6 +1,8 @@
 #include "builder/markdown_front_matter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <set>
 
 #include "book/book_image.h"
@@ -47,26 +49,46 @@ struct Entry {
   int value_column;
 };
 
+// Every key the block may set, in the order the unknown-key warning lists them.
+constexpr std::string_view kKeys[] = {
+    "title", "margin", "width", "scheme", "custom-bar", "custom-normal", "custom-emphasis1", "custom-emphasis2",
+    "custom-emphasis3", "menu-area", "menu-bar", "menu-style", "banner", "info", "output-level", "mark-limit",
+    "page-break", "dictionary", "backdrop", "section-level", "unknown"};
+
+bool IsKnownKey(std::string_view key) {
+  for (std::string_view k : kKeys)
+    if (k == key) return true;
+  return false;
+}
+
 class Reader {
  public:
-  Reader(const std::string& file, BookSettings& settings, FrontMatter& fm, std::vector<Diagnostic>& diagnostics)
-      : file_(file), settings_(settings), fm_(fm), diagnostics_(diagnostics) {}
+  Reader(const std::string& file, BookSettings& settings, FrontMatter& fm, std::vector<Diagnostic>& diagnostics,
+         const std::set<std::string>& from_command_line)
+      : file_(file), settings_(settings), fm_(fm), diagnostics_(diagnostics), from_command_line_(from_command_line) {}
 
   void Apply(const Entry& e) {
     entry_ = &e;
     std::string key(e.key);
+    if (!IsKnownKey(key)) return Unknown(key);
     bool repeatable = key == "banner" || key == "info";
     if (!repeatable && !seen_.insert(key).second) return Error("'" + key + "' is set twice");
+    if (from_command_line_.count(key)) {
+      overridden_.push_back({key, e.line});
+      return;
+    }
 
     if (key == "title") {
       std::string title;
-      if (!Text(kTitleCapacity, title)) return;
+      if (!Text(kTitleCapacity, title, " (shorten it here, or give --title)")) return;
       settings_.title = title;
       fm_.title_set = true;
     } else if (key == "margin") {
-      if (Int(0, 40, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
+      if (Int(0, kMaxLeftMargin, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
     } else if (key == "width") {
-      if (Int(20, 80, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
+      if (Int(kMinTextWidth, kMaxTextWidth, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
+    } else if (key == "section-level") {
+      if (Int(1, 6, fm_.section_level)) fm_.section_level_line = e.line;
     } else if (key == "scheme") {
       Int(0, 18, settings_.scheme_number);
     } else if (key == "custom-bar") {
@@ -117,29 +139,63 @@ class Reader {
       fm_.backdrop = std::string(e.value);
       fm_.backdrop_line = e.line;
       fm_.backdrop_column = e.value_column;
-    } else {
-      entry_column_ = 1;
-      Error("unknown setting '" + key +
-            "' (known: title, margin, width, scheme, custom-bar, custom-normal, custom-emphasis1..3, menu-area, "
-            "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, unknown, backdrop)");
-      entry_column_ = 0;
     }
   }
 
   // The text width must leave the line inside the screen after the margin.
+  // Either may come from the command line; the message says where each did.
   void CheckWidth() {
-    int room = 80 - settings_.left_margin;
-    if (settings_.text_width > room) {
-      Diagnostic d{file_, width_line_ ? width_line_ : margin_line_, width_line_ ? width_column_ : 0,
-                   "width " + std::to_string(settings_.text_width) + " does not fit beside margin " +
-                       std::to_string(settings_.left_margin) + " (at most " + std::to_string(room) + ")"};
-      diagnostics_.push_back(d);
-    }
+    const int width = settings_.text_width > 0 ? settings_.text_width : DefaultTextWidth(settings_.left_margin);
+    const int room = kScreenWidth - settings_.left_margin;
+    if (width <= room) return;
+    auto origin = [&](const char* key) {
+      return from_command_line_.count(key) ? std::string(" from --") + key : std::string();
+    };
+    Diagnostic d{file_, width_line_ ? width_line_ : margin_line_, width_line_ ? width_column_ : 0,
+                 "width " + std::to_string(width) + origin("width") + " does not fit beside margin " +
+                     std::to_string(settings_.left_margin) + origin("margin") + " (at most " + std::to_string(room) +
+                     ")"};
+    if (d.line == 0) d.file = "bindery";
+    diagnostics_.push_back(d);
   }
+
+  // One line for every key the command line took over.
+  void NoteOverrides() {
+    if (overridden_.empty()) return;
+    std::string options, keys;
+    for (size_t i = 0; i < overridden_.size(); ++i) {
+      const char* sep = i == 0 ? "" : i + 1 == overridden_.size() ? " and " : ", ";
+      options += sep + std::string("--") + overridden_[i].first;
+      keys += sep + overridden_[i].first + " (line " + std::to_string(overridden_[i].second) + ")";
+    }
+    Diagnostic d{file_, overridden_[0].second, 0,
+                 options + " from the command line " + (overridden_.size() == 1 ? "overrides" : "override") +
+                     " the front matter's " + keys};
+    d.warning = d.note = true;
+    diagnostics_.push_back(d);
+  }
+
+  // Whether the lines after the last entry (indented, or "- " items) belong
+  // to a key of another tool.
+  bool in_unknown() const { return in_unknown_; }
+  void set_in_unknown(bool v) { in_unknown_ = v; }
 
  private:
   void Error(const std::string& message) {
-    diagnostics_.push_back(Diagnostic{file_, entry_->line, entry_column_ ? entry_column_ : entry_->value_column, message});
+    diagnostics_.push_back(Diagnostic{file_, entry_->line, entry_->value_column, message});
+  }
+
+  void Unknown(const std::string& key) {
+    if (!unknown_.insert(key).second) return;
+    std::string message = "unknown setting '" + key + "' is ignored";
+    if (unknown_.size() == 1) {
+      message += " (the settings are";
+      for (size_t i = 0; i < std::size(kKeys); ++i) message += std::string(i == 0 ? " " : ", ") + std::string(kKeys[i]);
+      message += ")";
+    }
+    Diagnostic d{file_, entry_->line, 1, message};
+    d.warning = true;
+    diagnostics_.push_back(d);
   }
 
   bool Int(long low, long high, int& out) {
@@ -157,7 +213,7 @@ class Reader {
     if (Int(0, 255, v)) out = uint8_t(v);
   }
 
-  bool Text(int capacity, std::string& out) {
+  bool Text(int capacity, std::string& out, const char* hint = "") {
     std::string_view value = entry_->value;
     std::vector<TextIssue> issues;
     if (!AppendBookText(value, TextUse::kPlainLine, out, &issues)) {
@@ -169,7 +225,7 @@ class Reader {
     }
     if (int(out.size()) > capacity) {
       Error(std::string(entry_->key) + " is " + std::to_string(out.size()) + " characters long; it holds " +
-            std::to_string(capacity));
+            std::to_string(capacity) + hint);
       return false;
     }
     return true;
@@ -193,9 +249,11 @@ class Reader {
   BookSettings& settings_;
   FrontMatter& fm_;
   std::vector<Diagnostic>& diagnostics_;
+  const std::set<std::string>& from_command_line_;
   const Entry* entry_ = nullptr;
-  int entry_column_ = 0;
-  std::set<std::string> seen_;
+  std::set<std::string> seen_, unknown_;
+  std::vector<std::pair<std::string, int>> overridden_;
+  bool in_unknown_ = false;
   int banners_ = 0, infos_ = 0;
   int margin_line_ = 0, width_line_ = 0, width_column_ = 0;
 };
@@ -208,7 +266,11 @@ size_t NextLine(std::string_view text, size_t pos) {
 }
 
 bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
-                     std::vector<Diagnostic>& diagnostics) {
+                     std::vector<Diagnostic>& diagnostics, const std::set<std::string>& from_command_line) {
+  auto no_errors_since = [&diagnostics](size_t before) {
+    return std::none_of(diagnostics.begin() + long(before), diagnostics.end(),
+                        [](const Diagnostic& d) { return !d.warning; });
+  };
   size_t errors_before = diagnostics.size();
   size_t pos = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark
@@ -216,11 +278,11 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
   if (!IsFence(text.substr(pos, end - pos))) {
     fm.body_offset = pos;
     fm.body_line = 1;
-    Reader(file_name, settings, fm, diagnostics).CheckWidth();
-    return diagnostics.size() == errors_before;
+    Reader(file_name, settings, fm, diagnostics, from_command_line).CheckWidth();
+    return no_errors_since(errors_before);
   }
 
-  Reader reader(file_name, settings, fm, diagnostics);
+  Reader reader(file_name, settings, fm, diagnostics, from_command_line);
   int line = 1;
   bool closed = false;
   std::vector<Entry> entries;
@@ -237,6 +299,9 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
     }
     std::string_view body = Trim(raw);
     if (body.empty() || body[0] == '#') continue;
+    // The nested lines of another tool's key (a YAML list or map) go with it.
+    bool nested = raw[0] == ' ' || raw[0] == '\t' || body.substr(0, 2) == "- " || body == "-";
+    if (nested && reader.in_unknown()) continue;
     size_t colon = raw.find(':');
     if (colon == std::string_view::npos) {
       diagnostics.push_back(Diagnostic{file_name, line, int(raw.size() - Trim(raw).size()) + 1,
@@ -253,16 +318,18 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
       ++value_column;
     }
     entries.push_back(Entry{key, value, line, value_column});
+    reader.set_in_unknown(!IsKnownKey(key));
   }
   if (!closed) {
     diagnostics.push_back(Diagnostic{file_name, 1, 1, "the settings block has no closing '---' line"});
     return false;
   }
   for (const Entry& e : entries) reader.Apply(e);
+  reader.NoteOverrides();
   reader.CheckWidth();
   fm.body_offset = pos;
   fm.body_line = line;
-  return diagnostics.size() == errors_before;
+  return no_errors_since(errors_before);
 }
 
 }  // namespace bindery

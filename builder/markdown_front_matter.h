@@ -9,13 +9,16 @@
 //
 // One `key: value` per line; blank lines and lines starting with '#' are
 // skipped; a value in double quotes keeps its outer spaces. Every key is a
-// BookHeader setting an author chooses (see kFrontMatterKeys in the .cc for
-// the list and the ranges). Unknown keys, repeated single keys and values out
-// of range are errors, each reported at its place.
+// BookHeader setting an author chooses (see kKeys in the .cc for the list and
+// the ranges), or section-level. Repeated single keys and values out of range
+// are errors, each reported at its place. Keys of other tools (site
+// generators write `layout:`, `category:`, ...) are warned about once each
+// and otherwise ignored, with the indented or "- " lines that follow them.
 #ifndef BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 #define BINDERY_BUILDER_MARKDOWN_FRONT_MATTER_H_
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +38,17 @@ struct FrontMatter {
   // backdrop: the name of an art block of the manuscript, or a file.
   std::string backdrop;
   int backdrop_line = 0, backdrop_column = 0;
+  // section-level: the heading level whose headings start sections (Markdown); 0 when not set.
+  int section_level = 0;
+  int section_level_line = 0;
 };
 
 // Reads the block, if the text starts with one, into `settings` (which holds
 // the defaults on entry). Returns false when any error was reported.
+// Keys in `from_command_line` are neither read nor checked: the command line
+// has the last word, and one note says which keys it overrode.
 bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
-                     std::vector<Diagnostic>& diagnostics);
+                     std::vector<Diagnostic>& diagnostics, const std::set<std::string>& from_command_line = {});
 
 // Reads the backdrop that fm names from a file of its own, in the art format
 // (a relative name is taken beside the manuscript), into out.backdrop.

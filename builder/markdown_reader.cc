@@ -3,16 +3,24 @@
 //
 // The conventions an author relies on:
 //   - a settings block at the top (builder/markdown_front_matter.h);
-//   - each level-1 heading starts a section named by its text; a heading
-//     longer than a section name can end in {short="Name"};
+//   - the headings of one level start the sections, named by their text
+//     without link addresses: the level `section-level` names, else the
+//     highest level that occurs at least twice (a document with one title
+//     heading and many below it gets a menu of those), else the highest
+//     there is; a heading longer than a section name can end in
+//     {short="Name"};
 //   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
+//     ~~struck~~ text is shown as [-struck-] (see EnterSpan);
 //   - a line <!-- page --> breaks the page when the book is printed;
 //   - ```art [name] [palette] blocks are coloured screen art
 //     (builder/markdown_art.h); the one named by the `backdrop` setting is
 //     drawn behind the section menu instead of appearing in the text;
 //   - ```raw blocks pass their lines through unchanged, for program entries
-//     "[X...]" and screen-only "-C-" lines; a paragraph that begins with
-//     "[X...]" or "-C-" is such a line too, filled like any paragraph.
+//     "[X...]" and screen-only "-C-" lines; a paragraph of the exact form
+//     "[X:command]text" (options -P, -S before the colon) or "-C- text" is
+//     such a line too, filled like any paragraph. Any other paragraph is
+//     text, whatever it begins with; one that looks meant as an entry but
+//     is not one is warned about.
 #include <md4c.h>
 
 #include <algorithm>
@@ -36,7 +44,8 @@ namespace {
 
 constexpr size_t kNoOffset = std::string::npos;
 // Nested lists and quotes never squeeze the text narrower than this.
-constexpr int kNarrowestText = 20;
+constexpr int kNarrowestText = kMinTextWidth;
+constexpr int kMaxHeadingLevel = 6;
 // Backdrop lines past the tallest terminal screen would never be drawn.
 constexpr int kMaxBackdropLines = 50;
 constexpr int kCodeIndent = 4;
@@ -86,6 +95,79 @@ std::string ExpandTabs(std::string_view s) {
   return out;
 }
 
+// The longest start of s of at most `capacity` characters that ends at a
+// word; cut anywhere only when that would leave less than a quarter.
+std::string CutAtWord(std::string_view s, size_t capacity) {
+  if (s.size() <= capacity) return std::string(s);
+  size_t cut = s.rfind(' ', capacity);
+  if (cut == std::string_view::npos || cut < capacity / 4) return std::string(Trim(s.substr(0, capacity)));
+  // A comma or colon left at the cut ends nothing.
+  std::string_view kept = Trim(s.substr(0, cut));
+  while (kept.size() > 1 && (kept.back() == ',' || kept.back() == ';' || kept.back() == ':')) kept.remove_suffix(1);
+  return std::string(kept);
+}
+
+// What a paragraph that begins with "[X" is. An entry has the exact shape
+// [X, up to two options -P or -S (either case, blanks before each), ':', a
+// command that starts right after it, ']', then the text the reader sees.
+// Anything else is text; it looks meant as an entry (and deserves a word to
+// the author) when it has such an option or reaches a ':' after options.
+struct EntryShape {
+  bool entry = false;
+  bool meant = false;
+  std::string problem;   // why a meant entry is not one
+  size_t close = 0;      // entry: the index of its ']'
+};
+
+EntryShape ReadEntryShape(std::string_view t) {
+  EntryShape shape;
+  size_t i = kProgramMarker.size();
+  int options = 0;
+  std::string bad_option;
+  for (;;) {
+    size_t j = i;
+    while (j < t.size() && t[j] == ' ') ++j;
+    if (j + 1 >= t.size() || t[j] != '-' || !std::isalpha(uint8_t(t[j + 1]))) break;
+    // An option stands alone: "[X-Men]" begins a word, not an option.
+    if (j + 2 < t.size() && t[j + 2] != ' ' && t[j + 2] != ':' && t[j + 2] != '-') break;
+    const char o = char(std::toupper(uint8_t(t[j + 1])));
+    if (o == 'P' || o == 'S') {
+      shape.meant = true;
+    } else if (bad_option.empty()) {
+      bad_option = std::string(t.substr(j, 2));
+    }
+    ++options;
+    i = j + 2;
+  }
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i >= t.size() || t[i] != ':') {
+    if (shape.meant) shape.problem = "its options are not followed by ':' and a command";
+    return shape;
+  }
+  shape.meant = true;
+  const size_t command = i + 1;
+  const size_t close = t.find(']', command);
+  if (close == std::string_view::npos) {
+    shape.problem = "it has no ']' after its command";
+  } else if (close == command) {
+    shape.problem = "it names no command";
+  } else if (t[command] == ' ') {
+    shape.problem = "its command must follow the ':' directly";
+  } else if (!bad_option.empty()) {
+    shape.problem = bad_option + " is not an option (the options are -P and -S)";
+  } else if (options > 2) {
+    shape.problem = "it has more than two options";
+  } else if (VisibleWidth(t.substr(0, close + 1)) != int(close + 1)) {
+    shape.problem = "its bracket holds emphasis (write such an entry in a ```raw block)";
+  } else if (Trim(StripColourCodes(t.substr(close + 1))).empty()) {
+    shape.problem = "it has no text after its ']' for the reader to see";
+  } else {
+    shape.entry = true;
+    shape.close = close;
+  }
+  return shape;
+}
+
 std::string Directory(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -113,6 +195,16 @@ struct CodeLine {
   size_t offset = kNoOffset;  // where the line starts in the manuscript, when known
 };
 
+// A heading as laid out, until the level of the sections is known.
+struct Heading {
+  int level = 1;
+  std::string name;           // for the menu: the heading's words, or its {short="..."} name
+  bool explicit_name = false;
+  std::string text;           // the heading's words, for a title
+  int first_line = 0;         // its first stored line
+  size_t offset = 0;          // for messages
+};
+
 class MarkdownBook {
  public:
   MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
@@ -122,13 +214,13 @@ class MarkdownBook {
       if (text[i] == '\n') line_starts_.push_back(i + 1);
     }
     const BookSettings& s = out.settings;
-    width_ = s.text_width > 0 ? s.text_width : 80 - s.left_margin - 2;
-    screen_room_ = std::max(width_, 80 - s.left_margin);
+    width_ = s.text_width > 0 ? s.text_width : DefaultTextWidth(s.left_margin);
+    screen_room_ = std::max(width_, kScreenWidth - s.left_margin);
   }
 
   void Parse() {
     MD_PARSER parser{};
-    parser.flags = MD_FLAG_TABLES | MD_FLAG_UNDERLINE;
+    parser.flags = MD_FLAG_TABLES | MD_FLAG_UNDERLINE | MD_FLAG_STRIKETHROUGH;
     parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Enter(t, d); };
     parser.leave_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Leave(t, d); };
     parser.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->EnterSpan(t, d); };
@@ -141,9 +233,57 @@ class MarkdownBook {
     if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0) {
       Error(fm_.body_offset, "the Markdown parser ran out of memory");
     }
+    if (pending_page_break_) {
+      Error(page_break_offset_, "this page break has no line after it to start a page", true);
+    }
+    WarnPageBreaksBeforeAnything();
   }
 
-  const std::string& first_heading() const { return first_heading_; }
+  // The sections: the headings of `level` (1 to 6), or when it is 0 of the
+  // highest level that occurs at least twice and no more often than a book
+  // has sections, else of the highest level there is. Reports what does not fit.
+  void MakeSections(int level, int level_line) {
+    int count[kMaxHeadingLevel + 1] = {};
+    for (const Heading& h : headings_) ++count[h.level];
+    if (level == 0) {
+      int too_many = 0;
+      for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l) {
+        if (count[l] > kMaxSectionNames && too_many == 0) too_many = l;
+        if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
+      }
+      for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
+        if (count[l] >= 1 && count[l] <= kMaxSectionNames) level = l;
+      if (too_many != 0) {
+        std::string message = "the " + std::to_string(count[too_many]) + " headings of level " +
+                              std::to_string(too_many) + " are more than the " + std::to_string(kMaxSectionNames) +
+                              " sections a book holds; ";
+        message += level == 0 ? std::string("the book has no sections")
+                              : "the sections are the " + std::to_string(count[level]) + " of level " +
+                                    std::to_string(level);
+        diagnostics_.push_back(Diagnostic{file_, 0, 0, message + " (section-level chooses)", true});
+      }
+      if (level == 0) return;
+    } else if (count[level] == 0) {
+      diagnostics_.push_back(Diagnostic{file_, level_line, 0,
+                                        "the manuscript has no heading of level " + std::to_string(level) +
+                                            ", so the book has no sections",
+                                        true});
+      return;
+    }
+    for (const Heading& h : headings_) {
+      if (h.level == level) StartSection(h, count[level]);
+    }
+  }
+
+  // The book's title when nothing names it: the first heading of the highest
+  // level there is.
+  const Heading* TitleHeading() const {
+    const Heading* best = nullptr;
+    for (const Heading& h : headings_)
+      if (!best || h.level < best->level) best = &h;
+    return best;
+  }
+
   bool backdrop_found() const { return backdrop_found_; }
 
   // Line and column (both from 1, the column in characters) of a byte offset.
@@ -179,6 +319,16 @@ class MarkdownBook {
     if (leaf_offset_ == kNoOffset) leaf_offset_ = off;
   }
   size_t LeafOffset() const { return leaf_offset_ != kNoOffset ? leaf_offset_ : last_offset_; }
+  // For a block without text of its own, whose place md4c does not give: the
+  // first line after the last text seen that starts (after blanks) with c.
+  size_t NextLineStartingWith(char c) const {
+    size_t from = last_offset_ == fm_.body_offset ? last_offset_ : NextLine(text_, last_offset_);
+    for (size_t at = from; at < text_.size(); at = NextLine(text_, at)) {
+      size_t first = text_.find_first_not_of(" \t", at);
+      if (first != std::string_view::npos && text_[first] == c) return first;
+    }
+    return last_offset_;
+  }
   int LeafLine() const { return Position(LeafOffset()).first; }
 
   // ---- characters ----
@@ -206,6 +356,7 @@ class MarkdownBook {
     inline_.clear();
     emphasis_.clear();
     links_.clear();
+    addresses_.clear();
     leaf_offset_ = kNoOffset;
     superscript_start_ = kNoOffset;
   }
@@ -238,6 +389,12 @@ class MarkdownBook {
         break;
       }
       case MD_SPAN_IMG: inline_ += '['; break;
+      // Struck text keeps its meaning in a form that reads the same on the
+      // screen, in a file and on paper, the one plain-text comparisons use
+      // for deleted words. A colour would say the opposite: the three
+      // emphases all stress their words, and in a file or a printout they
+      // become marks or bold, italic and underline.
+      case MD_SPAN_DEL: inline_ += "[-"; break;
       default: break;
     }
     return 0;
@@ -255,10 +412,15 @@ class MarkdownBook {
         // is written after its text; links inside the document are not.
         std::string shown(Trim(StripColourCodes(inline_.substr(start))));
         bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
-        if (outside && shown != href && "mailto:" + shown != href) inline_ += " <" + href + ">";
+        if (outside && shown != href && "mailto:" + shown != href) {
+          const size_t from = inline_.size();
+          inline_ += " <" + href + ">";
+          addresses_.push_back({from, inline_.size()});
+        }
         break;
       }
       case MD_SPAN_IMG: inline_ += ']'; break;
+      case MD_SPAN_DEL: inline_ += "-]"; break;
       default: break;
     }
     return 0;
@@ -548,9 +710,48 @@ class MarkdownBook {
 
   void Push(ManuscriptLine line) {
     FlushBlank();
-    line.page_break = pending_page_break_;
-    pending_page_break_ = false;
+    if (pending_page_break_) PlacePageBreak(line);
     out_.lines.push_back(std::move(line));
+  }
+
+  // A page break is stored as the page-break character at the start of a
+  // plain line, where the printer breaks the page before the line and its
+  // margin. A program entry or a screen-only line must start with its mark
+  // and a picture is a run line, so none of them can carry it: a break
+  // waits past screen-only lines (they are never printed, so the page still
+  // breaks in the same place), and goes on the gap before an entry or a
+  // picture. Where there is no gap, it is lost, and the author is told.
+  void PlacePageBreak(ManuscriptLine& line) {
+    if (line.kind == ManuscriptLine::Kind::kText && line.text.starts_with(kScreenOnlyMarker)) return;
+    pending_page_break_ = false;
+    if (CanCarryPageBreak(line)) {
+      line.page_break = true;
+      return;
+    }
+    if (out_.lines.size() > page_break_line_ && CanCarryPageBreak(out_.lines.back())) {
+      out_.lines.back().page_break = true;
+      return;
+    }
+    const char* what = line.kind != ManuscriptLine::Kind::kText ? "the picture" : "the program entry";
+    Error(page_break_offset_,
+          std::string("this page break is lost: ") + what + " after it cannot start a page, and no gap stands before it",
+          true);
+  }
+
+  static bool CanCarryPageBreak(const ManuscriptLine& line) {
+    return line.kind == ManuscriptLine::Kind::kText && !line.text.starts_with(kScreenOnlyMarker) &&
+           !line.text.starts_with(kProgramMarker);
+  }
+
+  // The printer ignores a break before anything has been printed on the page.
+  void WarnPageBreaksBeforeAnything() {
+    for (const ManuscriptLine& line : out_.lines) {
+      if (line.page_break) {
+        Diagnostic d{file_, line.source_line, 0, "a page break before the first printed line breaks no page", true};
+        diagnostics_.push_back(d);
+      }
+      if (line.kind != ManuscriptLine::Kind::kText || !line.text.starts_with(kScreenOnlyMarker)) return;
+    }
   }
 
   // One line of laid-out text inside the open containers. `marker` (a program
@@ -591,46 +792,68 @@ class MarkdownBook {
     if (Trim(StripColourCodes(inline_)).empty()) return;
     int line = LeafLine();
     if (StartsWithMarker(kProgramMarker)) {
-      size_t close = inline_.find(']');
-      if (close == std::string::npos) {
-        Error(LeafOffset(), "a program entry needs a closing ']' after its command");
+      EntryShape shape = ReadEntryShape(inline_);
+      if (shape.entry) {
+        std::string entry = inline_.substr(0, shape.close + 1);
+        std::vector<std::string> lines = WrapText(Trim(inline_.substr(shape.close + 1)), Room());
+        for (size_t i = 0; i < lines.size(); ++i) EmitLine(lines[i], line, i == 0 ? entry : std::string());
         return;
       }
-      std::string entry = inline_.substr(0, close + 1);
-      if (VisibleWidth(entry) != int(entry.size())) {
-        Error(LeafOffset(), "a program entry cannot hold emphasis; write it in a ```raw block");
+      if (shape.meant) {
+        Error(LeafOffset(), "this paragraph is kept as text, not as a program entry: " + shape.problem +
+                                " (an entry reads [X:command]text)",
+              true);
+      }
+    } else if (StartsWithMarker(kScreenOnlyMarker)) {
+      std::string_view rest = std::string_view(inline_).substr(kScreenOnlyMarker.size());
+      if (!rest.empty() && rest[0] == ' ' && !Trim(StripColourCodes(rest)).empty()) {
+        // Every line of a screen-only paragraph carries the mark.
+        for (const std::string& l : WrapText(Trim(rest), Room())) EmitLine(l, line, std::string(kScreenOnlyMarker));
         return;
       }
-      std::vector<std::string> lines = WrapText(Trim(inline_.substr(close + 1)), Room());
-      for (size_t i = 0; i < lines.size(); ++i) EmitLine(lines[i], line, i == 0 ? entry : std::string());
-      return;
-    }
-    if (StartsWithMarker(kScreenOnlyMarker)) {
-      // Every line of a screen-only paragraph carries the mark.
-      for (const std::string& l : WrapText(Trim(inline_.substr(kScreenOnlyMarker.size())), Room())) {
-        EmitLine(l, line, std::string(kScreenOnlyMarker));
-      }
-      return;
+      Error(LeafOffset(),
+            "this paragraph is kept as text: a screen-only paragraph reads \"-C- \" (with a blank) and then its text",
+            true);
     }
     for (const std::string& l : WrapText(inline_, Room())) EmitLine(l, line);
   }
 
+  // The leaf's text without the link addresses written after link texts.
+  std::string WithoutAddresses() const {
+    std::string out;
+    size_t at = 0;
+    for (auto [from, to] : addresses_) {
+      out += inline_.substr(at, from - at);
+      at = to;
+    }
+    return out + inline_.substr(at);
+  }
+
   void LayOutHeading() {
     std::string text(Trim(StripColourCodes(inline_)));
-    std::string short_name;
-    bool has_short = false;
+    std::string words(Trim(StripColourCodes(WithoutAddresses())));
+    Heading h;
+    h.level = heading_level_;
+    h.offset = LeafOffset();
     // An explicit section name: {short="Name"} at the end of the heading.
     if (size_t at = text.rfind("{short=\""); at != std::string::npos && text.size() >= at + 10 &&
                                               text.compare(text.size() - 2, 2, "\"}") == 0) {
-      short_name = text.substr(at + 8, text.size() - 2 - (at + 8));
+      h.name = text.substr(at + 8, text.size() - 2 - (at + 8));
+      h.explicit_name = true;
       text = std::string(Trim(text.substr(0, at)));
-      has_short = true;
+      if (size_t w = words.rfind("{short=\""); w != std::string::npos) words = std::string(Trim(words.substr(0, w)));
     }
     if (text.empty()) {
-      if (heading_level_ == 1) Error(LeafOffset(), "a section heading needs a name");
+      Error(leaf_offset_ != kNoOffset ? leaf_offset_ : NextLineStartingWith('#'), "an empty heading starts no section",
+            true);
       return;
     }
-    if (heading_level_ == 1) StartSection(text, has_short ? short_name : text, has_short);
+    h.text = words;
+    if (!h.explicit_name) h.name = words;
+    // The section starts at its heading, not at the gap above it.
+    FlushBlank();
+    h.first_line = int(out_.lines.size());
+    headings_.push_back(h);
 
     std::vector<std::string> lines = WrapText(kStrongOn + text + kStrongOff, Room());
     int widest = 0;
@@ -643,32 +866,35 @@ class MarkdownBook {
     }
   }
 
-  void StartSection(const std::string& heading, std::string name, bool explicit_name) {
-    if (first_heading_.empty()) first_heading_ = heading;
+  void StartSection(const Heading& h, int headings_of_level) {
+    std::string name = h.name;
     if (int(out_.sections.size()) >= kMaxSectionNames) {
-      Error(LeafOffset(), "a book holds at most " + std::to_string(kMaxSectionNames) +
-                              " sections; this level-1 heading would be one more");
+      // One message for all the headings past the limit.
+      if (int(out_.sections.size()) == kMaxSectionNames && !too_many_sections_reported_) {
+        too_many_sections_reported_ = true;
+        Error(h.offset, "a book holds at most " + std::to_string(kMaxSectionNames) + " sections; the manuscript has " +
+                            std::to_string(headings_of_level) + " headings of level " + std::to_string(h.level) +
+                            " and this one would be the " + std::to_string(kMaxSectionNames + 1) +
+                            "th (section-level chooses another level)");
+      }
       return;
     }
     if (name.empty()) {
-      Error(LeafOffset(), "the short name of a section cannot be empty");
+      Error(h.offset, "the short name of a section cannot be empty");
       return;
     }
     if (int(name.size()) > kSectionNameCapacity) {
-      if (explicit_name) {
-        Error(LeafOffset(), "the short name is " + std::to_string(name.size()) + " characters long; a section name holds " +
-                                std::to_string(kSectionNameCapacity));
+      if (h.explicit_name) {
+        Error(h.offset, "the short name is " + std::to_string(name.size()) + " characters long; a section name holds " +
+                            std::to_string(kSectionNameCapacity));
         return;
       }
-      size_t cut = name.rfind(' ', size_t(kSectionNameCapacity));
-      name = std::string(Trim(name.substr(0, cut == std::string::npos || cut < 10 ? size_t(kSectionNameCapacity) : cut)));
-      Error(LeafOffset(), "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
-                              " characters); the menu shows \"" + name + "\" (end the heading with {short=\"...\"} to choose)",
+      name = CutAtWord(name, size_t(kSectionNameCapacity));
+      Error(h.offset, "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
+                          " characters); the menu shows \"" + Cp437ToUtf8(name) + "\" (end the heading with {short=\"...\"} to choose)",
             true);
     }
-    // The section starts at its heading, not at the gap above it.
-    FlushBlank();
-    out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
+    out_.sections.push_back(ManuscriptSection{name, h.first_line});
   }
 
   void LayOutCode() {
@@ -784,6 +1010,8 @@ class MarkdownBook {
         if (Lower(Trim(body)) == "page") {
           flush();
           pending_page_break_ = true;
+          page_break_offset_ = LeafOffset() + i;
+          page_break_line_ = out_.lines.size();
         }
         i = end == std::string_view::npos ? h.size() : end + 3;
       } else if (h[i] == '<') {
@@ -829,6 +1057,8 @@ class MarkdownBook {
   std::vector<ListInfo> lists_;
   bool pending_blank_ = false;
   bool pending_page_break_ = false;
+  size_t page_break_offset_ = 0;  // where the pending break stands in the manuscript
+  size_t page_break_line_ = 0;    // the number of stored lines before it
 
   Leaf leaf_ = Leaf::kNone;
   size_t leaf_offset_ = kNoOffset;
@@ -851,7 +1081,9 @@ class MarkdownBook {
   size_t table_offset_ = 0;
 
   UnknownCharacterReport& unknown_;
-  std::string first_heading_;
+  std::vector<Heading> headings_;
+  std::vector<std::pair<size_t, size_t>> addresses_;  // link addresses written into inline_
+  bool too_many_sections_reported_ = false;
   bool backdrop_found_ = false;
 };
 
@@ -883,17 +1115,20 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Pla
     return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; });
   };
   out = Manuscript{};
-  out.settings.title = options.title;
+  // The command line checked the title already; characters without a form
+  // become '?' here as they would in the text.
+  AppendBookText(options.title, TextUse::kPlainLine, out.settings.title, nullptr);
   out.settings.left_margin = options.left_margin;
   out.settings.text_width = options.width;
 
   FrontMatter fm;
-  ReadFrontMatter(file_name, text, out.settings, fm, diagnostics);
+  ReadFrontMatter(file_name, text, out.settings, fm, diagnostics, options.given);
   if (has_error()) return false;
 
   UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true), diagnostics);
   MarkdownBook book(file_name, text, fm, out, diagnostics, unknown);
   book.Parse();
+  book.MakeSections(fm.section_level ? fm.section_level : options.section_level, fm.section_level_line);
   unknown.Finish();
 
   if (!fm.backdrop.empty() && !book.backdrop_found()) ReadBackdropFile(file_name, fm, out, diagnostics);
@@ -904,9 +1139,27 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Pla
   }
 
   if (!fm.title_set && out.settings.title.empty()) {
-    std::string title = book.first_heading().empty() ? FileStem(file_name) : book.first_heading();
-    if (title.size() > size_t(kTitleCapacity)) title.resize(size_t(kTitleCapacity));
-    out.settings.title = std::string(Trim(title));
+    const Heading* heading = book.TitleHeading();
+    std::string title;
+    if (heading) {
+      title = heading->text;
+    } else {
+      AppendBookText(FileStem(file_name), TextUse::kPlainLine, title, nullptr);
+    }
+    title = std::string(Trim(title));
+    if (title.size() > size_t(kTitleCapacity)) {
+      std::string cut = CutAtWord(title, size_t(kTitleCapacity));
+      std::string message = "the title \"" + Cp437ToUtf8(title) + "\" is longer than the top row's " +
+                            std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(cut) +
+                            "\" (set the title with title: or --title)";
+      if (heading) {
+        book.Error(heading->offset, message, true);
+      } else {
+        diagnostics.push_back(Diagnostic{file_name, 0, 0, message, true});
+      }
+      title = cut;
+    }
+    out.settings.title = title;
   }
 
   // An author's page-break character would make the same character vanish from the text.

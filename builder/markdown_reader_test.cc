@@ -27,6 +27,20 @@ struct Result {
     for (const ManuscriptLine& l : m.lines) texts.push_back(l.text);
     return texts;
   }
+  // The lines with "~" where a page break is stored and "<art>" for a run line.
+  std::vector<std::string> TextsWithBreaks() const {
+    std::vector<std::string> texts;
+    for (const ManuscriptLine& l : m.lines)
+      texts.push_back((l.page_break ? "~" : "") +
+                      (l.kind == ManuscriptLine::Kind::kText ? l.text : std::string("<art>")));
+    return texts;
+  }
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> all;
+    for (const Diagnostic& d : diagnostics)
+      if (d.warning) all.push_back(d.Format());
+    return all;
+  }
   std::string Errors() const {
     std::string all;
     for (const Diagnostic& d : diagnostics) all += d.Format() + "\n";
@@ -34,9 +48,10 @@ struct Result {
   }
 };
 
-Result Read(const std::string& markdown, const std::string& file = "book.md") {
+Result Read(const std::string& markdown, const std::string& file = "book.md",
+            const PlainTextOptions& options = PlainTextOptions{}) {
   Result r;
-  r.ok = ReadMarkdown(file, markdown, PlainTextOptions{}, r.m, r.diagnostics);
+  r.ok = ReadMarkdown(file, markdown, options, r.m, r.diagnostics);
   return r;
 }
 
@@ -101,11 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[X -P:echo  hi]Say *hi*", "-C-screen only", "  kept  as is"}},
         LayoutCase{"ProgramEntryParagraph", kNarrow + "[X:date] Show the date and the time",
                    {"[X:date]Show the date and", "the time"}},
+        LayoutCase{"ProgramEntryWithBothOptions", "[X -p -S:ls -l] List the files", {"[X -p -S:ls -l]List the files"}},
         LayoutCase{"ScreenOnlyParagraphMarksEveryLine", kNarrow + "-C- seen on the screen but never printed",
                    {"-C-seen on the screen", "-C-but never printed"}},
+        // Text that would read as a mark in the book stands one blank in.
         LayoutCase{"EscapedMarkerIsOrdinaryText", "\\[Xen] runs", {" [Xen] runs"}},
+        LayoutCase{"AFilmTitleIsText", "[X-Men] is a film title.", {" [X-Men] is a film title."}},
+        LayoutCase{"ATickedBoxIsText", "[X] done", {" [X] done"}},
+        LayoutCase{"AWordAfterTheMarkIsText", "[Xen] runs", {" [Xen] runs"}},
+        LayoutCase{"ScreenOnlyMarkWithoutABlankIsText", "-C-3PO is a droid", {" -C-3PO is a droid"}},
         LayoutCase{"WrappedLineNeverStartsAsAMarker", kNarrow + "aaaa bbbb cccc dddd [Xen] e -C- f",
                    {"aaaa bbbb cccc dddd", " [Xen] e -C- f"}},
+        LayoutCase{"StrikethroughIsBracketed", "~~gone~~ and ~also~ gone, ~/home stays",
+                   {"[-gone-] and [-also-] gone, ~/home stays"}},
+        LayoutCase{"AnAddressIsNeverCut", kNarrow + "see https://example.org/a/rather/long/path here",
+                   {"see", "https://example.org/a/rather/long/path", "here"}},
+        LayoutCase{"ALinkAddressIsNeverCut", kNarrow + "[the site](https://example.org/a/rather/long/path).",
+                   {"the site", "<https://example.org/a/rather/long/path>."}},
         LayoutCase{"OutsideLinksShowTheirAddress", "[site](https://example.com) and [here](other.md) and <https://x.org>",
                    {"site <https://example.com> and here and https://x.org"}},
         LayoutCase{"ImagesShowTheirDescription", "![a cat](cat.png)", {"[a cat]"}},
@@ -198,18 +225,192 @@ TEST(MarkdownReader, FrontMatterSetsEveryBookSetting) {
   EXPECT_EQ(r.m.lines[0].source_line, 23);
 }
 
-TEST(MarkdownReader, CommandLineSettingsApplyUnlessTheFrontMatterSetsThem) {
+TEST(MarkdownReader, CommandLineOptionsAreDefaultsUnlessGivenThenTheyWin) {
   PlainTextOptions options;
   options.title = "From the command line";
   options.left_margin = 2;
   options.width = 30;
-  Manuscript m;
-  std::vector<Diagnostic> d;
-  ASSERT_TRUE(ReadMarkdown("b.md", "---\nmargin: 6\n---\n# Head\n", options, m, d));
-  EXPECT_EQ(m.settings.title, "From the command line");
-  EXPECT_EQ(m.settings.left_margin, 6);
-  EXPECT_EQ(m.settings.text_width, 30);
+  const std::string md = "---\ntitle: The front matter's\nmargin: 6\n---\n# Head\n";
+  // Not given: the front matter's settings win over the defaults.
+  Result defaults = Read(md, "b.md", options);
+  ASSERT_TRUE(defaults.ok) << defaults.Errors();
+  EXPECT_EQ(defaults.m.settings.title, "The front matter's");
+  EXPECT_EQ(defaults.m.settings.left_margin, 6);
+  EXPECT_EQ(defaults.m.settings.text_width, 30);
+  EXPECT_TRUE(defaults.Warnings().empty());
+  // Given on the command line: they win, and one note says so.
+  options.given = {"title", "margin", "width"};
+  Result given = Read(md, "b.md", options);
+  ASSERT_TRUE(given.ok) << given.Errors();
+  EXPECT_EQ(given.m.settings.title, "From the command line");
+  EXPECT_EQ(given.m.settings.left_margin, 2);
+  EXPECT_EQ(given.m.settings.text_width, 30);
+  EXPECT_EQ(given.Warnings(), std::vector<std::string>{"b.md:2: note: --title and --margin from the command line "
+                                                       "override the front matter's title (line 2) and margin (line 3)"});
+  // An overridden value is not even checked: the command line rescues it.
+  options.given = {"title"};
+  Result rescued = Read("---\ntitle: A title much too long for the top row\n---\ntext\n", "b.md", options);
+  EXPECT_TRUE(rescued.ok) << rescued.Errors();
+  // A width that does not fit beside the margin says which came from where.
+  options.given = {"margin"};
+  options.left_margin = 30;
+  Result clash = Read("---\nwidth: 70\n---\ntext\n", "b.md", options);
+  EXPECT_FALSE(clash.ok);
+  EXPECT_EQ(clash.Errors(), "b.md:2:8: error: width 70 does not fit beside margin 30 from --margin (at most 50)\n");
 }
+
+// Which headings start the sections, and the title a book gets when
+// nothing names it.
+struct SectionCase {
+  const char* name;
+  std::string markdown;
+  int level;  // --section-level, 0 for none
+  std::vector<std::string> sections;
+  std::string title;
+};
+
+class MarkdownSectionTest : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(MarkdownSectionTest, HeadingsOfOneLevelStartTheSections) {
+  const SectionCase& c = GetParam();
+  PlainTextOptions options;
+  options.section_level = c.level;
+  if (c.level) options.given = {"section-level"};
+  Result r = Read(c.markdown, "notes.md", options);
+  ASSERT_TRUE(r.ok) << r.Errors();
+  std::vector<std::string> names;
+  for (const ManuscriptSection& sec : r.m.sections) {
+    names.push_back(sec.name);
+    // A section starts on its heading's first line, never on the gap above it.
+    EXPECT_EQ(r.m.lines[size_t(sec.first_line)].text.substr(0, 1), S) << sec.name;
+  }
+  EXPECT_EQ(names, c.sections);
+  EXPECT_EQ(r.m.settings.title, c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, MarkdownSectionTest,
+    ::testing::Values(
+        SectionCase{"ManyTopHeadings", "# One\n\n## a\n\n# Two\n\n## b\n\n## c\n", 0, {"One", "Two"}, "One"},
+        SectionCase{"OneTitleAndManyBelowIt", "# Guide\n\nintro\n\n## Install\n\n### deep\n\n## Use\n", 0,
+                    {"Install", "Use"}, "Guide"},
+        SectionCase{"OnlyDeepHeadings", "### a\n\n### b\n\n#### c\n", 0, {"a", "b"}, "a"},
+        SectionCase{"OneHeadingAlone", "## Lone\n\ntext\n", 0, {"Lone"}, "Lone"},
+        SectionCase{"NoHeadings", "just text\n", 0, {}, "notes"},
+        SectionCase{"LevelChosen", "# Guide\n\n## Install\n\n## Use\n", 1, {"Guide"}, "Guide"},
+        SectionCase{"LevelChosenInTheFrontMatter", "---\nsection-level: 3\n---\n# G\n\n## I\n\n### x\n\n### y\n", 0,
+                    {"x", "y"}, "G"},
+        SectionCase{"LinkAddressesStayOutOfNames",
+                    "# [fs](https://example.org/fs) tools\n\n# [Two](https://example.org/two)\n", 0,
+                    {"fs tools", "Two"}, "fs tools"},
+        SectionCase{"TooManyForAMenuFallBackToTheTitle", "# Log\n\n" + [] {
+                      std::string md;
+                      for (int i = 1; i <= 57; ++i) md += "## v" + std::to_string(i) + "\n\n";
+                      return md;
+                    }(), 0, {"Log"}, "Log"}),
+    [](const ::testing::TestParamInfo<SectionCase>& p) { return std::string(p.param.name); });
+
+// What the reader says about what it does not take as written: each case
+// shows one rule, with the lines it gives and the warning it gives.
+struct WarningCase {
+  const char* name;
+  std::string markdown;
+  std::vector<std::string> lines;  // as TextsWithBreaks shows them
+  std::string warning;
+};
+
+class MarkdownWarningTest : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(MarkdownWarningTest, TellsTheAuthorOnce) {
+  const WarningCase& c = GetParam();
+  Result r = Read(c.markdown);
+  ASSERT_TRUE(r.ok) << r.Errors();
+  EXPECT_EQ(r.TextsWithBreaks(), c.lines);
+  EXPECT_EQ(r.Warnings(), std::vector<std::string>{c.warning});
+}
+
+const std::string kEntryForm = " (an entry reads [X:command]text)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MarkdownWarningTest,
+    ::testing::Values(
+        WarningCase{"UnknownSettingsAreIgnoredEachNamedOnce",
+                    "---\ntitle: T\nlayout: default\n  - a\n  - b\nlayout: again\n---\nx",
+                    {"x"},
+                    "book.md:3:1: warning: unknown setting 'layout' is ignored (the settings are title, margin, width, "
+                    "scheme, custom-bar, custom-normal, custom-emphasis1, custom-emphasis2, custom-emphasis3, menu-area, "
+                    "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop, "
+                    "section-level, unknown)"},
+        WarningCase{"EntryWithoutItsBracket", "text\n\n[X:date show the date\n", {"text", "", " [X:date show the date"},
+                    "book.md:3:1: warning: this paragraph is kept as text, not as a program entry: it has no ']' after "
+                    "its command" + kEntryForm},
+        WarningCase{"EntryWithoutAColon", "[X -P date] Today", {" [X -P date] Today"},
+                    "book.md:1:1: warning: this paragraph is kept as text, not as a program entry: its options are not "
+                    "followed by ':' and a command" + kEntryForm},
+        WarningCase{"EntryWithoutACommand", "[X:] Nothing", {" [X:] Nothing"},
+                    "book.md:1:1: warning: this paragraph is kept as text, not as a program entry: it names no command" +
+                        kEntryForm},
+        WarningCase{"EntryWithAnUnknownOption", "[X -Q:date] Today", {" [X -Q:date] Today"},
+                    "book.md:1:1: warning: this paragraph is kept as text, not as a program entry: -Q is not an option "
+                    "(the options are -P and -S)" + kEntryForm},
+        WarningCase{"EntryWithoutVisibleText", "[X:date]", {" [X:date]"},
+                    "book.md:1:1: warning: this paragraph is kept as text, not as a program entry: it has no text after "
+                    "its ']' for the reader to see" + kEntryForm},
+        WarningCase{"ScreenOnlyWithoutText", "-C-", {" -C-"},
+                    "book.md:1:1: warning: this paragraph is kept as text: a screen-only paragraph reads \"-C- \" (with "
+                    "a blank) and then its text"},
+        WarningCase{"DefaultTitleIsCutAtAWord", "# A title that runs well past the top row\n",
+                    {S + "A title that runs well past the top row" + s, std::string(39, '\xCD')},
+                    "book.md:1:3: warning: the title \"A title that runs well past the top row\" is longer than the top "
+                    "row's 30 characters; the book is titled \"A title that runs well past\" (set the title with title: "
+                    "or --title)"},
+        WarningCase{"EmptyHeading", "x\n\n#\n\ny\n", {"x", "", "y"},
+                    "book.md:3:1: warning: an empty heading starts no section"},
+        WarningCase{"PageBreakAtTheEnd", "a\n\n<!-- page -->\n", {"a"},
+                    "book.md:3:1: warning: this page break has no line after it to start a page"},
+        WarningCase{"PageBreakBeforeEverything", "<!-- page -->\n\na\n", {"~a"},
+                    "book.md:3: warning: a page break before the first printed line breaks no page"},
+        WarningCase{"PageBreakWithNoLineToCarryIt", "<!-- page -->\n```art\nCD\n22\n```\n", {"<art>"},
+                    "book.md:1:1: warning: this page break is lost: the picture after it cannot start a page, and no "
+                    "gap stands before it"}),
+    [](const ::testing::TestParamInfo<WarningCase>& p) { return std::string(p.param.name); });
+
+// Where a page break is stored: the page-break character ("~" here) at the
+// start of the line the new page starts with, or of the gap before a line
+// that must start with its own mark.
+struct PageBreakCase {
+  const char* name;
+  std::string after;  // the Markdown that follows "a", a gap and the break
+  std::vector<std::string> lines;
+};
+
+class MarkdownPageBreakTest : public ::testing::TestWithParam<PageBreakCase> {};
+
+TEST_P(MarkdownPageBreakTest, IsCarriedByALineThatCanStartAPage) {
+  const PageBreakCase& c = GetParam();
+  Result r = Read("a\n\n<!-- page -->\n" + c.after);
+  ASSERT_TRUE(r.ok) << r.Errors();
+  EXPECT_EQ(r.TextsWithBreaks(), c.lines);
+  EXPECT_TRUE(r.Warnings().empty()) << r.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MarkdownPageBreakTest,
+    ::testing::Values(
+        PageBreakCase{"Heading", "# Next\n", {"a", "", "~" + S + "Next" + s, "\xCD\xCD\xCD\xCD"}},
+        PageBreakCase{"Paragraph", "b\n", {"a", "", "~b"}},
+        PageBreakCase{"CodeBlock", "```\ncode\n```\n", {"a", "", "~    code"}},
+        PageBreakCase{"List", "- item\n", {"a", "", "~ \xFE item"}},
+        PageBreakCase{"TextThatLooksLikeAMark", "[X-Men] rules\n", {"a", "", "~ [X-Men] rules"}},
+        // Screen-only lines are never printed: the break waits for the next line that is.
+        PageBreakCase{"ScreenOnlyParagraph", "-C- screen\n\nb\n", {"a", "", "-C-screen", "", "~b"}},
+        PageBreakCase{"ProgramEntry", "[X:date]Today\n", {"a", "~", "[X:date]Today"}},
+        PageBreakCase{"Picture", "```art\nAB\n11\n```\n", {"a", "~", "<art>"}},
+        PageBreakCase{"PictureAfterPicture", "```art\nAB\n11\n```\n<!-- page -->\n```art\nCD\n22\n```\n",
+                      {"a", "~", "<art>", "~", "<art>"}},
+        PageBreakCase{"RawEntryLine", "```raw\n[X:date]Today\n```\n", {"a", "~", "[X:date]Today"}},
+        PageBreakCase{"TwoBreaksAreOne", "<!-- page -->\n\nb\n", {"a", "", "~b"}}),
+    [](const ::testing::TestParamInfo<PageBreakCase>& p) { return std::string(p.param.name); });
 
 TEST(MarkdownReader, ArtBecomesRunLines) {
   Result r = Read("```art g=1E\nAB\xE2\x96\x88\xE2\x96\x88\ng4cc\nplain\n\n```\n");
@@ -309,11 +510,10 @@ std::string ManySections(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, MarkdownErrorTest,
     ::testing::Values(
-        ErrorCase{"UnknownSetting", "---\ntitle: T\ncolour: red\n---\nx",
-                  "book.md:3:1: error: unknown setting 'colour' (known: title, margin, width, scheme, custom-bar, "
-                  "custom-normal, custom-emphasis1..3, menu-area, menu-bar, menu-style, banner, info, output-level, "
-                  "mark-limit, page-break, dictionary, unknown, backdrop)"},
-        ErrorCase{"MarginOutOfRange", "---\nmargin:  41\n---\nx", "book.md:2:10: error: margin must be a number from 0 to 40"},
+        ErrorCase{"MarginOutOfRange", "---\nmargin:  61\n---\nx", "book.md:2:10: error: margin must be a number from 0 to 60"},
+        ErrorCase{"WidthOutOfRange", "---\nwidth: 19\n---\nx", "book.md:2:8: error: width must be a number from 20 to 80"},
+        ErrorCase{"SectionLevelOutOfRange", "---\nsection-level: 7\n---\nx",
+                  "book.md:2:16: error: section-level must be a number from 1 to 6"},
         ErrorCase{"SchemeNotANumber", "---\nscheme: blue\n---\nx", "book.md:2:9: error: scheme must be a number from 0 to 18"},
         ErrorCase{"AttributeTooLarge", "---\nmenu-bar: 0x100\n---\nx",
                   "book.md:2:11: error: menu-bar must be a number from 0 to 255"},
@@ -322,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WidthBesideMargin", "---\nmargin: 20\nwidth: 70\n---\nx",
                   "book.md:3:8: error: width 70 does not fit beside margin 20 (at most 60)"},
         ErrorCase{"TitleTooLong", "---\ntitle: A title that is longer than thirty\n---\nx",
-                  "book.md:2:8: error: title is 34 characters long; it holds 30"},
+                  "book.md:2:8: error: title is 34 characters long; it holds 30 (shorten it here, or give --title)"},
         ErrorCase{"FourthBanner", "---\nbanner: 1\nbanner: 2\nbanner: 3\nbanner: 4\n---\nx",
                   "book.md:5:9: error: a banner holds at most 3 lines"},
         ErrorCase{"EleventhInfoLine",
@@ -353,14 +553,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ArtBadPalette", "```art  g=1E h=XY\nA\nh\n```\n",
                   "book.md:1:14: error: art colour \"h=XY\" should read LETTER=HH, HH the attribute in hex (1E: yellow "
                   "on blue)"},
-        ErrorCase{"ProgramEntryUnclosed", "text\n\n[X:date show the date\n",
-                  "book.md:3:1: error: a program entry needs a closing ']' after its command"},
         ErrorCase{"RawProgramEntryUnclosed", "```raw\nfine\n[X:date\n```\n",
                   "book.md:3:1: error: a program entry needs a closing ']' after its command"},
         ErrorCase{"ShortNameTooLong", "# Heading {short=\"A short name that is not short at all, really\"}\n",
                   "book.md:1:3: error: the short name is 45 characters long; a section name holds 40"},
-        ErrorCase{"TooManySections", ManySections(57),
-                  "book.md:113:3: error: a book holds at most 56 sections; this level-1 heading would be one more"},
+        ErrorCase{"TooManySections", "---\nsection-level: 1\n---\n" + ManySections(57),
+                  "book.md:116:3: error: a book holds at most 56 sections; the manuscript has 57 headings of level 1 "
+                  "and this one would be the 57th (section-level chooses another level)"},
         ErrorCase{"InvalidUtf8", "good\n\nbad \xFF byte\n",
                   "book.md:3:5: error: byte 0xFF is not valid UTF-8 (the manuscript must be UTF-8 text)"},
         ErrorCase{"BackdropMissing", "---\nbackdrop: cover\n---\ntext\n",
@@ -485,9 +684,13 @@ TEST(MarkdownReader, RealDocumentsBindWithTheirWordsInOrder) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string source = buffer.str();
-    // Settings blocks written for other tools are rightly refused.
-    if (source.rfind("---", 0) == 0) continue;
-    Result r = Read(source, path.string());
+    // Settings blocks written for other tools bind (their keys are ignored);
+    // a title of theirs may be too long for the top row, and the command
+    // line's title wins over it.
+    PlainTextOptions options;
+    options.title = "Document";
+    options.given = {"title"};
+    Result r = Read(source, path.string(), options);
     ASSERT_TRUE(r.ok) << r.Errors();
 
     std::vector<std::string> want = SourceWords(source), got = ShownWords(r.m);

@@ -102,7 +102,7 @@ std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
     std::vector<std::vector<std::string>> cell_lines(columns);
     size_t height = 1;
     for (size_t c = 0; c < columns; ++c) {
-      cell_lines[c] = WrapText(rows[r][c], widths[c]);
+      cell_lines[c] = WrapText(rows[r][c], widths[c], true);
       height = std::max(height, cell_lines[c].size());
     }
     for (size_t l = 0; l < height; ++l) {

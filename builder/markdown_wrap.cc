@@ -34,9 +34,17 @@ class LineBuilder {
   int width_ = 0;
 };
 
+// An address cut in two cannot be typed or followed; it may run past the
+// width instead (the reader scrolls sideways).
+bool IsAddress(std::string_view word) {
+  const std::string w = StripColourCodes(word);
+  return w.find("://") != std::string::npos || w.find("mailto:") != std::string::npos ||
+         w.find("www.") != std::string::npos;
+}
+
 }  // namespace
 
-std::vector<std::string> WrapText(std::string_view text, int width) {
+std::vector<std::string> WrapText(std::string_view text, int width, bool cut_addresses) {
   if (width < 1) width = 1;
   std::vector<std::string> lines;
   char open = 0;  // emphasis carried from line to line
@@ -72,8 +80,9 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
     if (line.width() > 0 && line.width() + needed > width) end_line();
     if (pending_space && line.width() > 0) line.Append(' ');
     pending_space = false;
+    const bool whole = !cut_addresses && IsAddress(word);
     for (char w : word) {
-      if (!IsColourCode(w) && line.width() >= width) end_line();
+      if (!whole && !IsColourCode(w) && line.width() >= width) end_line();
       line.Append(w);
     }
     i = end;

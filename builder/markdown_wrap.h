@@ -14,9 +14,11 @@
 
 namespace bindery {
 
-// Runs of spaces collapse to one; a word longer than `width` is cut.
+// Runs of spaces collapse to one; a word longer than `width` is cut, except
+// a web or mail address (it runs past the width, on a line of its own)
+// unless cut_addresses is set, as a table's cell of fixed width needs.
 // Returns at least one line (empty text gives one empty line).
-std::vector<std::string> WrapText(std::string_view text, int width);
+std::vector<std::string> WrapText(std::string_view text, int width, bool cut_addresses = false);
 
 }  // namespace bindery
 

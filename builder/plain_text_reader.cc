@@ -40,8 +40,6 @@ namespace bindery {
 namespace {
 
 constexpr int kTabStop = 8;
-// A plain line on screen: the margin and the text side by side.
-constexpr int kScreenWidth = 80;
 
 struct SourceLine {
   std::string utf8;   // as in the file, without the line end
@@ -311,7 +309,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   FrontMatter fm;
   int first_number = 1;
   if (StartsWithSettingsBlock(text)) {
-    if (!ReadFrontMatter(file_name, text, settings, fm, diagnostics)) return false;
+    if (!ReadFrontMatter(file_name, text, settings, fm, diagnostics, options.given)) return false;
     text.remove_prefix(fm.body_offset);
     first_number = fm.body_line;
     if (!fm.backdrop.empty()) ReadBackdropFile(file_name, fm, out, diagnostics);
@@ -319,7 +317,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
   }
   const bool margin_given = options.margin_given || fm.margin_set;
   const bool width_given = settings.text_width > 0;
-  int width = width_given ? settings.text_width : kScreenWidth - settings.left_margin - 2;
+  int width = width_given ? settings.text_width : DefaultTextWidth(settings.left_margin);
   if (width < 1) {
     error(0, 0, "the text width " + std::to_string(width) + " leaves no room for text");
     return false;
@@ -430,7 +428,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     const int margin = std::clamp(kScreenWidth - layout, 0, settings.left_margin);
     if (margin < settings.left_margin) {
       settings.left_margin = margin;
-      if (!width_given) width = kScreenWidth - margin - 2;
+      if (!width_given) width = DefaultTextWidth(margin);
     }
   }
   settings.text_width = width;

@@ -297,7 +297,7 @@ TEST(PlainText, SettingsProblemsAreReportedWhereTheyAre) {
     std::string text, message;
   };
   for (const Case& c : {
-           Case{"---\nmargin: 99\n---\nx\n", "book.txt:2:9: error: margin must be a number from 0 to 40"},
+           Case{"---\nmargin: 99\n---\nx\n", "book.txt:2:9: error: margin must be a number from 0 to 60"},
            Case{"---\npage-break: ^\n---\nsee 2^8\n",
                 "book.txt:4: error: the text uses the page-break character '^', which the reader never shows; choose "
                 "another with page-break"},

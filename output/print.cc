@@ -75,9 +75,16 @@ class Printout {
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
       const LineKind kind = DecodeLine(r_.book, int(n), true, text);
       if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
+      // A page break that opens a line breaks the page before the line: sent
+      // after the margin, it would leave the margin's blanks at the foot of
+      // the old page and start the new one with the line at column 1.
+      size_t start = 0;
+      if (!IsRunLine(kind))
+        for (; start < text.size() && IsPageBreak(uint8_t(text[start])); ++start)
+          if (!PrintChar(uint8_t(text[start]), int(n))) return false;
       out_.Write(std::string(r_.book.LeftMargin(), ' '));
-      for (char c : text)
-        if (!PrintChar(uint8_t(c), int(n))) return false;
+      for (size_t i = start; i < text.size(); ++i)
+        if (!PrintChar(uint8_t(text[i]), int(n))) return false;
       out_.Write(kCrLf);
       ++lines_on_page_;
     }
@@ -95,6 +102,8 @@ class Printout {
     out_.Write(NumStr(p_.page_number, kPageNumberWidth) + "." + kCrLf);
     for (int k = 0; k < kHeaderLines - 1; ++k) out_.Write(kCrLf);
   }
+
+  bool IsPageBreak(uint8_t c) const { return c == kFormFeed || c == r_.book.PageBreakChar(); }
 
   bool PageBreak() {
     out_.Write("\f");

@@ -133,12 +133,16 @@ TEST_F(PrintTest, FormFeedsAlwaysBreakPageBreakCharactersOnlyAfterText) {
   RawBook rb;
   // Line 2, just before the first section, keeps its break out of the print;
   // line 4's form feed breaks at once, its "~" then stands on an empty page.
-  rb.lines = {"title", "~", "a", "\x0C~z", "b~c"};
+  // A break that opens a line comes before the line's margin, so the line
+  // keeps its margin and the old page ends with the line before; inside a
+  // line it breaks where it stands.
+  rb.lines = {"title", "~", "a", "\x0C~z", "b~c", "~\x06" "d\x05", "\x01~\xC4"};
   rb.sections = {{"S", 3}};
   RecordingReader t(rb.Build());
   const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter});
-  EXPECT_EQ(out, EpsonStart(66) + Header(1) + Printed("title") + Printed("") + Printed("a") + kMargin + "\f" +
-                     Header(2) + "z\r\n" + kMargin + "b" + "\f" + Header(3) + "c\r\n" + Blank(66 - 6 - 1));
+  EXPECT_EQ(out, EpsonStart(66) + Header(1) + Printed("title") + Printed("") + Printed("a") + "\f" + Header(2) +
+                     Printed("z") + kMargin + "b" + "\f" + Header(3) + "c\r\n" + "\f" + Header(4) +
+                     Printed(kEsc + "Ed" + kEsc + "F") + "\f" + Header(5) + Printed("\xC4") + Blank(66 - 6 - 1));
 }
 
 TEST_F(PrintTest, PageLengthAnswersOutsideTheRangeAreAskedForAgain) {

@@ -21,6 +21,11 @@ std::string FileStem(const std::string& path);
 // A path's last component: "notes.md" for "drafts/notes.md".
 std::string FileName(const std::string& path);
 
+// Where a book keeps its ConfigFile: beside it, the same name with the
+// extension ".CFG": /dir/name.ext -> /dir/name.CFG (a dot in a directory
+// name is not an extension, nor is the one that starts a hidden name).
+std::string ConfigFileName(std::string_view exe_path);
+
 // The file of the running executable: what /proc says where /proc is
 // mounted; else the name the program was started by (the kernel's record of
 // it, then argv0), made absolute. "" when none of these leads to a file.

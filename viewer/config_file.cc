@@ -113,19 +113,6 @@ bool AskToResume(Reader& r) {
 
 }  // namespace
 
-std::string ConfigFileName(std::string_view exe_path) {
-  const size_t slash = exe_path.find_last_of('/');
-  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
-  std::string_view name = exe_path.substr(name_at);
-  const size_t dot = name.find_last_of('.');
-  // A leading dot names a hidden file; it is not an extension.
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  std::string out(exe_path.substr(0, name_at));
-  out += name;
-  out += ".CFG";
-  return out;
-}
-
 std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_state_home,
                                 std::string_view home) {
   std::string state;

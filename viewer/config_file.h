@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "viewer/reader.h"
 
 namespace bindery {
 
 inline constexpr size_t kConfigRecordSize = 69;
 
-// /dir/name.ext -> /dir/name.CFG (a dot in a directory name is not an extension).
-std::string ConfigFileName(std::string_view exe_path);
+// ConfigFileName (the record beside the book) is in platform/files.h: the
+// bind tool needs it too, to remove a replaced book's record.
 // Where a book keeps its record when its own directory cannot be written:
 // STATE/bindery/NAME-HASH.CFG, STATE being xdg_state_home when it is an
 // absolute path, else home + "/.local/state". HASH (eight hex digits) is

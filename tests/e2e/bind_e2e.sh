@@ -69,6 +69,7 @@ refuse() {  # manuscript-file expected-message
   if "$bindery" build "$1" -o "$work/new" >/dev/null 2>&1; then fail "built $1"; fi
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
   grep -q "\.tmp" <<<"$(ls "$work")" && fail "$1: a temporary file was left behind"
+  return 0
 }
 printf 'The mark\n\nProject Gutenberg\xe2\x98\x83 here\n' >"$work/tm.txt"
 refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set"
@@ -133,5 +134,60 @@ grep -q "bindery build" <<<"$("$bindery" build --help)" || fail "build --help"
 if "$bindery" build "$work/nothing-here.txt" -o "$work/out" >/dev/null 2>"$work/err"; then fail "built a missing manuscript"; fi
 grep -q "nothing-here.txt (No such file or directory)" "$work/err" || fail "a missing manuscript: $(cat "$work/err")"
 grep -q "bindery" <<<"$("$bindery" --version)" || fail "--version"
+
+# 6. The command line, case by case: exit code and a line of the messages
+#    (standard error, or standard output for a note of success).
+printf -- '---\ntitle: From the front matter\nmargin: 6\n---\n# One\n\ntext\n\n# Two\n\nmore\n' >"$work/fm.md"
+printf 'Plain text.\n' >"$work/plain.txt"
+rt=(--runtime "$build/bindery-reader")
+while IFS='|' read -r code message args; do
+  [ -z "$code" ] && continue
+  eval "set -- $args"
+  if "$bindery" "$@" "${rt[@]}" >"$work/out" 2>"$work/err"; then got=0; else got=$?; fi
+  [ "$got" = "$code" ] || fail "bindery $args: exit $got, not $code: $(cat "$work/err")"
+  grep -qF -- "$message" "$work/err" "$work/out" || fail "bindery $args: no '$message' in: $(cat "$work/err" "$work/out")"
+done <<EOF_CASES
+1|bindery: error: --sections has no meaning for Markdown|build "$work/fm.md" -o "$work/o" --sections '^A'
+1|bindery: error: --keep-lines has no meaning for Markdown|build "$work/fm.md" -o "$work/o" --keep-lines
+1|bindery: error: --section-level has no meaning for plain text|build "$work/plain.txt" -o "$work/o" --section-level 2
+1|bindery: error: --margin needs a number from 0 to 60|build "$work/fm.md" -o "$work/o" --margin 61
+1|bindery: error: --width needs a number from 20 to 80|build "$work/fm.md" -o "$work/o" --width 19
+1|bindery: error: --section-level needs a heading level from 1 to 6|check "$work/fm.md" --section-level 7
+1|bindery: error: --width 60 does not fit beside --margin 30 (at most 50)|build "$work/fm.md" -o "$work/o" --margin 30 --width 60
+1|bindery: error: --title: the title is 34 characters long; the top row holds 30|build "$work/plain.txt" -o "$work/o" --title 'A title that is longer than thirty'
+0|fm.md:2: note: --title and --margin from the command line override the front matter's title (line 2) and margin (line 3)|build "$work/fm.md" -o "$work/o" --title Mine --margin 4
+0|Sections (2):|check "$work/fm.md"
+0|Room left: |check "$work/fm.md" --section-level 1
+1|bindery: error: check needs a manuscript|check
+1|bindery: error: unknown option --bogus for text|text --bogus "$work/o"
+EOF_CASES
+info=$("$bindery" info "$work/o")
+grep -qE 'Title: +"Mine"' <<<"$info" || fail "the command line's title did not win"
+grep -qE 'Left margin: +4' <<<"$info" || fail "the command line's margin did not win"
+
+# 7. A check over capacity says by how much and from which line, writes nothing.
+if "$bindery" check "$work/big.txt" "${rt[@]}" >"$work/out" 2>"$work/err"; then fail "check passed a book too big"; fi
+line=$(sed -n 's/.*: does not fit: [0-9,]* stored bytes too many, from line \([0-9,]*\) on$/\1/p' "$work/out" | tr -d ,)
+[ -n "$line" ] || fail "check did not name the line: $(cat "$work/out")"
+grep -q "big.txt:$line: error: the book does not fit from here on" "$work/err" || fail "no error at line $line: $(cat "$work/err")"
+[ -e "$work/big" ] && fail "check wrote a book"
+
+# 8. Binding over a book removes its ConfigFile, and says so.
+"$bindery" build "$work/plain.txt" -o "$work/again" "${rt[@]}" >/dev/null 2>&1 || fail "build again"
+head -c 69 /dev/zero >"$work/again.CFG"
+"$bindery" build "$work/plain.txt" -o "$work/again" "${rt[@]}" >"$work/out" 2>&1 || fail "build over a book"
+[ -e "$work/again.CFG" ] && fail "the old book's ConfigFile was kept"
+grep -q "removed $work/again.CFG" "$work/out" || fail "the removal was not reported: $(cat "$work/out")"
+
+# 9. The manual page renders, and documents every option --help lists.
+page="$(dirname "$0")/../../manual/bindery.1"
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "bindery.1 renders with warnings: $warnings"
+fi
+documented=$(sed 's/\\-/-/g' "$page")
+for option in $("$bindery" --help | grep -oE '^  (-o, )?--[a-z-]+' | sed 's/.*--//'); do
+  grep -qF -- "--$option" <<<"$documented" || fail "bindery.1 does not document --$option"
+done
 
 e2e_finish

@@ -16,10 +16,15 @@ grep -qE 'Output level: +2' <<<"$info" || fail "the manual's output level is not
 grep -q 'Banner line 1:' <<<"$info" || fail "the manual has no banner"
 grep -q 'Info line 1:' <<<"$info" || fail "the manual has no info lines"
 
-text=$("$build/bindery" text "$build/manual")
+text=$("$build/bindery" text --stored "$build/manual")
 grep -q '^\[X:' <<<"$text" || fail "the manual has no program entry"
 grep -q '^-C-' <<<"$text" || fail "the manual has no screen-only line"
 grep -q '╞═' <<<"$text" || fail "the manual has no table"
+# Without --stored, the text is what the reader sees: the marks are hidden.
+shown=$("$build/bindery" text "$build/manual")
+grep -q "^Show today's date and time" <<<"$shown" || fail "bindery text shows no program entry as its text"
+grep -qE '^(\[X|-C-)' <<<"$shown" && fail "bindery text shows the marks the reader hides"
+grep -q '^You are reading this on the screen' <<<"$shown" || fail "bindery text lacks the screen-only paragraph"
 
 cp "$build/manual" "$work/manual"
 tmux new-session -d -s "$session" -x 80 -y 25 "cd '$work' && PATH='$build':\"\$PATH\" ./manual; sleep 30"
@@ -58,7 +63,7 @@ sleep 0.5
 [[ -s "$work/sent.txt" ]] || fail "nothing was sent to the file"
 sent=$(tr -d '\r' <"$work/sent.txt")
 grep -qF 'This is a <bound book>: one file' <<<"$sent" || fail "the sent text lacks its emphasis marks"
-if grep -qF 'screen-only' <<<"$sent"; then fail "the screen-only paragraph was sent to the file"; fi
+if grep -qF 'You are reading this on the screen' <<<"$sent"; then fail "the screen-only paragraph was sent to the file"; fi
 grep -qF 'Show today' <<<"$sent" || fail "the program entry's line is missing from the sent text"
 
 tmux send-keys -t "$session" q
