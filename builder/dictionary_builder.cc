@@ -1,9 +1,9 @@
 #include "builder/dictionary_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <thread>
-#include <unordered_map>
 
 #include "book/book_image.h"
 
@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kSlots = int(kDictionaryEntries);
 constexpr int kInfinity = 1 << 29;
+constexpr uint16_t kNoId = 0xFFFF;
 
 struct Candidate {
   std::string text;
@@ -20,14 +21,59 @@ struct Candidate {
   long RawSavings() const { return count * long(text.size() - 1); }
 };
 
-// The text to be coded, with every substring that could be an entry found in
-// advance: ids[6 * p + L - 1] is the candidate that starts at byte p and is L
-// bytes long (or -1). Parsing with any set of entries is then a matter of
-// testing membership, so the search can afford to re-parse the whole book
-// many times.
+// A substring of up to six bytes as one number, first byte highest and the
+// rest zero: numeric order is the strings' order, and a shorter string never
+// equals a longer one (no entry byte is zero).
+uint64_t SortKey(std::string_view s) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < s.size(); ++i) key |= uint64_t(uint8_t(s[i])) << (56 - 8 * i);
+  return key;
+}
+
+uint64_t KeyPrefix(uint64_t key, size_t len) { return key & (~uint64_t(0) << (64 - 8 * len)); }
+
+// Candidate ids by key, for the few thousand candidates the search weighs.
+class KeyTable {
+ public:
+  explicit KeyTable(size_t count) {
+    size_t size = 16;
+    while (size < 4 * count) size *= 2;
+    keys_.assign(size, 0);
+    ids_.assign(size, kNoId);
+    shift_ = 64 - std::countr_zero(size);
+  }
+  void Add(uint64_t key, uint16_t id) {
+    size_t i = Slot(key);
+    while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = key;
+    ids_[i] = id;
+  }
+  uint16_t Find(uint64_t key) const {
+    for (size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == key) return ids_[i];
+      if (keys_[i] == 0) return kNoId;
+    }
+  }
+
+ private:
+  size_t Slot(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  std::vector<uint64_t> keys_;
+  std::vector<uint16_t> ids_;
+  int shift_ = 0;
+};
+
+// The text to be coded, with the candidates the search weighs found in
+// advance: the `pool_size` substrings of 2 to 6 bytes that would save the most
+// bytes if every occurrence were coded (ids 0 on, strongest first), then every
+// high character the text holds. ids_[6 * p + L - 1] is the candidate that
+// starts at byte p and is L bytes long, lengths_[p] has bit L - 1 set when
+// there is one. Parsing with any set of entries is then a matter of testing
+// membership in a table of a few thousand flags, so the search can afford to
+// re-parse the whole book many times; the table and the per-byte rows are
+// small enough to stay in the processor's caches.
 class Corpus {
  public:
-  Corpus(const std::vector<PlainLineParts>& lines, uint8_t page_break_char) {
+  Corpus(const std::vector<PlainLineParts>& lines, uint8_t page_break_char, size_t pool_size) {
     line_begin_.push_back(0);
     for (const PlainLineParts& l : lines) {
       if (l.force_verbatim || l.body.empty()) continue;
@@ -35,29 +81,85 @@ class Corpus {
       line_begin_.push_back(uint32_t(text_.size()));
       max_line_ = std::max(max_line_, l.body.size());
     }
-    ids_.assign(text_.size() * kMaxEntryLength, -1);
-    std::unordered_map<uint64_t, int32_t> seen;
-    seen.reserve(text_.size());
-    auto id_of = [&](size_t p, size_t len) {
-      std::string_view s(text_.data() + p, len);
-      auto [it, inserted] = seen.emplace(PackEntry(s), int32_t(candidates_.size()));
-      if (inserted) candidates_.push_back(Candidate{std::string(s), 0});
-      ++candidates_[size_t(it->second)].count;
-      return it->second;
-    };
-    for (size_t line = 0; line + 1 < line_begin_.size(); ++line) {
+    line_of_.resize(text_.size());
+    for (size_t line = 0; line < LineCount(); ++line)
+      std::fill(line_of_.begin() + line_begin_[line], line_of_.begin() + line_begin_[line + 1], uint32_t(line));
+    auto allowed = [&](size_t p) { return EntryByteAllowed(uint8_t(text_[p]), page_break_char); };
+
+    // Every position's longest entry-shaped substring, sorted: the
+    // occurrences of any substring are then one run of the sorted keys.
+    std::vector<uint64_t> keys;
+    std::vector<long> high_count(256, 0);
+    for (size_t line = 0; line < LineCount(); ++line) {
       size_t end = line_begin_[line + 1];
       for (size_t p = line_begin_[line]; p < end; ++p) {
-        int32_t* row = &ids_[p * kMaxEntryLength];
-        uint8_t b = uint8_t(text_[p]);
-        if (IsHighByte(b)) {
-          row[0] = id_of(p, 1);
+        if (IsHighByte(uint8_t(text_[p]))) ++high_count[uint8_t(text_[p])];
+        size_t len = 0;
+        while (len < size_t(kMaxEntryLength) && p + len < end && allowed(p + len)) ++len;
+        if (len >= 2) keys.push_back(SortKey(std::string_view(text_.data() + p, len)));
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    struct Counted {
+      long score;
+      uint64_t key;
+      long count;
+    };
+    std::vector<Counted> counted;
+    for (size_t len = 2; len <= size_t(kMaxEntryLength); ++len) {
+      for (size_t i = 0; i < keys.size();) {
+        uint64_t prefix = KeyPrefix(keys[i], len);
+        size_t j = i + 1;
+        while (j < keys.size() && KeyPrefix(keys[j], len) == prefix) ++j;
+        long count = long(j - i);
+        // A key shorter than len has a zero byte at len - 1.
+        if (count >= 2 && ((prefix >> (64 - 8 * len)) & 0xFF) != 0)
+          counted.push_back(Counted{count * long(len - 1), prefix, count});
+        i = j;
+      }
+    }
+    keys = std::vector<uint64_t>();
+    // Strongest first; ties by text, so that the result does not depend on
+    // the order the substrings were met in.
+    auto stronger = [](const Counted& a, const Counted& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return a.key < b.key;
+    };
+    size_t kept = std::min(pool_size, counted.size());
+    std::partial_sort(counted.begin(), counted.begin() + long(kept), counted.end(), stronger);
+    counted.resize(kept);
+    for (const Counted& c : counted) {
+      std::string s;
+      for (int shift = 56; shift >= 0 && uint8_t(c.key >> shift) != 0; shift -= 8) s.push_back(char(c.key >> shift));
+      candidates_.push_back(Candidate{s, c.count});
+    }
+    multi_count_ = candidates_.size();
+    for (int b = 0; b < 256; ++b)
+      if (high_count[size_t(b)] > 0) candidates_.push_back(Candidate{std::string(1, char(b)), high_count[size_t(b)]});
+
+    KeyTable table(candidates_.size());
+    for (size_t id = 0; id < candidates_.size(); ++id) table.Add(SortKey(candidates_[id].text), uint16_t(id));
+    ids_.assign(text_.size() * kMaxEntryLength, kNoId);
+    lengths_.assign(text_.size(), 0);
+    occurrences_.resize(candidates_.size());
+    for (size_t line = 0; line < LineCount(); ++line) {
+      size_t end = line_begin_[line + 1];
+      for (size_t p = line_begin_[line]; p < end; ++p) {
+        auto put = [&](size_t len, uint16_t id) {
+          if (id == kNoId) return;
+          ids_[p * kMaxEntryLength + len - 1] = id;
+          lengths_[p] |= uint8_t(1u << (len - 1));
+          occurrences_[id].push_back(uint32_t(p));
+        };
+        if (IsHighByte(uint8_t(text_[p]))) {
+          put(1, table.Find(SortKey(std::string_view(text_.data() + p, 1))));
           continue;
         }
-        if (!EntryByteAllowed(b, page_break_char)) continue;
-        for (size_t len = 2; len <= size_t(kMaxEntryLength) && p + len <= end; ++len) {
-          if (!EntryByteAllowed(uint8_t(text_[p + len - 1]), page_break_char)) break;
-          row[len - 1] = id_of(p, len);
+        if (!allowed(p)) continue;
+        uint64_t key = uint64_t(uint8_t(text_[p])) << 56;
+        for (size_t len = 2; len <= size_t(kMaxEntryLength) && p + len <= end && allowed(p + len - 1); ++len) {
+          key |= uint64_t(uint8_t(text_[p + len - 1])) << (64 - 8 * len);
+          put(len, table.Find(key));
         }
       }
     }
@@ -67,20 +169,34 @@ class Corpus {
   struct Scratch {
     std::vector<int> cost;
     std::vector<int32_t> choice;
-    bool record_used = false;
-    std::vector<int32_t> used;  // entries the parse took, when record_used
   };
-  Scratch MakeScratch() const { return Scratch{std::vector<int>(max_line_ + 1), std::vector<int32_t>(max_line_ + 1)}; }
+  Scratch MakeScratch() const { return Scratch{std::vector<int>(max_line_ + 8), std::vector<int32_t>(max_line_ + 1)}; }
 
   size_t LineCount() const { return line_begin_.size() - 1; }
+  size_t LineLength(size_t line) const { return line_begin_[line + 1] - line_begin_[line]; }
+  uint32_t LineOf(uint32_t position) const { return line_of_[position]; }
   const std::vector<Candidate>& candidates() const { return candidates_; }
+  // Ids below this are the substrings, strongest first; the rest are the high characters.
+  size_t MultiCount() const { return multi_count_; }
+  // Where the candidate starts in the text, in order.
+  const std::vector<uint32_t>& Occurrences(int32_t id) const { return occurrences_[size_t(id)]; }
 
-  // Bytes the line's body takes with the entries marked in in_dict; a body
-  // that cannot be coded (a high byte without its entry) is stored verbatim:
-  // the marker and every byte as it is. Adds the entries used to usage.
-  int ParseLine(size_t line, const std::vector<uint8_t>& in_dict, std::vector<long>* usage, Scratch& scratch) const {
-    std::vector<int>& cost = scratch.cost;
-    std::vector<int32_t>& choice = scratch.choice;
+  // Whether the entry at position p of length len is in the dictionary, with
+  // `toggled` (or -1) taken as if its flag were the other way.
+  bool Active(size_t p, size_t len, const uint8_t* in_dict, int32_t toggled, int32_t* id_out) const {
+    int32_t id = ids_[p * kMaxEntryLength + len - 1];
+    *id_out = id;
+    return (in_dict[id] != 0) != (id == toggled);
+  }
+
+  // Bytes the line's body takes with the entries marked in in_dict (and
+  // `toggled` the other way); a body that cannot be coded (a high byte
+  // without its entry) is stored verbatim: the marker and every byte as it
+  // is. Adds the entries used to usage and to used.
+  int ParseLine(size_t line, const uint8_t* in_dict, int32_t toggled, Scratch& scratch, std::vector<long>* usage,
+                std::vector<int32_t>* used) const {
+    int* cost = scratch.cost.data();
+    int32_t* choice = scratch.choice.data();
     size_t begin = line_begin_[line];
     size_t n = line_begin_[line + 1] - begin;
     cost[n] = 0;
@@ -92,11 +208,12 @@ class Corpus {
         best = cost[i + 1] + 1;
         pick = -1;
       }
-      const int32_t* row = &ids_[p * kMaxEntryLength];
-      size_t max_len = std::min<size_t>(kMaxEntryLength, n - i);
-      for (size_t len = 1; len <= max_len; ++len) {
-        int32_t id = row[len - 1];
-        if (id >= 0 && in_dict[size_t(id)] && cost[i + len] + 1 < best) {
+      // Shorter entries first, and a longer one only when strictly better:
+      // among parses of equal cost the same one is always taken.
+      for (unsigned m = lengths_[p]; m != 0; m &= m - 1) {
+        size_t len = size_t(std::countr_zero(m)) + 1;
+        int32_t id;
+        if (Active(p, len, in_dict, toggled, &id) && cost[i + len] + 1 < best) {
           best = cost[i + len] + 1;
           pick = id;
         }
@@ -105,13 +222,13 @@ class Corpus {
       choice[i] = pick;
     }
     if (cost[0] >= kInfinity) return int(n) + 1;
-    if (usage || scratch.record_used) {
+    if (usage || used) {
       for (size_t i = 0; i < n;) {
         if (choice[i] < 0) {
           ++i;
         } else {
           if (usage) ++(*usage)[size_t(choice[i])];
-          if (scratch.record_used) scratch.used.push_back(choice[i]);
+          if (used) used->push_back(choice[i]);
           i += candidates_[size_t(choice[i])].text.size();
         }
       }
@@ -119,56 +236,122 @@ class Corpus {
     return cost[0];
   }
 
-  // Parses every line; for each entry, the lines whose best parse uses it.
-  // Only those lines can grow when the entry is taken out.
-  std::vector<std::vector<uint32_t>> LinesUsing(const std::vector<uint8_t>& in_dict, std::vector<int>& line_cost) const {
-    Scratch scratch = MakeScratch();
-    scratch.record_used = true;
-    std::vector<std::vector<uint32_t>> out(candidates_.size());
-    line_cost.resize(LineCount());
-    for (size_t l = 0; l < LineCount(); ++l) {
-      scratch.used.clear();
-      line_cost[l] = ParseLine(l, in_dict, nullptr, scratch);
-      for (int32_t id : scratch.used)
-        if (out[size_t(id)].empty() || out[size_t(id)].back() != l) out[size_t(id)].push_back(uint32_t(l));
-    }
-    return out;
-  }
-
-  long ParseAll(const std::vector<uint8_t>& in_dict, std::vector<long>* usage, std::vector<int>* line_cost) const {
+  long ParseAll(const std::vector<uint8_t>& in_dict, std::vector<long>* usage) const {
     Scratch scratch = MakeScratch();
     long total = 0;
     if (usage) usage->assign(candidates_.size(), 0);
-    if (line_cost) line_cost->resize(LineCount());
-    for (size_t l = 0; l < LineCount(); ++l) {
-      int c = ParseLine(l, in_dict, usage, scratch);
-      if (line_cost) (*line_cost)[l] = c;
-      total += c;
-    }
+    for (size_t l = 0; l < LineCount(); ++l) total += ParseLine(l, in_dict.data(), -1, scratch, usage, nullptr);
     return total;
   }
 
-  // For each id in `wanted` (by flag), the lines holding it, in order.
-  std::vector<std::vector<uint32_t>> LinesHolding(const std::vector<uint8_t>& wanted) const {
-    std::vector<std::vector<uint32_t>> out(candidates_.size());
-    std::vector<uint32_t> last(candidates_.size(), UINT32_MAX);
-    for (size_t line = 0; line < LineCount(); ++line) {
-      for (size_t p = line_begin_[line] * kMaxEntryLength; p < line_begin_[line + 1] * kMaxEntryLength; ++p) {
-        int32_t id = ids_[p];
-        if (id < 0 || !wanted[size_t(id)] || last[size_t(id)] == line) continue;
-        last[size_t(id)] = uint32_t(line);
-        out[size_t(id)].push_back(uint32_t(line));
+  // One dictionary's parse of the whole text, kept so that the effect of
+  // changing one entry can be measured on a few bytes of each line it
+  // touches instead of on the whole line.
+  struct Parse {
+    std::vector<uint8_t> in_dict;
+    std::vector<int> line_cost;
+    std::vector<int> before;  // fewest bytes for the line's text up to each position
+    std::vector<int> after;   // fewest bytes for the line's text from each position on
+    std::vector<std::vector<uint32_t>> lines_using;  // per entry, the lines whose parse takes it
+  };
+
+  void ParseEverything(const std::vector<uint8_t>& in_dict, Parse& out) const {
+    out.in_dict = in_dict;
+    out.line_cost.resize(LineCount());
+    out.before.assign(text_.size(), kInfinity);
+    out.after.resize(text_.size());
+    out.lines_using.assign(candidates_.size(), {});
+    Scratch scratch = MakeScratch();
+    std::vector<int32_t> used;
+    for (size_t l = 0; l < LineCount(); ++l) {
+      used.clear();
+      out.line_cost[l] = ParseLine(l, in_dict.data(), -1, scratch, nullptr, &used);
+      size_t begin = line_begin_[l], n = LineLength(l);
+      std::copy(scratch.cost.begin(), scratch.cost.begin() + long(n), out.after.begin() + long(begin));
+      for (int32_t id : used)
+        if (out.lines_using[size_t(id)].empty() || out.lines_using[size_t(id)].back() != l)
+          out.lines_using[size_t(id)].push_back(uint32_t(l));
+      // Forward over the same edges.
+      int* before = &out.before[begin];
+      before[0] = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && !IsHighByte(uint8_t(text_[begin + i])) && before[i] + 1 < before[i + 1])
+          before[i + 1] = before[i] + 1;
+        for (unsigned m = lengths_[begin + i]; m != 0; m &= m - 1) {
+          size_t len = size_t(std::countr_zero(m)) + 1;
+          int32_t id;
+          if (i + len < n && Active(begin + i, len, in_dict.data(), -1, &id) && before[i] + 1 < before[i + len])
+            before[i + len] = before[i] + 1;
+        }
       }
     }
+  }
+
+  // The line's cost under parse.in_dict with only `toggled` changed, whose
+  // occurrences in the line start at first .. last. A parse of the changed
+  // dictionary reaches some position in first - 5 .. first (no entry is
+  // longer than six) by a path that cannot hold the toggled entry, and goes
+  // on from any position past last as the kept parse does; only the
+  // stretch between needs parsing again.
+  int CostWithToggled(const Parse& parse, size_t line, int32_t toggled, size_t first, size_t last,
+                      Scratch& scratch) const {
+    size_t begin = line_begin_[line], end = line_begin_[line + 1];
+    size_t lo = std::max(begin, first >= 5 ? first - 5 : 0);
+    size_t hi = std::min(last + size_t(kMaxEntryLength), end);
+    int* d = scratch.cost.data();  // d[j - lo] for j in lo .. hi
+    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.after[j];
+    const uint8_t* in_dict = parse.in_dict.data();
+    for (size_t j = last + 1; j-- > lo;) {
+      int best = kInfinity;
+      if (!IsHighByte(uint8_t(text_[j]))) best = d[j + 1 - lo] + 1;
+      for (unsigned m = lengths_[j]; m != 0; m &= m - 1) {
+        size_t len = size_t(std::countr_zero(m)) + 1;
+        int32_t id;
+        if (Active(j, len, in_dict, toggled, &id) && d[j + len - lo] + 1 < best) best = d[j + len - lo] + 1;
+      }
+      d[j - lo] = best;
+    }
+    int result = kInfinity;
+    for (size_t v = lo; v <= first; ++v) result = std::min(result, parse.before[v] + d[v - lo]);
+    return result >= kInfinity ? int(end - begin) + 1 : result;
+  }
+
+  // What toggling one candidate changes the whole text's cost by, measured
+  // on the given lines (ascending; every line it could change must be among
+  // them).
+  long DeltaOfToggling(const Parse& parse, int32_t id, const std::vector<uint32_t>& lines, Scratch& scratch) const {
+    const std::vector<uint32_t>& occ = occurrences_[size_t(id)];
+    long delta = 0;
+    size_t k = 0;
+    for (uint32_t l : lines) {
+      while (k < occ.size() && line_of_[occ[k]] < l) ++k;
+      if (k == occ.size() || line_of_[occ[k]] != l) continue;  // the line does not hold it
+      size_t first = occ[k], last = first;
+      while (k < occ.size() && line_of_[occ[k]] == l) last = occ[k++];
+      delta += CostWithToggled(parse, l, id, first, last, scratch) - parse.line_cost[l];
+    }
+    return delta;
+  }
+
+  // For each candidate, the lines holding it, in order.
+  std::vector<std::vector<uint32_t>> LinesHolding() const {
+    std::vector<std::vector<uint32_t>> out(candidates_.size());
+    for (size_t id = 0; id < candidates_.size(); ++id)
+      for (uint32_t p : occurrences_[id])
+        if (out[id].empty() || out[id].back() != line_of_[p]) out[id].push_back(line_of_[p]);
     return out;
   }
 
  private:
   std::string text_;
   std::vector<uint32_t> line_begin_;
+  std::vector<uint32_t> line_of_;
   size_t max_line_ = 0;
-  std::vector<int32_t> ids_;
   std::vector<Candidate> candidates_;
+  size_t multi_count_ = 0;
+  std::vector<uint16_t> ids_;
+  std::vector<uint8_t> lengths_;
+  std::vector<std::vector<uint32_t>> occurrences_;
 };
 
 // Ids ordered by a score, largest first; ties by text so that the result does
@@ -185,13 +368,13 @@ void SortByScore(std::vector<int32_t>& ids, const std::vector<Candidate>& cands,
 // Shrinks a large set of entries to the slots available: parse, keep what
 // the parse leans on, repeat. Entries that only ever lose to better
 // overlapping ones fall away in the early rounds.
-std::vector<int32_t> Prune(Corpus& corpus, std::vector<int32_t> set, int slots) {
+std::vector<int32_t> Prune(const Corpus& corpus, std::vector<int32_t> set, int slots) {
   const auto& cands = corpus.candidates();
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : set) in_dict[size_t(id)] = 1;
   std::vector<long> usage;
   while (int(set.size()) > slots) {
-    corpus.ParseAll(in_dict, &usage, nullptr);
+    corpus.ParseAll(in_dict, &usage);
     SortByScore(set, cands, [&](int32_t id) { return usage[size_t(id)] * long(cands[size_t(id)].text.size() - 1); });
     size_t excess = set.size() - size_t(slots);
     size_t drop = std::max<size_t>(1, excess / 4);
@@ -233,17 +416,12 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
   size_t threads = WorkerCount();
   std::vector<Corpus::Scratch> scratch;
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
-  std::vector<int> line_cost;
+  Corpus::Parse parse;
   while (int(set.size()) > slots) {
-    std::vector<std::vector<uint32_t>> lines_of = corpus.LinesUsing(in_dict, line_cost);
+    corpus.ParseEverything(in_dict, parse);
     std::vector<long> loss(set.size(), 0);
-    std::vector<std::vector<uint8_t>> flags(threads, in_dict);  // each thread toggles its own copy
     ParallelFor(set.size(), [&](size_t i, size_t t) {
-      flags[t][size_t(set[i])] = 0;
-      long sum = 0;
-      for (uint32_t l : lines_of[size_t(set[i])]) sum += corpus.ParseLine(l, flags[t], nullptr, scratch[t]) - line_cost[l];
-      flags[t][size_t(set[i])] = 1;
-      loss[i] = sum;
+      loss[i] = corpus.DeltaOfToggling(parse, set[i], parse.lines_using[size_t(set[i])], scratch[t]);
     });
     std::vector<size_t> order(set.size());
     std::iota(order.begin(), order.end(), 0);
@@ -280,9 +458,8 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   for (int32_t id : candidates) tracked[size_t(id)] = 1;
   // Lines holding each candidate (the only ones it can shorten) and lines
   // using each entry (the only ones that grow without it).
-  std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding(tracked);
-  std::vector<std::vector<uint32_t>> lines_using;
-  std::vector<int> line_cost;
+  std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding();
+  Corpus::Parse parse;
 
   std::vector<int32_t> pool;  // everything that may be in the dictionary
   for (size_t id = 0; id < cands.size(); ++id)
@@ -293,24 +470,16 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   Corpus::Scratch& main_scratch = scratch[0];
 
   for (int round = 0; round < rounds; ++round) {
-    lines_using = corpus.LinesUsing(in_dict, line_cost);
-    auto lines_of = [&](int32_t id) -> const std::vector<uint32_t>& {
-      return in_dict[size_t(id)] ? lines_using[size_t(id)] : lines_holding[size_t(id)];
-    };
+    corpus.ParseEverything(in_dict, parse);
+    std::vector<int> line_cost = parse.line_cost;  // kept up to date through the exchanges
     // For an entry: bytes lost without it; for a candidate: bytes won with it.
     std::vector<long> value(pool.size(), 0);
-    std::vector<std::vector<uint8_t>> flags(threads, in_dict);  // each thread toggles its own copy
     ParallelFor(pool.size(), [&](size_t i, size_t t) {
       int32_t id = pool[i];
       bool member = in_dict[size_t(id)];
-      flags[t][size_t(id)] = !member;
-      long sum = 0;
-      for (uint32_t l : lines_of(id)) {
-        int c = corpus.ParseLine(l, flags[t], nullptr, scratch[t]);
-        sum += member ? c - line_cost[l] : line_cost[l] - c;
-      }
-      flags[t][size_t(id)] = member;
-      value[i] = sum;
+      long delta = corpus.DeltaOfToggling(parse, id, member ? parse.lines_using[size_t(id)] : lines_holding[size_t(id)],
+                                          scratch[t]);
+      value[i] = member ? delta : -delta;
     });
     std::vector<size_t> entries, outside;
     for (size_t i = 0; i < pool.size(); ++i) (in_dict[size_t(pool[i])] ? entries : outside).push_back(i);
@@ -346,7 +515,7 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
         long delta = 0;
         fresh.resize(lines.size());
         for (size_t k = 0; k < lines.size(); ++k) {
-          fresh[k] = corpus.ParseLine(lines[k], in_dict, nullptr, main_scratch);
+          fresh[k] = corpus.ParseLine(lines[k], in_dict.data(), -1, main_scratch, nullptr, nullptr);
           delta += fresh[k] - line_cost[lines[k]];
         }
         if (delta < 0) {
@@ -369,16 +538,14 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
 }  // namespace
 
 DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint8_t page_break_char) {
-  Corpus corpus(lines, page_break_char);
+  constexpr size_t kPool = 1500;
+  const Corpus corpus(lines, page_break_char, kPool);
   const auto& cands = corpus.candidates();
 
-  std::vector<int32_t> multi;
-  for (size_t id = 0; id < cands.size(); ++id)
-    if (cands[id].text.size() >= 2 && cands[id].count >= 2) multi.push_back(int32_t(id));
-  SortByScore(multi, cands, [&](int32_t id) { return cands[size_t(id)].RawSavings(); });
-
-  constexpr size_t kPool = 1500;
-  std::vector<int32_t> pool(multi.begin(), multi.begin() + std::min(kPool, multi.size()));
+  // The substrings, strongest first.
+  std::vector<int32_t> multi(corpus.MultiCount());
+  std::iota(multi.begin(), multi.end(), 0);
+  const std::vector<int32_t>& pool = multi;
   constexpr int kMeasuredExcess = 48;
   std::vector<int32_t> chosen = PruneExactly(corpus, Prune(corpus, pool, kSlots + kMeasuredExcess), kSlots);
 
@@ -393,15 +560,14 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
     if (others.size() >= kExchangePool) break;
     if (!is_chosen[size_t(id)]) others.push_back(id);
   }
-  for (size_t id = 0; id < cands.size(); ++id)
-    if (cands[id].text.size() == 1) others.push_back(int32_t(id));
+  for (size_t id = corpus.MultiCount(); id < cands.size(); ++id) others.push_back(int32_t(id));
   Exchange(corpus, chosen, others, 5);
 
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : chosen) in_dict[size_t(id)] = 1;
   std::vector<long> usage;
   DictionaryChoice result;
-  result.estimated_body_bytes = corpus.ParseAll(in_dict, &usage, nullptr);
+  result.estimated_body_bytes = corpus.ParseAll(in_dict, &usage);
 
   // Longest first, as the format wants; among equals the most used first.
   std::sort(chosen.begin(), chosen.end(), [&](int32_t a, int32_t b) {
