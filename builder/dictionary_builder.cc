@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <span>
 #include <thread>
 
 #include "book/book_image.h"
@@ -81,9 +82,6 @@ class Corpus {
       line_begin_.push_back(uint32_t(text_.size()));
       max_line_ = std::max(max_line_, l.body.size());
     }
-    line_of_.resize(text_.size());
-    for (size_t line = 0; line < LineCount(); ++line)
-      std::fill(line_of_.begin() + line_begin_[line], line_of_.begin() + line_begin_[line + 1], uint32_t(line));
     auto allowed = [&](size_t p) { return EntryByteAllowed(uint8_t(text_[p]), page_break_char); };
 
     // Every position's longest entry-shaped substring, sorted: the
@@ -149,7 +147,7 @@ class Corpus {
           if (id == kNoId) return;
           ids_[p * kMaxEntryLength + len - 1] = id;
           lengths_[p] |= uint8_t(1u << (len - 1));
-          occurrences_[id].push_back(uint32_t(p));
+          occurrences_[id].push_back(Occurrence{uint32_t(line), uint32_t(p)});
         };
         if (IsHighByte(uint8_t(text_[p]))) {
           put(1, table.Find(SortKey(std::string_view(text_.data() + p, 1))));
@@ -165,193 +163,296 @@ class Corpus {
     }
   }
 
-  // Working space of one parse; one per thread.
-  struct Scratch {
-    std::vector<int> cost;
-    std::vector<int32_t> choice;
-  };
-  Scratch MakeScratch() const { return Scratch{std::vector<int>(max_line_ + 8), std::vector<int32_t>(max_line_ + 1)}; }
-
   size_t LineCount() const { return line_begin_.size() - 1; }
-  size_t LineLength(size_t line) const { return line_begin_[line + 1] - line_begin_[line]; }
-  uint32_t LineOf(uint32_t position) const { return line_of_[position]; }
   const std::vector<Candidate>& candidates() const { return candidates_; }
   // Ids below this are the substrings, strongest first; the rest are the high characters.
   size_t MultiCount() const { return multi_count_; }
-  // Where the candidate starts in the text, in order.
-  const std::vector<uint32_t>& Occurrences(int32_t id) const { return occurrences_[size_t(id)]; }
-
-  // Whether the entry at position p of length len is in the dictionary, with
-  // `toggled` (or -1) taken as if its flag were the other way.
-  bool Active(size_t p, size_t len, const uint8_t* in_dict, int32_t toggled, int32_t* id_out) const {
-    int32_t id = ids_[p * kMaxEntryLength + len - 1];
-    *id_out = id;
-    return (in_dict[id] != 0) != (id == toggled);
-  }
-
-  // Bytes the line's body takes with the entries marked in in_dict (and
-  // `toggled` the other way); a body that cannot be coded (a high byte
-  // without its entry) is stored verbatim: the marker and every byte as it
-  // is. Adds the entries used to usage and to used.
-  int ParseLine(size_t line, const uint8_t* in_dict, int32_t toggled, Scratch& scratch, std::vector<long>* usage,
-                std::vector<int32_t>* used) const {
-    int* cost = scratch.cost.data();
-    int32_t* choice = scratch.choice.data();
-    size_t begin = line_begin_[line];
-    size_t n = line_begin_[line + 1] - begin;
-    cost[n] = 0;
-    for (size_t i = n; i-- > 0;) {
-      size_t p = begin + i;
-      int best = kInfinity;
-      int32_t pick = -2;
-      if (!IsHighByte(uint8_t(text_[p]))) {
-        best = cost[i + 1] + 1;
-        pick = -1;
-      }
-      // Shorter entries first, and a longer one only when strictly better:
-      // among parses of equal cost the same one is always taken.
-      for (unsigned m = lengths_[p]; m != 0; m &= m - 1) {
-        size_t len = size_t(std::countr_zero(m)) + 1;
-        int32_t id;
-        if (Active(p, len, in_dict, toggled, &id) && cost[i + len] + 1 < best) {
-          best = cost[i + len] + 1;
-          pick = id;
-        }
-      }
-      cost[i] = best;
-      choice[i] = pick;
-    }
-    if (cost[0] >= kInfinity) return int(n) + 1;
-    if (usage || used) {
-      for (size_t i = 0; i < n;) {
-        if (choice[i] < 0) {
-          ++i;
-        } else {
-          if (usage) ++(*usage)[size_t(choice[i])];
-          if (used) used->push_back(choice[i]);
-          i += candidates_[size_t(choice[i])].text.size();
-        }
-      }
-    }
-    return cost[0];
-  }
-
-  long ParseAll(const std::vector<uint8_t>& in_dict, std::vector<long>* usage) const {
-    Scratch scratch = MakeScratch();
-    long total = 0;
-    if (usage) usage->assign(candidates_.size(), 0);
-    for (size_t l = 0; l < LineCount(); ++l) total += ParseLine(l, in_dict.data(), -1, scratch, usage, nullptr);
-    return total;
-  }
-
-  // One dictionary's parse of the whole text, kept so that the effect of
-  // changing one entry can be measured on a few bytes of each line it
-  // touches instead of on the whole line.
-  struct Parse {
-    std::vector<uint8_t> in_dict;
-    std::vector<int> line_cost;
-    std::vector<int> before;  // fewest bytes for the line's text up to each position
-    std::vector<int> after;   // fewest bytes for the line's text from each position on
-    std::vector<std::vector<uint32_t>> lines_using;  // per entry, the lines whose parse takes it
-  };
-
-  void ParseEverything(const std::vector<uint8_t>& in_dict, Parse& out) const {
-    out.in_dict = in_dict;
-    out.line_cost.resize(LineCount());
-    out.before.assign(text_.size(), kInfinity);
-    out.after.resize(text_.size());
-    out.lines_using.assign(candidates_.size(), {});
-    Scratch scratch = MakeScratch();
-    std::vector<int32_t> used;
-    for (size_t l = 0; l < LineCount(); ++l) {
-      used.clear();
-      out.line_cost[l] = ParseLine(l, in_dict.data(), -1, scratch, nullptr, &used);
-      size_t begin = line_begin_[l], n = LineLength(l);
-      std::copy(scratch.cost.begin(), scratch.cost.begin() + long(n), out.after.begin() + long(begin));
-      for (int32_t id : used)
-        if (out.lines_using[size_t(id)].empty() || out.lines_using[size_t(id)].back() != l)
-          out.lines_using[size_t(id)].push_back(uint32_t(l));
-      // Forward over the same edges.
-      int* before = &out.before[begin];
-      before[0] = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (i + 1 < n && !IsHighByte(uint8_t(text_[begin + i])) && before[i] + 1 < before[i + 1])
-          before[i + 1] = before[i] + 1;
-        for (unsigned m = lengths_[begin + i]; m != 0; m &= m - 1) {
-          size_t len = size_t(std::countr_zero(m)) + 1;
-          int32_t id;
-          if (i + len < n && Active(begin + i, len, in_dict.data(), -1, &id) && before[i] + 1 < before[i + len])
-            before[i + len] = before[i] + 1;
-        }
-      }
-    }
-  }
-
-  // The line's cost under parse.in_dict with only `toggled` changed, whose
-  // occurrences in the line start at first .. last. A parse of the changed
-  // dictionary reaches some position in first - 5 .. first (no entry is
-  // longer than six) by a path that cannot hold the toggled entry, and goes
-  // on from any position past last as the kept parse does; only the
-  // stretch between needs parsing again.
-  int CostWithToggled(const Parse& parse, size_t line, int32_t toggled, size_t first, size_t last,
-                      Scratch& scratch) const {
-    size_t begin = line_begin_[line], end = line_begin_[line + 1];
-    size_t lo = std::max(begin, first >= 5 ? first - 5 : 0);
-    size_t hi = std::min(last + size_t(kMaxEntryLength), end);
-    int* d = scratch.cost.data();  // d[j - lo] for j in lo .. hi
-    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.after[j];
-    const uint8_t* in_dict = parse.in_dict.data();
-    for (size_t j = last + 1; j-- > lo;) {
-      int best = kInfinity;
-      if (!IsHighByte(uint8_t(text_[j]))) best = d[j + 1 - lo] + 1;
-      for (unsigned m = lengths_[j]; m != 0; m &= m - 1) {
-        size_t len = size_t(std::countr_zero(m)) + 1;
-        int32_t id;
-        if (Active(j, len, in_dict, toggled, &id) && d[j + len - lo] + 1 < best) best = d[j + len - lo] + 1;
-      }
-      d[j - lo] = best;
-    }
-    int result = kInfinity;
-    for (size_t v = lo; v <= first; ++v) result = std::min(result, parse.before[v] + d[v - lo]);
-    return result >= kInfinity ? int(end - begin) + 1 : result;
-  }
-
-  // What toggling one candidate changes the whole text's cost by, measured
-  // on the given lines (ascending; every line it could change must be among
-  // them).
-  long DeltaOfToggling(const Parse& parse, int32_t id, const std::vector<uint32_t>& lines, Scratch& scratch) const {
-    const std::vector<uint32_t>& occ = occurrences_[size_t(id)];
-    long delta = 0;
-    size_t k = 0;
-    for (uint32_t l : lines) {
-      while (k < occ.size() && line_of_[occ[k]] < l) ++k;
-      if (k == occ.size() || line_of_[occ[k]] != l) continue;  // the line does not hold it
-      size_t first = occ[k], last = first;
-      while (k < occ.size() && line_of_[occ[k]] == l) last = occ[k++];
-      delta += CostWithToggled(parse, l, id, first, last, scratch) - parse.line_cost[l];
-    }
-    return delta;
-  }
 
   // For each candidate, the lines holding it, in order.
   std::vector<std::vector<uint32_t>> LinesHolding() const {
     std::vector<std::vector<uint32_t>> out(candidates_.size());
     for (size_t id = 0; id < candidates_.size(); ++id)
-      for (uint32_t p : occurrences_[id])
-        if (out[id].empty() || out[id].back() != line_of_[p]) out[id].push_back(line_of_[p]);
+      for (const Occurrence& o : occurrences_[id])
+        if (out[id].empty() || out[id].back() != o.line) out[id].push_back(o.line);
     return out;
   }
 
+  // A change of one byte's mask: the entry of that length starting there
+  // comes in or goes out.
+  struct Flip {
+    uint32_t position;
+    uint8_t bits;
+  };
+
+  // Working space of one parse; one per thread.
+  struct Scratch {
+    std::vector<int> cost;
+    std::vector<uint8_t> step;  // length of the entry the parse takes at each byte, 0 for the byte itself
+    std::vector<Flip> flips;
+  };
+  Scratch MakeScratch() const {
+    return Scratch{std::vector<int>(max_line_ + 8), std::vector<uint8_t>(max_line_ + 1), {}};
+  }
+
+  // A dictionary, and when parsed, its parse of the whole text: what the
+  // search keeps between steps so that the effect of changing an entry or
+  // two can be measured on a few bytes of each line they touch.
+  struct Parse {
+    std::vector<uint8_t> in_dict;
+    std::vector<uint8_t> mask;  // per byte: bit L - 1 when the entry of length L starting there is in
+                                // the dictionary, kNoLiteral when the byte cannot stand for itself
+    std::vector<int> line_cost;
+    std::vector<int> before;  // fewest bytes for the line's text up to each byte
+    std::vector<int> after;   // fewest bytes for the line's text from each byte on
+    std::vector<std::vector<uint32_t>> lines_using;  // per entry, the lines whose parse takes it
+  };
+
+  Parse Start(const std::vector<uint8_t>& in_dict) const {
+    Parse parse;
+    parse.in_dict = in_dict;
+    parse.mask.resize(text_.size());
+    for (size_t p = 0; p < text_.size(); ++p) {
+      uint8_t m = IsHighByte(uint8_t(text_[p])) ? kNoLiteral : 0;
+      for (unsigned all = lengths_[p]; all != 0; all &= all - 1) {
+        unsigned len = unsigned(std::countr_zero(all)) + 1;
+        if (in_dict[ids_[p * kMaxEntryLength + len - 1]]) m |= uint8_t(1u << (len - 1));
+      }
+      parse.mask[p] = m;
+    }
+    return parse;
+  }
+
+  // Takes an entry in or out of the dictionary; the parse of the lines it
+  // touches is stale until they are parsed again.
+  void Toggle(Parse& parse, int32_t id) const {
+    parse.in_dict[size_t(id)] ^= 1;
+    uint8_t bit = BitOf(id);
+    for (const Occurrence& o : occurrences_[size_t(id)]) parse.mask[o.position] ^= bit;
+  }
+
+  // The text's cost under the dictionary, without keeping the parse; adds
+  // the entries taken to usage.
+  long ParseAll(const Parse& parse, std::vector<long>* usage) const {
+    Scratch scratch = MakeScratch();
+    long total = 0;
+    if (usage) usage->assign(candidates_.size(), 0);
+    for (size_t l = 0; l < LineCount(); ++l) {
+      size_t begin = line_begin_[l], n = line_begin_[l + 1] - begin;
+      int cost = ParseMasked(&parse.mask[begin], n, scratch);
+      if (usage && cost <= int(n)) ForEachTaken(begin, n, scratch, [&](int32_t id) { ++(*usage)[size_t(id)]; });
+      total += cost;
+    }
+    return total;
+  }
+
+  void ParseEverything(Parse& parse) const {
+    parse.line_cost.resize(LineCount());
+    parse.before.resize(text_.size());
+    parse.after.resize(text_.size());
+    parse.lines_using.assign(candidates_.size(), {});
+    Scratch scratch = MakeScratch();
+    for (size_t l = 0; l < LineCount(); ++l) Reparse(parse, l, scratch, true);
+  }
+
+  void Reparse(Parse& parse, size_t line, Scratch& scratch, bool record_use) const {
+    size_t begin = line_begin_[line], n = line_begin_[line + 1] - begin;
+    const uint8_t* mask = &parse.mask[begin];
+    int cost = ParseMasked(mask, n, scratch);
+    parse.line_cost[line] = cost;
+    std::copy(scratch.cost.begin(), scratch.cost.begin() + long(n), parse.after.begin() + long(begin));
+    if (record_use && cost <= int(n))
+      ForEachTaken(begin, n, scratch, [&](int32_t id) {
+        std::vector<uint32_t>& lines = parse.lines_using[size_t(id)];
+        if (lines.empty() || lines.back() != line) lines.push_back(uint32_t(line));
+      });
+    // The same edges forwards.
+    int* before = &parse.before[begin];
+    std::fill(before, before + n, kInfinity);
+    before[0] = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      int next = before[i] + 1;
+      if (!(mask[i] & kNoLiteral) && next < before[i + 1]) before[i + 1] = next;
+      for (unsigned m = mask[i] & kLengthBits; m != 0; m &= m - 1) {
+        size_t len = size_t(std::countr_zero(m)) + 1;
+        if (i + len < n && next < before[i + len]) before[i + len] = next;
+      }
+    }
+  }
+
+  // What toggling one candidate changes the text's cost by, measured on the
+  // given lines (ascending; every line it could change must be among them).
+  long DeltaOfToggling(const Parse& parse, int32_t id, const std::vector<uint32_t>& lines, Scratch& scratch) const {
+    Cursor cursor(*this, id);
+    bool adding = !parse.in_dict[size_t(id)];
+    long delta = 0;
+    for (uint32_t l : lines) {
+      std::span<const Occurrence> here = cursor.In(l);
+      if (here.empty()) continue;
+      int cost;
+      if (adding && here.size() == 1) {
+        cost = CostWithOneMore(parse, l, here[0].position, cursor.length());
+      } else {
+        scratch.flips.clear();
+        for (const Occurrence& o : here) scratch.flips.push_back(Flip{o.position, cursor.bit()});
+        cost = CostWithFlips(parse, l, scratch);
+      }
+      delta += cost - parse.line_cost[l];
+    }
+    return delta;
+  }
+
+  // What taking `in` into the dictionary and `out` out of it changes the
+  // text's cost by, measured on the given lines (every line holding either).
+  long DeltaOfExchange(const Parse& parse, int32_t in, int32_t out, const std::vector<uint32_t>& lines,
+                       Scratch& scratch) const {
+    Cursor added(*this, in), removed(*this, out);
+    long delta = 0;
+    for (uint32_t l : lines) {
+      std::span<const Occurrence> a = added.In(l), r = removed.In(l);
+      int cost;
+      if (r.empty() && a.size() == 1) {
+        cost = CostWithOneMore(parse, l, a[0].position, added.length());
+      } else {
+        // Both lists ascend; merged, the flips ascend too.
+        scratch.flips.clear();
+        size_t i = 0, j = 0;
+        while (i < a.size() || j < r.size()) {
+          if (j == r.size() || (i < a.size() && a[i].position < r[j].position))
+            scratch.flips.push_back(Flip{a[i++].position, added.bit()});
+          else
+            scratch.flips.push_back(Flip{r[j++].position, removed.bit()});
+        }
+        cost = CostWithFlips(parse, l, scratch);
+      }
+      delta += cost - parse.line_cost[l];
+    }
+    return delta;
+  }
+
  private:
+  struct Occurrence {
+    uint32_t line;
+    uint32_t position;
+  };
+
+  // One candidate's occurrences, line by line, lines ascending.
+  class Cursor {
+   public:
+    Cursor(const Corpus& corpus, int32_t id)
+        : occ_(corpus.occurrences_[size_t(id)]),
+          length_(corpus.candidates_[size_t(id)].text.size()),
+          bit_(corpus.BitOf(id)) {}
+    std::span<const Occurrence> In(uint32_t line) {
+      while (k_ < occ_.size() && occ_[k_].line < line) ++k_;
+      size_t first = k_;
+      while (k_ < occ_.size() && occ_[k_].line == line) ++k_;
+      return std::span<const Occurrence>(occ_.data() + first, k_ - first);
+    }
+    size_t length() const { return length_; }
+    uint8_t bit() const { return bit_; }
+
+   private:
+    const std::vector<Occurrence>& occ_;
+    size_t length_;
+    uint8_t bit_;
+    size_t k_ = 0;
+  };
+
+  static constexpr uint8_t kLengthBits = 0x3F;
+  static constexpr uint8_t kNoLiteral = 0x80;
+
+  uint8_t BitOf(int32_t id) const { return uint8_t(1u << (candidates_[size_t(id)].text.size() - 1)); }
+
+  int Finished(int raw, size_t line) const {
+    return raw >= kInfinity ? int(line_begin_[line + 1] - line_begin_[line]) + 1 : raw;
+  }
+
+  // The fewest bytes for the n bytes under the masks, by an optimal parse;
+  // scratch.cost[i] is the cost from byte i on and scratch.step[i] what the
+  // parse takes there. Among parses of equal cost the same one is always
+  // taken: the byte itself first, then shorter entries before longer ones,
+  // a longer one only when strictly better. A body that cannot be coded (a
+  // high byte without its entry) is stored verbatim: n + 1, the marker and
+  // every byte as it is.
+  int ParseMasked(const uint8_t* mask, size_t n, Scratch& scratch) const {
+    int* cost = scratch.cost.data();
+    uint8_t* step = scratch.step.data();
+    cost[n] = 0;
+    for (size_t i = n; i-- > 0;) {
+      unsigned m = mask[i];
+      int best = kInfinity;
+      uint8_t pick = 0;
+      if (!(m & kNoLiteral)) best = cost[i + 1] + 1;
+      for (m &= kLengthBits; m != 0; m &= m - 1) {
+        size_t len = size_t(std::countr_zero(m)) + 1;
+        if (cost[i + len] + 1 < best) {
+          best = cost[i + len] + 1;
+          pick = uint8_t(len);
+        }
+      }
+      cost[i] = best;
+      step[i] = pick;
+    }
+    return cost[0] >= kInfinity ? int(n) + 1 : cost[0];
+  }
+
+  template <typename Fn>
+  void ForEachTaken(size_t begin, size_t n, const Scratch& scratch, Fn fn) const {
+    for (size_t i = 0; i < n;) {
+      if (scratch.step[i] == 0) {
+        ++i;
+      } else {
+        fn(int32_t(ids_[(begin + i) * kMaxEntryLength + scratch.step[i] - 1]));
+        i += scratch.step[i];
+      }
+    }
+  }
+
+  // The line's cost with one more entry, found once in it at `position`: a
+  // parse either leaves it (the kept cost) or takes it, reaching it by the
+  // kept parse of the bytes before and going on by the kept parse of the
+  // bytes after, which cannot take it.
+  int CostWithOneMore(const Parse& parse, size_t line, size_t position, size_t length) const {
+    size_t begin = line_begin_[line], end = line_begin_[line + 1];
+    int rest = position + length == end ? 0 : parse.after[position + length];
+    return Finished(std::min(parse.after[begin], parse.before[position] + 1 + rest), line);
+  }
+
+  // The line's cost with scratch.flips (ascending, all in this line) applied
+  // to the masks. A parse of the changed dictionary reaches some byte in
+  // first - 5 .. first (no entry is longer than six) by a path that no flip
+  // touches, and goes on from any byte past the last flip as the kept parse
+  // does; only the stretch between needs parsing again.
+  int CostWithFlips(const Parse& parse, size_t line, Scratch& scratch) const {
+    const std::vector<Flip>& flips = scratch.flips;
+    size_t begin = line_begin_[line], end = line_begin_[line + 1];
+    size_t first = flips.front().position, last = flips.back().position;
+    size_t lo = std::max(begin, first >= 5 ? first - 5 : 0);
+    size_t hi = std::min(last + size_t(kMaxEntryLength), end);
+    int* d = scratch.cost.data();  // d[j - lo] for j in lo .. hi
+    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.after[j];
+    size_t k = flips.size();
+    for (size_t j = last + 1; j-- > lo;) {
+      unsigned m = parse.mask[j];
+      while (k > 0 && flips[k - 1].position == j) m ^= flips[--k].bits;
+      int* here = d + (j - lo);
+      int best = m & kNoLiteral ? kInfinity : here[1] + 1;
+      for (m &= kLengthBits; m != 0; m &= m - 1) best = std::min(best, here[std::countr_zero(m) + 1] + 1);
+      here[0] = best;
+    }
+    int result = kInfinity;
+    for (size_t v = lo; v <= first; ++v) result = std::min(result, parse.before[v] + d[v - lo]);
+    return Finished(result, line);
+  }
+
   std::string text_;
   std::vector<uint32_t> line_begin_;
-  std::vector<uint32_t> line_of_;
   size_t max_line_ = 0;
   std::vector<Candidate> candidates_;
   size_t multi_count_ = 0;
   std::vector<uint16_t> ids_;
   std::vector<uint8_t> lengths_;
-  std::vector<std::vector<uint32_t>> occurrences_;
+  std::vector<std::vector<Occurrence>> occurrences_;
 };
 
 // Ids ordered by a score, largest first; ties by text so that the result does
@@ -372,14 +473,15 @@ std::vector<int32_t> Prune(const Corpus& corpus, std::vector<int32_t> set, int s
   const auto& cands = corpus.candidates();
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : set) in_dict[size_t(id)] = 1;
+  Corpus::Parse parse = corpus.Start(in_dict);
   std::vector<long> usage;
   while (int(set.size()) > slots) {
-    corpus.ParseAll(in_dict, &usage);
+    corpus.ParseAll(parse, &usage);
     SortByScore(set, cands, [&](int32_t id) { return usage[size_t(id)] * long(cands[size_t(id)].text.size() - 1); });
     size_t excess = set.size() - size_t(slots);
     size_t drop = std::max<size_t>(1, excess / 4);
     if (excess <= 8) drop = excess;  // the last few go together: one parse decides them
-    for (size_t k = set.size() - drop; k < set.size(); ++k) in_dict[size_t(set[k])] = 0;
+    for (size_t k = set.size() - drop; k < set.size(); ++k) corpus.Toggle(parse, set[k]);
     set.resize(set.size() - drop);
   }
   return set;
@@ -416,9 +518,9 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
   size_t threads = WorkerCount();
   std::vector<Corpus::Scratch> scratch;
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
-  Corpus::Parse parse;
+  Corpus::Parse parse = corpus.Start(in_dict);
   while (int(set.size()) > slots) {
-    corpus.ParseEverything(in_dict, parse);
+    corpus.ParseEverything(parse);
     std::vector<long> loss(set.size(), 0);
     ParallelFor(set.size(), [&](size_t i, size_t t) {
       loss[i] = corpus.DeltaOfToggling(parse, set[i], parse.lines_using[size_t(set[i])], scratch[t]);
@@ -436,7 +538,7 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
     std::vector<int32_t> kept;
     for (size_t i = 0; i < set.size(); ++i) {
       if (dropped[i])
-        in_dict[size_t(set[i])] = 0;
+        corpus.Toggle(parse, set[i]);
       else
         kept.push_back(set[i]);
     }
@@ -459,7 +561,7 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   // Lines holding each candidate (the only ones it can shorten) and lines
   // using each entry (the only ones that grow without it).
   std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding();
-  Corpus::Parse parse;
+  Corpus::Parse parse = corpus.Start(in_dict);
 
   std::vector<int32_t> pool;  // everything that may be in the dictionary
   for (size_t id = 0; id < cands.size(); ++id)
@@ -470,19 +572,18 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   Corpus::Scratch& main_scratch = scratch[0];
 
   for (int round = 0; round < rounds; ++round) {
-    corpus.ParseEverything(in_dict, parse);
-    std::vector<int> line_cost = parse.line_cost;  // kept up to date through the exchanges
+    corpus.ParseEverything(parse);
     // For an entry: bytes lost without it; for a candidate: bytes won with it.
     std::vector<long> value(pool.size(), 0);
     ParallelFor(pool.size(), [&](size_t i, size_t t) {
       int32_t id = pool[i];
-      bool member = in_dict[size_t(id)];
+      bool member = parse.in_dict[size_t(id)];
       long delta = corpus.DeltaOfToggling(parse, id, member ? parse.lines_using[size_t(id)] : lines_holding[size_t(id)],
                                           scratch[t]);
       value[i] = member ? delta : -delta;
     });
     std::vector<size_t> entries, outside;
-    for (size_t i = 0; i < pool.size(); ++i) (in_dict[size_t(pool[i])] ? entries : outside).push_back(i);
+    for (size_t i = 0; i < pool.size(); ++i) (parse.in_dict[size_t(pool[i])] ? entries : outside).push_back(i);
     auto by = [&](bool ascending) {
       return [&, ascending](size_t a, size_t b) {
         if (value[a] != value[b]) return ascending ? value[a] < value[b] : value[a] > value[b];
@@ -496,7 +597,6 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
     int swaps = 0;
     std::vector<uint8_t> gone(pool.size(), 0);
     std::vector<uint32_t> lines;
-    std::vector<int> fresh;
     for (size_t ci : outside) {
       if (value[ci] <= 0) break;
       int tries = 0;
@@ -510,29 +610,22 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
         // may have put it to use elsewhere.)
         std::set_union(lines_holding[size_t(c)].begin(), lines_holding[size_t(c)].end(),
                        lines_holding[size_t(e)].begin(), lines_holding[size_t(e)].end(), std::back_inserter(lines));
-        in_dict[size_t(e)] = 0;
-        in_dict[size_t(c)] = 1;
-        long delta = 0;
-        fresh.resize(lines.size());
-        for (size_t k = 0; k < lines.size(); ++k) {
-          fresh[k] = corpus.ParseLine(lines[k], in_dict.data(), -1, main_scratch, nullptr, nullptr);
-          delta += fresh[k] - line_cost[lines[k]];
-        }
+        long delta = corpus.DeltaOfExchange(parse, c, e, lines, main_scratch);
         if (delta < 0) {
-          for (size_t k = 0; k < lines.size(); ++k) line_cost[lines[k]] = fresh[k];
+          corpus.Toggle(parse, e);
+          corpus.Toggle(parse, c);
+          for (uint32_t l : lines) corpus.Reparse(parse, l, main_scratch, false);
           gone[ei] = 1;
           ++swaps;
           break;
         }
-        in_dict[size_t(e)] = 1;
-        in_dict[size_t(c)] = 0;
       }
     }
     if (swaps == 0) break;
   }
   chosen.clear();
   for (int32_t id : pool)
-    if (in_dict[size_t(id)]) chosen.push_back(id);
+    if (parse.in_dict[size_t(id)]) chosen.push_back(id);
 }
 
 }  // namespace
@@ -567,7 +660,7 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
   for (int32_t id : chosen) in_dict[size_t(id)] = 1;
   std::vector<long> usage;
   DictionaryChoice result;
-  result.estimated_body_bytes = corpus.ParseAll(in_dict, &usage);
+  result.estimated_body_bytes = corpus.ParseAll(corpus.Start(in_dict), &usage);
 
   // Longest first, as the format wants; among equals the most used first.
   std::sort(chosen.begin(), chosen.end(), [&](int32_t a, int32_t b) {
