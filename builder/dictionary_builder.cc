@@ -63,6 +63,26 @@ class KeyTable {
   int shift_ = 0;
 };
 
+// Threads for the measuring steps; each has its own working space.
+size_t WorkerCount() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+// Runs fn(i, thread) for i in [0, n) on up to `threads` threads. Each call writes only its own
+// results, so the outcome does not depend on the scheduling.
+template <typename Fn>
+void ParallelFor(size_t n, size_t threads, Fn fn) {
+  threads = std::min(threads, std::max<size_t>(1, n / 8));
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) fn(i, 0);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      for (size_t i = t; i < n; i += threads) fn(i, t);
+    });
+  for (std::thread& th : pool) th.join();
+}
+
 // The text to be coded, with the candidates the search weighs found in
 // advance: the `pool_size` substrings of 2 to 6 bytes that would save the most
 // bytes if every occurrence were coded (ids 0 on, strongest first), then every
@@ -189,9 +209,20 @@ class Corpus {
     std::vector<int> cost;
     std::vector<uint8_t> step;  // length of the entry the parse takes at each byte, 0 for the byte itself
     std::vector<Flip> flips;
+    // The candidates met in the line being measured, and for each its
+    // occurrences there as a list through next (seen and used mark the line
+    // they were last set for).
+    std::vector<int32_t> met;
+    std::vector<uint32_t> seen, used;
+    uint32_t generation = 0;
+    std::vector<int32_t> head;
+    std::vector<uint32_t> next, position;
   };
   Scratch MakeScratch() const {
-    return Scratch{std::vector<int>(max_line_ + 8), std::vector<uint8_t>(max_line_ + 1), {}};
+    size_t c = candidates_.size(), slots = max_line_ * kMaxEntryLength + 1;
+    return Scratch{std::vector<int>(max_line_ + 8), std::vector<uint8_t>(max_line_ + 1), {}, {},
+                   std::vector<uint32_t>(c, 0), std::vector<uint32_t>(c, 0), 0,
+                   std::vector<int32_t>(c), std::vector<uint32_t>(slots), std::vector<uint32_t>(slots)};
   }
 
   // A dictionary, and when parsed, its parse of the whole text: what the
@@ -201,10 +232,13 @@ class Corpus {
     std::vector<uint8_t> in_dict;
     std::vector<uint8_t> mask;  // per byte: bit L - 1 when the entry of length L starting there is in
                                 // the dictionary, kNoLiteral when the byte cannot stand for itself
+    std::vector<uint8_t> taken;  // per byte: the length of the entry the parse takes there, or 0
     std::vector<int> line_cost;
-    std::vector<int> before;  // fewest bytes for the line's text up to each byte
-    std::vector<int> after;   // fewest bytes for the line's text from each byte on
-    std::vector<std::vector<uint32_t>> lines_using;  // per entry, the lines whose parse takes it
+    struct Costs {
+      int before;  // fewest bytes for the line's text up to this byte
+      int after;   // fewest bytes for the line's text from this byte on
+    };
+    std::vector<Costs> costs;
   };
 
   Parse Start(const std::vector<uint8_t>& in_dict) const {
@@ -247,58 +281,52 @@ class Corpus {
 
   void ParseEverything(Parse& parse) const {
     parse.line_cost.resize(LineCount());
-    parse.before.resize(text_.size());
-    parse.after.resize(text_.size());
-    parse.lines_using.assign(candidates_.size(), {});
+    parse.taken.resize(text_.size());
+    parse.costs.resize(text_.size());
     Scratch scratch = MakeScratch();
-    for (size_t l = 0; l < LineCount(); ++l) Reparse(parse, l, scratch, true);
+    for (size_t l = 0; l < LineCount(); ++l) Reparse(parse, l, scratch);
   }
 
-  void Reparse(Parse& parse, size_t line, Scratch& scratch, bool record_use) const {
+  void Reparse(Parse& parse, size_t line, Scratch& scratch) const {
     size_t begin = line_begin_[line], n = line_begin_[line + 1] - begin;
     const uint8_t* mask = &parse.mask[begin];
     int cost = ParseMasked(mask, n, scratch);
     parse.line_cost[line] = cost;
-    std::copy(scratch.cost.begin(), scratch.cost.begin() + long(n), parse.after.begin() + long(begin));
-    if (record_use && cost <= int(n))
-      ForEachTaken(begin, n, scratch, [&](int32_t id) {
-        std::vector<uint32_t>& lines = parse.lines_using[size_t(id)];
-        if (lines.empty() || lines.back() != line) lines.push_back(uint32_t(line));
-      });
+    Parse::Costs* costs = &parse.costs[begin];
+    uint8_t* taken = &parse.taken[begin];
+    std::fill(taken, taken + n, uint8_t(0));
+    for (size_t i = 0; i < n; ++i) costs[i] = Parse::Costs{kInfinity, scratch.cost[i]};
+    if (cost <= int(n)) {
+      for (size_t i = 0; i < n; i += scratch.step[i] ? scratch.step[i] : 1) taken[i] = scratch.step[i];
+    }
     // The same edges forwards.
-    int* before = &parse.before[begin];
-    std::fill(before, before + n, kInfinity);
-    before[0] = 0;
+    costs[0].before = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
-      int next = before[i] + 1;
-      if (!(mask[i] & kNoLiteral) && next < before[i + 1]) before[i + 1] = next;
+      int next = costs[i].before + 1;
+      if (!(mask[i] & kNoLiteral) && next < costs[i + 1].before) costs[i + 1].before = next;
       for (unsigned m = mask[i] & kLengthBits; m != 0; m &= m - 1) {
         size_t len = size_t(std::countr_zero(m)) + 1;
-        if (i + len < n && next < before[i + len]) before[i + len] = next;
+        if (i + len < n && next < costs[i + len].before) costs[i + len].before = next;
       }
     }
   }
 
-  // What toggling one candidate changes the text's cost by, measured on the
-  // given lines (ascending; every line it could change must be among them).
-  long DeltaOfToggling(const Parse& parse, int32_t id, const std::vector<uint32_t>& lines, Scratch& scratch) const {
-    Cursor cursor(*this, id);
-    bool adding = !parse.in_dict[size_t(id)];
-    long delta = 0;
-    for (uint32_t l : lines) {
-      std::span<const Occurrence> here = cursor.In(l);
-      if (here.empty()) continue;
-      int cost;
-      if (adding && here.size() == 1) {
-        cost = CostWithOneMore(parse, l, here[0].position, cursor.length());
-      } else {
-        scratch.flips.clear();
-        for (const Occurrence& o : here) scratch.flips.push_back(Flip{o.position, cursor.bit()});
-        cost = CostWithFlips(parse, l, scratch);
-      }
-      delta += cost - parse.line_cost[l];
-    }
-    return delta;
+  // For each candidate marked in `wanted`, what toggling it alone changes
+  // the text's cost by (the parse must be current), into delta. The lines
+  // are taken one after the other, each with every candidate it holds, so
+  // that the bytes measured are the ones just read.
+  void DeltasOfToggling(const Parse& parse, const std::vector<uint8_t>& wanted, std::vector<long>& delta,
+                        std::vector<Scratch>& scratch) const {
+    constexpr size_t kChunk = 64;  // lines a thread takes at a time
+    size_t chunks = (LineCount() + kChunk - 1) / kChunk;
+    std::vector<std::vector<long>> sums(scratch.size(), std::vector<long>(candidates_.size(), 0));
+    ParallelFor(chunks, scratch.size(), [&](size_t chunk, size_t t) {
+      for (size_t l = chunk * kChunk; l < std::min(LineCount(), (chunk + 1) * kChunk); ++l)
+        MeasureLine(parse, l, wanted, sums[t], scratch[t]);
+    });
+    delta.assign(candidates_.size(), 0);
+    for (const std::vector<long>& s : sums)
+      for (size_t id = 0; id < delta.size(); ++id) delta[id] += s[id];
   }
 
   // What taking `in` into the dictionary and `out` out of it changes the
@@ -408,14 +436,54 @@ class Corpus {
     }
   }
 
+  void MeasureLine(const Parse& parse, size_t line, const std::vector<uint8_t>& wanted, std::vector<long>& delta,
+                   Scratch& scratch) const {
+    size_t begin = line_begin_[line], end = line_begin_[line + 1];
+    uint32_t stamp = ++scratch.generation;
+    scratch.met.clear();
+    size_t slots = 0;
+    // From the end back, so that each list runs forwards.
+    for (size_t p = end; p-- > begin;) {
+      for (unsigned all = lengths_[p]; all != 0; all &= all - 1) {
+        unsigned len = unsigned(std::countr_zero(all)) + 1;
+        int32_t id = ids_[p * kMaxEntryLength + len - 1];
+        if (!wanted[size_t(id)]) continue;
+        if (scratch.seen[size_t(id)] != stamp) {
+          scratch.seen[size_t(id)] = stamp;
+          scratch.head[size_t(id)] = -1;
+          scratch.met.push_back(id);
+        }
+        if (parse.taken[p] == len) scratch.used[size_t(id)] = stamp;
+        scratch.position[slots] = uint32_t(p);
+        scratch.next[slots] = uint32_t(scratch.head[size_t(id)]);
+        scratch.head[size_t(id)] = int32_t(slots++);
+      }
+    }
+    for (int32_t id : scratch.met) {
+      bool member = parse.in_dict[size_t(id)];
+      // An entry the parse does not take costs nothing to lose.
+      if (member && scratch.used[size_t(id)] != stamp) continue;
+      int32_t k = scratch.head[size_t(id)];
+      int cost;
+      if (!member && scratch.next[size_t(k)] == UINT32_MAX) {
+        cost = CostWithOneMore(parse, line, scratch.position[size_t(k)], candidates_[size_t(id)].text.size());
+      } else {
+        scratch.flips.clear();
+        for (; k >= 0; k = int32_t(scratch.next[size_t(k)])) scratch.flips.push_back(Flip{scratch.position[size_t(k)], BitOf(id)});
+        cost = CostWithFlips(parse, line, scratch);
+      }
+      delta[size_t(id)] += cost - parse.line_cost[line];
+    }
+  }
+
   // The line's cost with one more entry, found once in it at `position`: a
   // parse either leaves it (the kept cost) or takes it, reaching it by the
   // kept parse of the bytes before and going on by the kept parse of the
   // bytes after, which cannot take it.
   int CostWithOneMore(const Parse& parse, size_t line, size_t position, size_t length) const {
     size_t begin = line_begin_[line], end = line_begin_[line + 1];
-    int rest = position + length == end ? 0 : parse.after[position + length];
-    return Finished(std::min(parse.after[begin], parse.before[position] + 1 + rest), line);
+    int rest = position + length == end ? 0 : parse.costs[position + length].after;
+    return Finished(std::min(parse.costs[begin].after, parse.costs[position].before + 1 + rest), line);
   }
 
   // The line's cost with scratch.flips (ascending, all in this line) applied
@@ -430,7 +498,7 @@ class Corpus {
     size_t lo = std::max(begin, first >= 5 ? first - 5 : 0);
     size_t hi = std::min(last + size_t(kMaxEntryLength), end);
     int* d = scratch.cost.data();  // d[j - lo] for j in lo .. hi
-    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.after[j];
+    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.costs[j].after;
     size_t k = flips.size();
     for (size_t j = last + 1; j-- > lo;) {
       unsigned m = parse.mask[j];
@@ -441,7 +509,7 @@ class Corpus {
       here[0] = best;
     }
     int result = kInfinity;
-    for (size_t v = lo; v <= first; ++v) result = std::min(result, parse.before[v] + d[v - lo]);
+    for (size_t v = lo; v <= first; ++v) result = std::min(result, parse.costs[v].before + d[v - lo]);
     return Finished(result, line);
   }
 
@@ -488,27 +556,6 @@ std::vector<int32_t> Prune(const Corpus& corpus, std::vector<int32_t> set, int s
 }
 
 
-// Threads for the measuring steps; each has its own working space.
-size_t WorkerCount() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
-
-// Runs fn(i, thread) for i in [0, n) on up to WorkerCount() threads. Each call writes only its own
-// results, so the outcome does not depend on the scheduling.
-template <typename Fn>
-void ParallelFor(size_t n, Fn fn) {
-  size_t threads = WorkerCount();
-  threads = std::min(threads, std::max<size_t>(1, n / 8));
-  if (threads <= 1) {
-    for (size_t i = 0; i < n; ++i) fn(i, 0);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      for (size_t i = t; i < n; i += threads) fn(i, t);
-    });
-  for (std::thread& th : pool) th.join();
-}
-
 // The last steps of pruning measure instead of estimating: an entry's loss
 // is what the book grows by when that entry alone is taken out.
 std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set, int slots) {
@@ -521,10 +568,10 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
   Corpus::Parse parse = corpus.Start(in_dict);
   while (int(set.size()) > slots) {
     corpus.ParseEverything(parse);
+    std::vector<long> delta;
+    corpus.DeltasOfToggling(parse, parse.in_dict, delta, scratch);
     std::vector<long> loss(set.size(), 0);
-    ParallelFor(set.size(), [&](size_t i, size_t t) {
-      loss[i] = corpus.DeltaOfToggling(parse, set[i], parse.lines_using[size_t(set[i])], scratch[t]);
-    });
+    for (size_t i = 0; i < set.size(); ++i) loss[i] = delta[size_t(set[i])];
     std::vector<size_t> order(set.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -574,14 +621,13 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   for (int round = 0; round < rounds; ++round) {
     corpus.ParseEverything(parse);
     // For an entry: bytes lost without it; for a candidate: bytes won with it.
+    std::vector<long> delta;
+    corpus.DeltasOfToggling(parse, tracked, delta, scratch);
     std::vector<long> value(pool.size(), 0);
-    ParallelFor(pool.size(), [&](size_t i, size_t t) {
+    for (size_t i = 0; i < pool.size(); ++i) {
       int32_t id = pool[i];
-      bool member = parse.in_dict[size_t(id)];
-      long delta = corpus.DeltaOfToggling(parse, id, member ? parse.lines_using[size_t(id)] : lines_holding[size_t(id)],
-                                          scratch[t]);
-      value[i] = member ? delta : -delta;
-    });
+      value[i] = parse.in_dict[size_t(id)] ? delta[size_t(id)] : -delta[size_t(id)];
+    }
     std::vector<size_t> entries, outside;
     for (size_t i = 0; i < pool.size(); ++i) (parse.in_dict[size_t(pool[i])] ? entries : outside).push_back(i);
     auto by = [&](bool ascending) {
@@ -610,11 +656,10 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
         // may have put it to use elsewhere.)
         std::set_union(lines_holding[size_t(c)].begin(), lines_holding[size_t(c)].end(),
                        lines_holding[size_t(e)].begin(), lines_holding[size_t(e)].end(), std::back_inserter(lines));
-        long delta = corpus.DeltaOfExchange(parse, c, e, lines, main_scratch);
-        if (delta < 0) {
+        if (corpus.DeltaOfExchange(parse, c, e, lines, main_scratch) < 0) {
           corpus.Toggle(parse, e);
           corpus.Toggle(parse, c);
-          for (uint32_t l : lines) corpus.Reparse(parse, l, main_scratch, false);
+          for (uint32_t l : lines) corpus.Reparse(parse, l, main_scratch);
           gone[ei] = 1;
           ++swaps;
           break;
