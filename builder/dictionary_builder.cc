@@ -311,22 +311,41 @@ class Corpus {
     }
   }
 
-  // For each candidate marked in `wanted`, what toggling it alone changes
-  // the text's cost by (the parse must be current), into delta. The lines
-  // are taken one after the other, each with every candidate it holds, so
-  // that the bytes measured are the ones just read.
-  void DeltasOfToggling(const Parse& parse, const std::vector<uint8_t>& wanted, std::vector<long>& delta,
-                        std::vector<Scratch>& scratch) const {
+  // What toggling each wanted candidate alone would change the text's cost
+  // by, kept line by line so that after a change of dictionary only the
+  // lines it touched need measuring again.
+  struct Deltas {
+    struct Item {
+      uint16_t id;
+      int delta;
+    };
+    std::vector<std::vector<Item>> of_line;  // the candidates whose toggling changes the line
+    std::vector<long> total;                 // per candidate
+  };
+
+  // Measures the given lines (ascending; all of them when null) under their
+  // current parse. Each line is read once with all the candidates it holds,
+  // so the bytes a measurement needs are the ones just read.
+  void Measure(const Parse& parse, const std::vector<uint8_t>& wanted, const std::vector<uint32_t>* lines,
+               Deltas& deltas, std::vector<Scratch>& scratch) const {
+    if (deltas.total.empty()) {
+      deltas.total.assign(candidates_.size(), 0);
+      deltas.of_line.assign(LineCount(), {});
+    }
+    size_t count = lines ? lines->size() : LineCount();
+    auto line_at = [&](size_t i) { return lines ? size_t((*lines)[i]) : i; };
+    std::vector<std::vector<Deltas::Item>> fresh(count);
     constexpr size_t kChunk = 64;  // lines a thread takes at a time
-    size_t chunks = (LineCount() + kChunk - 1) / kChunk;
-    std::vector<std::vector<long>> sums(scratch.size(), std::vector<long>(candidates_.size(), 0));
-    ParallelFor(chunks, scratch.size(), [&](size_t chunk, size_t t) {
-      for (size_t l = chunk * kChunk; l < std::min(LineCount(), (chunk + 1) * kChunk); ++l)
-        MeasureLine(parse, l, wanted, sums[t], scratch[t]);
+    ParallelFor((count + kChunk - 1) / kChunk, scratch.size(), [&](size_t chunk, size_t t) {
+      for (size_t i = chunk * kChunk; i < std::min(count, (chunk + 1) * kChunk); ++i)
+        MeasureLine(parse, line_at(i), wanted, fresh[i], scratch[t]);
     });
-    delta.assign(candidates_.size(), 0);
-    for (const std::vector<long>& s : sums)
-      for (size_t id = 0; id < delta.size(); ++id) delta[id] += s[id];
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<Deltas::Item>& kept = deltas.of_line[line_at(i)];
+      for (const Deltas::Item& item : kept) deltas.total[item.id] -= item.delta;
+      for (const Deltas::Item& item : fresh[i]) deltas.total[item.id] += item.delta;
+      kept = std::move(fresh[i]);
+    }
   }
 
   // What taking `in` into the dictionary and `out` out of it changes the
@@ -436,8 +455,8 @@ class Corpus {
     }
   }
 
-  void MeasureLine(const Parse& parse, size_t line, const std::vector<uint8_t>& wanted, std::vector<long>& delta,
-                   Scratch& scratch) const {
+  void MeasureLine(const Parse& parse, size_t line, const std::vector<uint8_t>& wanted,
+                   std::vector<Deltas::Item>& out, Scratch& scratch) const {
     size_t begin = line_begin_[line], end = line_begin_[line + 1];
     uint32_t stamp = ++scratch.generation;
     scratch.met.clear();
@@ -472,7 +491,7 @@ class Corpus {
         for (; k >= 0; k = int32_t(scratch.next[size_t(k)])) scratch.flips.push_back(Flip{scratch.position[size_t(k)], BitOf(id)});
         cost = CostWithFlips(parse, line, scratch);
       }
-      delta[size_t(id)] += cost - parse.line_cost[line];
+      if (cost != parse.line_cost[line]) out.push_back(Deltas::Item{uint16_t(id), cost - parse.line_cost[line]});
     }
   }
 
@@ -556,9 +575,22 @@ std::vector<int32_t> Prune(const Corpus& corpus, std::vector<int32_t> set, int s
 }
 
 
+// The lines holding any of the candidates, ascending.
+std::vector<uint32_t> LinesOfAny(const std::vector<std::vector<uint32_t>>& lines_holding,
+                                 const std::vector<int32_t>& ids, size_t line_count) {
+  std::vector<uint8_t> marked(line_count, 0);
+  for (int32_t id : ids)
+    for (uint32_t l : lines_holding[size_t(id)]) marked[l] = 1;
+  std::vector<uint32_t> lines;
+  for (size_t l = 0; l < line_count; ++l)
+    if (marked[l]) lines.push_back(uint32_t(l));
+  return lines;
+}
+
 // The last steps of pruning measure instead of estimating: an entry's loss
 // is what the book grows by when that entry alone is taken out.
-std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set, int slots) {
+std::vector<int32_t> PruneExactly(const Corpus& corpus, const std::vector<std::vector<uint32_t>>& lines_holding,
+                                  std::vector<int32_t> set, int slots) {
   const auto& cands = corpus.candidates();
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : set) in_dict[size_t(id)] = 1;
@@ -566,12 +598,12 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
   std::vector<Corpus::Scratch> scratch;
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
   Corpus::Parse parse = corpus.Start(in_dict);
+  corpus.ParseEverything(parse);
+  Corpus::Deltas deltas;
+  corpus.Measure(parse, parse.in_dict, nullptr, deltas, scratch);
   while (int(set.size()) > slots) {
-    corpus.ParseEverything(parse);
-    std::vector<long> delta;
-    corpus.DeltasOfToggling(parse, parse.in_dict, delta, scratch);
     std::vector<long> loss(set.size(), 0);
-    for (size_t i = 0; i < set.size(); ++i) loss[i] = delta[size_t(set[i])];
+    for (size_t i = 0; i < set.size(); ++i) loss[i] = deltas.total[size_t(set[i])];
     std::vector<size_t> order(set.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -582,14 +614,15 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
     size_t drop = std::max<size_t>(1, excess / 3);
     std::vector<uint8_t> dropped(set.size(), 0);
     for (size_t k = 0; k < drop; ++k) dropped[order[k]] = 1;
-    std::vector<int32_t> kept;
-    for (size_t i = 0; i < set.size(); ++i) {
-      if (dropped[i])
-        corpus.Toggle(parse, set[i]);
-      else
-        kept.push_back(set[i]);
-    }
+    std::vector<int32_t> kept, gone;
+    for (size_t i = 0; i < set.size(); ++i) (dropped[i] ? gone : kept).push_back(set[i]);
     set = std::move(kept);
+    for (int32_t id : gone) corpus.Toggle(parse, id);
+    if (int(set.size()) <= slots) break;
+    // Only the lines holding what went can have changed.
+    std::vector<uint32_t> changed = LinesOfAny(lines_holding, gone, corpus.LineCount());
+    for (uint32_t l : changed) corpus.Reparse(parse, l, scratch[0]);
+    corpus.Measure(parse, parse.in_dict, &changed, deltas, scratch);
   }
   return set;
 }
@@ -599,15 +632,14 @@ std::vector<int32_t> PruneExactly(const Corpus& corpus, std::vector<int32_t> set
 // alone, the exact loss of removing an entry alone) pick the pairs to try;
 // each exchange is then measured exactly on the lines it touches and kept
 // only when the total goes down.
-void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vector<int32_t>& candidates,
-              int rounds) {
+void Exchange(const Corpus& corpus, const std::vector<std::vector<uint32_t>>& lines_holding,
+              std::vector<int32_t>& chosen, const std::vector<int32_t>& candidates, int rounds) {
   const auto& cands = corpus.candidates();
   std::vector<uint8_t> in_dict(cands.size(), 0), tracked(cands.size(), 0);
   for (int32_t id : chosen) in_dict[size_t(id)] = tracked[size_t(id)] = 1;
   for (int32_t id : candidates) tracked[size_t(id)] = 1;
   // Lines holding each candidate (the only ones it can shorten) and lines
   // using each entry (the only ones that grow without it).
-  std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding();
   Corpus::Parse parse = corpus.Start(in_dict);
 
   std::vector<int32_t> pool;  // everything that may be in the dictionary
@@ -618,15 +650,15 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
   for (size_t t = 0; t < threads; ++t) scratch.push_back(corpus.MakeScratch());
   Corpus::Scratch& main_scratch = scratch[0];
 
+  corpus.ParseEverything(parse);
+  Corpus::Deltas deltas;
+  corpus.Measure(parse, tracked, nullptr, deltas, scratch);
   for (int round = 0; round < rounds; ++round) {
-    corpus.ParseEverything(parse);
     // For an entry: bytes lost without it; for a candidate: bytes won with it.
-    std::vector<long> delta;
-    corpus.DeltasOfToggling(parse, tracked, delta, scratch);
     std::vector<long> value(pool.size(), 0);
     for (size_t i = 0; i < pool.size(); ++i) {
       int32_t id = pool[i];
-      value[i] = parse.in_dict[size_t(id)] ? delta[size_t(id)] : -delta[size_t(id)];
+      value[i] = parse.in_dict[size_t(id)] ? deltas.total[size_t(id)] : -deltas.total[size_t(id)];
     }
     std::vector<size_t> entries, outside;
     for (size_t i = 0; i < pool.size(); ++i) (parse.in_dict[size_t(pool[i])] ? entries : outside).push_back(i);
@@ -642,6 +674,7 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
 
     int swaps = 0;
     std::vector<uint8_t> gone(pool.size(), 0);
+    std::vector<int32_t> swapped;
     std::vector<uint32_t> lines;
     for (size_t ci : outside) {
       if (value[ci] <= 0) break;
@@ -660,13 +693,19 @@ void Exchange(const Corpus& corpus, std::vector<int32_t>& chosen, const std::vec
           corpus.Toggle(parse, e);
           corpus.Toggle(parse, c);
           for (uint32_t l : lines) corpus.Reparse(parse, l, main_scratch);
+          swapped.push_back(c);
+          swapped.push_back(e);
           gone[ei] = 1;
           ++swaps;
           break;
         }
       }
     }
-    if (swaps == 0) break;
+    if (swaps == 0 || round + 1 == rounds) break;
+    // The exchanges kept the parse current; only the lines they touched
+    // need measuring again.
+    std::vector<uint32_t> changed = LinesOfAny(lines_holding, swapped, corpus.LineCount());
+    corpus.Measure(parse, tracked, &changed, deltas, scratch);
   }
   chosen.clear();
   for (int32_t id : pool)
@@ -685,7 +724,9 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
   std::iota(multi.begin(), multi.end(), 0);
   const std::vector<int32_t>& pool = multi;
   constexpr int kMeasuredExcess = 48;
-  std::vector<int32_t> chosen = PruneExactly(corpus, Prune(corpus, pool, kSlots + kMeasuredExcess), kSlots);
+  const std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding();
+  std::vector<int32_t> chosen =
+      PruneExactly(corpus, lines_holding, Prune(corpus, pool, kSlots + kMeasuredExcess), kSlots);
 
   // Candidates for the exchanges: the strongest substrings left out, and
   // every high character (its entry can spare whole lines the verbatim
@@ -699,7 +740,7 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
     if (!is_chosen[size_t(id)]) others.push_back(id);
   }
   for (size_t id = corpus.MultiCount(); id < cands.size(); ++id) others.push_back(int32_t(id));
-  Exchange(corpus, chosen, others, 5);
+  Exchange(corpus, lines_holding, chosen, others, 5);
 
   std::vector<uint8_t> in_dict(cands.size(), 0);
   for (int32_t id : chosen) in_dict[size_t(id)] = 1;
