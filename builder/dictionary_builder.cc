@@ -279,6 +279,33 @@ class Corpus {
     return total;
   }
 
+  // How often the parse takes each entry, kept line by line so that after a
+  // change of dictionary only the lines it touched need parsing again.
+  struct Usage {
+    std::vector<std::vector<uint16_t>> of_line;  // the entries each line's parse takes
+    std::vector<long> total;                     // per candidate
+  };
+
+  // Counts on the given lines (all of them when null).
+  void CountUsage(const Parse& parse, const std::vector<uint32_t>* lines, Usage& usage) const {
+    if (usage.total.empty()) {
+      usage.total.assign(candidates_.size(), 0);
+      usage.of_line.assign(LineCount(), {});
+    }
+    Scratch scratch = MakeScratch();
+    size_t count = lines ? lines->size() : LineCount();
+    for (size_t i = 0; i < count; ++i) {
+      size_t l = lines ? size_t((*lines)[i]) : i;
+      std::vector<uint16_t>& taken = usage.of_line[l];
+      for (uint16_t id : taken) --usage.total[id];
+      taken.clear();
+      size_t begin = line_begin_[l], n = line_begin_[l + 1] - begin;
+      if (ParseMasked(&parse.mask[begin], n, scratch) <= int(n))
+        ForEachTaken(begin, n, scratch, [&](int32_t id) { taken.push_back(uint16_t(id)); });
+      for (uint16_t id : taken) ++usage.total[id];
+    }
+  }
+
   void ParseEverything(Parse& parse) const {
     parse.line_cost.resize(LineCount());
     parse.taken.resize(text_.size());
@@ -517,11 +544,17 @@ class Corpus {
     size_t lo = std::max(begin, first >= 5 ? first - 5 : 0);
     size_t hi = std::min(last + size_t(kMaxEntryLength), end);
     int* d = scratch.cost.data();  // d[j - lo] for j in lo .. hi
-    for (size_t j = last + 1; j <= hi; ++j) d[j - lo] = j == end ? 0 : parse.costs[j].after;
-    size_t k = flips.size();
+    for (size_t j = last + 1; j < hi; ++j) d[j - lo] = parse.costs[j].after;
+    d[hi - lo] = hi == end ? 0 : parse.costs[hi].after;
+    const uint8_t* mask = parse.mask.data();
+    size_t k = flips.size() - 1;  // the next flip down
     for (size_t j = last + 1; j-- > lo;) {
-      unsigned m = parse.mask[j];
-      while (k > 0 && flips[k - 1].position == j) m ^= flips[--k].bits;
+      unsigned m = mask[j];
+      if (j == flips[k].position) {
+        m ^= flips[k].bits;
+        while (k > 0 && flips[k - 1].position == j) m ^= flips[--k].bits;
+        if (k > 0) --k;
+      }
       int* here = d + (j - lo);
       int best = m & kNoLiteral ? kInfinity : here[1] + 1;
       for (m &= kLengthBits; m != 0; m &= m - 1) best = std::min(best, here[std::countr_zero(m) + 1] + 1);
@@ -553,28 +586,6 @@ void SortByScore(std::vector<int32_t>& ids, const std::vector<Candidate>& cands,
   });
 }
 
-// Shrinks a large set of entries to the slots available: parse, keep what
-// the parse leans on, repeat. Entries that only ever lose to better
-// overlapping ones fall away in the early rounds.
-std::vector<int32_t> Prune(const Corpus& corpus, std::vector<int32_t> set, int slots) {
-  const auto& cands = corpus.candidates();
-  std::vector<uint8_t> in_dict(cands.size(), 0);
-  for (int32_t id : set) in_dict[size_t(id)] = 1;
-  Corpus::Parse parse = corpus.Start(in_dict);
-  std::vector<long> usage;
-  while (int(set.size()) > slots) {
-    corpus.ParseAll(parse, &usage);
-    SortByScore(set, cands, [&](int32_t id) { return usage[size_t(id)] * long(cands[size_t(id)].text.size() - 1); });
-    size_t excess = set.size() - size_t(slots);
-    size_t drop = std::max<size_t>(1, excess / 4);
-    if (excess <= 8) drop = excess;  // the last few go together: one parse decides them
-    for (size_t k = set.size() - drop; k < set.size(); ++k) corpus.Toggle(parse, set[k]);
-    set.resize(set.size() - drop);
-  }
-  return set;
-}
-
-
 // The lines holding any of the candidates, ascending.
 std::vector<uint32_t> LinesOfAny(const std::vector<std::vector<uint32_t>>& lines_holding,
                                  const std::vector<int32_t>& ids, size_t line_count) {
@@ -586,6 +597,35 @@ std::vector<uint32_t> LinesOfAny(const std::vector<std::vector<uint32_t>>& lines
     if (marked[l]) lines.push_back(uint32_t(l));
   return lines;
 }
+
+// Shrinks a large set of entries to the slots available: parse, keep what
+// the parse leans on, repeat. Entries that only ever lose to better
+// overlapping ones fall away in the early rounds.
+std::vector<int32_t> Prune(const Corpus& corpus, const std::vector<std::vector<uint32_t>>& lines_holding,
+                           std::vector<int32_t> set, int slots) {
+  const auto& cands = corpus.candidates();
+  std::vector<uint8_t> in_dict(cands.size(), 0);
+  for (int32_t id : set) in_dict[size_t(id)] = 1;
+  Corpus::Parse parse = corpus.Start(in_dict);
+  Corpus::Usage usage;
+  corpus.CountUsage(parse, nullptr, usage);
+  while (int(set.size()) > slots) {
+    SortByScore(set, cands,
+                [&](int32_t id) { return usage.total[size_t(id)] * long(cands[size_t(id)].text.size() - 1); });
+    size_t excess = set.size() - size_t(slots);
+    size_t drop = std::max<size_t>(1, excess / 4);
+    if (excess <= 8) drop = excess;  // the last few go together: one parse decides them
+    std::vector<int32_t> gone(set.end() - long(drop), set.end());
+    for (int32_t id : gone) corpus.Toggle(parse, id);
+    set.resize(set.size() - drop);
+    if (int(set.size()) <= slots) break;
+    // Only the lines holding what went can have changed.
+    std::vector<uint32_t> changed = LinesOfAny(lines_holding, gone, corpus.LineCount());
+    corpus.CountUsage(parse, &changed, usage);
+  }
+  return set;
+}
+
 
 // The last steps of pruning measure instead of estimating: an entry's loss
 // is what the book grows by when that entry alone is taken out.
@@ -726,7 +766,7 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
   constexpr int kMeasuredExcess = 48;
   const std::vector<std::vector<uint32_t>> lines_holding = corpus.LinesHolding();
   std::vector<int32_t> chosen =
-      PruneExactly(corpus, lines_holding, Prune(corpus, pool, kSlots + kMeasuredExcess), kSlots);
+      PruneExactly(corpus, lines_holding, Prune(corpus, lines_holding, pool, kSlots + kMeasuredExcess), kSlots);
 
   // Candidates for the exchanges: the strongest substrings left out, and
   // every high character (its entry can spare whole lines the verbatim
