@@ -112,14 +112,11 @@ void Exchange(DictionaryCorpus& corpus, const std::vector<std::vector<uint32_t>>
   std::vector<uint8_t> in_dict(cands.size(), 0), tracked(cands.size(), 0);
   for (int32_t id : chosen) in_dict[size_t(id)] = tracked[size_t(id)] = 1;
   for (int32_t id : candidates) tracked[size_t(id)] = 1;
-  // Lines holding each candidate (the only ones it can shorten) and lines
-  // using each entry (the only ones that grow without it).
-  DictionaryCorpus::Parse parse = corpus.Start(in_dict);
-
   std::vector<int32_t> pool;  // everything that may be in the dictionary
   for (size_t id = 0; id < cands.size(); ++id)
     if (tracked[id]) pool.push_back(int32_t(id));
 
+  DictionaryCorpus::Parse parse = corpus.Start(in_dict);
   corpus.ParseEverything(parse);
   DictionaryCorpus::Deltas deltas;
   corpus.Measure(parse, tracked, nullptr, deltas);

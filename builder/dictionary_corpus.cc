@@ -78,92 +78,92 @@ void ParallelFor(size_t n, size_t threads, Fn fn) {
 
 DictionaryCorpus::DictionaryCorpus(const std::vector<PlainLineParts>& lines, uint8_t page_break_char,
                                    size_t pool_size) {
-    line_begin_.push_back(0);
-    for (const PlainLineParts& l : lines) {
-      if (l.force_verbatim || l.body.empty()) continue;
-      text_ += l.body;
-      line_begin_.push_back(uint32_t(text_.size()));
-      max_line_ = std::max(max_line_, l.body.size());
-    }
-    auto allowed = [&](size_t p) { return EntryByteAllowed(uint8_t(text_[p]), page_break_char); };
+  line_begin_.push_back(0);
+  for (const PlainLineParts& l : lines) {
+    if (l.force_verbatim || l.body.empty()) continue;
+    text_ += l.body;
+    line_begin_.push_back(uint32_t(text_.size()));
+    max_line_ = std::max(max_line_, l.body.size());
+  }
+  auto allowed = [&](size_t p) { return EntryByteAllowed(uint8_t(text_[p]), page_break_char); };
 
-    // Every position's longest entry-shaped substring, sorted: the
-    // occurrences of any substring are then one run of the sorted keys.
-    std::vector<uint64_t> keys;
-    std::vector<long> high_count(256, 0);
-    for (size_t line = 0; line < LineCount(); ++line) {
-      size_t end = line_begin_[line + 1];
-      for (size_t p = line_begin_[line]; p < end; ++p) {
-        if (IsHighByte(uint8_t(text_[p]))) ++high_count[uint8_t(text_[p])];
-        size_t len = 0;
-        while (len < size_t(kMaxEntryLength) && p + len < end && allowed(p + len)) ++len;
-        if (len >= 2) keys.push_back(SortKey(std::string_view(text_.data() + p, len)));
-      }
+  // Every position's longest entry-shaped substring, sorted: the
+  // occurrences of any substring are then one run of the sorted keys.
+  std::vector<uint64_t> keys;
+  std::vector<long> high_count(256, 0);
+  for (size_t line = 0; line < LineCount(); ++line) {
+    size_t end = line_begin_[line + 1];
+    for (size_t p = line_begin_[line]; p < end; ++p) {
+      if (IsHighByte(uint8_t(text_[p]))) ++high_count[uint8_t(text_[p])];
+      size_t len = 0;
+      while (len < size_t(kMaxEntryLength) && p + len < end && allowed(p + len)) ++len;
+      if (len >= 2) keys.push_back(SortKey(std::string_view(text_.data() + p, len)));
     }
-    std::sort(keys.begin(), keys.end());
-    struct Counted {
-      long score;
-      uint64_t key;
-      long count;
-    };
-    std::vector<Counted> counted;
-    for (size_t len = 2; len <= size_t(kMaxEntryLength); ++len) {
-      for (size_t i = 0; i < keys.size();) {
-        uint64_t prefix = KeyPrefix(keys[i], len);
-        size_t j = i + 1;
-        while (j < keys.size() && KeyPrefix(keys[j], len) == prefix) ++j;
-        long count = long(j - i);
-        // A key shorter than len has a zero byte at len - 1.
-        if (count >= 2 && ((prefix >> (64 - 8 * len)) & 0xFF) != 0)
-          counted.push_back(Counted{count * long(len - 1), prefix, count});
-        i = j;
-      }
+  }
+  std::sort(keys.begin(), keys.end());
+  struct Counted {
+    long score;
+    uint64_t key;
+    long count;
+  };
+  std::vector<Counted> counted;
+  for (size_t len = 2; len <= size_t(kMaxEntryLength); ++len) {
+    for (size_t i = 0; i < keys.size();) {
+      uint64_t prefix = KeyPrefix(keys[i], len);
+      size_t j = i + 1;
+      while (j < keys.size() && KeyPrefix(keys[j], len) == prefix) ++j;
+      long count = long(j - i);
+      // A key shorter than len has a zero byte at len - 1.
+      if (count >= 2 && ((prefix >> (64 - 8 * len)) & 0xFF) != 0)
+        counted.push_back(Counted{count * long(len - 1), prefix, count});
+      i = j;
     }
-    keys = std::vector<uint64_t>();
-    // Strongest first; ties by text, so that the result does not depend on
-    // the order the substrings were met in.
-    auto stronger = [](const Counted& a, const Counted& b) {
-      if (a.score != b.score) return a.score > b.score;
-      return a.key < b.key;
-    };
-    size_t kept = std::min(pool_size, counted.size());
-    std::partial_sort(counted.begin(), counted.begin() + long(kept), counted.end(), stronger);
-    counted.resize(kept);
-    for (const Counted& c : counted) {
-      std::string s;
-      for (int shift = 56; shift >= 0 && uint8_t(c.key >> shift) != 0; shift -= 8) s.push_back(char(c.key >> shift));
-      candidates_.push_back(Candidate{s, c.count});
-    }
-    multi_count_ = candidates_.size();
-    for (int b = 0; b < 256; ++b)
-      if (high_count[size_t(b)] > 0) candidates_.push_back(Candidate{std::string(1, char(b)), high_count[size_t(b)]});
+  }
+  keys = std::vector<uint64_t>();
+  // Strongest first; ties by text, so that the result does not depend on
+  // the order the substrings were met in.
+  auto stronger = [](const Counted& a, const Counted& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.key < b.key;
+  };
+  size_t kept = std::min(pool_size, counted.size());
+  std::partial_sort(counted.begin(), counted.begin() + long(kept), counted.end(), stronger);
+  counted.resize(kept);
+  for (const Counted& c : counted) {
+    std::string s;
+    for (int shift = 56; shift >= 0 && uint8_t(c.key >> shift) != 0; shift -= 8) s.push_back(char(c.key >> shift));
+    candidates_.push_back(Candidate{s, c.count});
+  }
+  multi_count_ = candidates_.size();
+  for (int b = 0; b < 256; ++b)
+    if (high_count[size_t(b)] > 0) candidates_.push_back(Candidate{std::string(1, char(b)), high_count[size_t(b)]});
 
-    KeyTable table(candidates_.size());
-    for (size_t id = 0; id < candidates_.size(); ++id) table.Add(SortKey(candidates_[id].text), uint16_t(id));
-    ids_.assign(text_.size() * kMaxEntryLength, kNoId);
-    lengths_.assign(text_.size(), 0);
-    occurrences_.resize(candidates_.size());
-    for (size_t line = 0; line < LineCount(); ++line) {
-      size_t end = line_begin_[line + 1];
-      for (size_t p = line_begin_[line]; p < end; ++p) {
-        auto put = [&](size_t len, uint16_t id) {
-          if (id == kNoId) return;
-          ids_[p * kMaxEntryLength + len - 1] = id;
-          lengths_[p] |= uint8_t(1u << (len - 1));
-          occurrences_[id].push_back(Occurrence{uint32_t(line), uint32_t(p)});
-        };
-        if (IsHighByte(uint8_t(text_[p]))) {
-          put(1, table.Find(SortKey(std::string_view(text_.data() + p, 1))));
-          continue;
-        }
-        if (!allowed(p)) continue;
-        uint64_t key = uint64_t(uint8_t(text_[p])) << 56;
-        for (size_t len = 2; len <= size_t(kMaxEntryLength) && p + len <= end && allowed(p + len - 1); ++len) {
-          key |= uint64_t(uint8_t(text_[p + len - 1])) << (64 - 8 * len);
-          put(len, table.Find(key));
-        }
+  KeyTable table(candidates_.size());
+  for (size_t id = 0; id < candidates_.size(); ++id) table.Add(SortKey(candidates_[id].text), uint16_t(id));
+  ids_.assign(text_.size() * kMaxEntryLength, kNoId);
+  lengths_.assign(text_.size(), 0);
+  occurrences_.resize(candidates_.size());
+  for (size_t line = 0; line < LineCount(); ++line) {
+    size_t end = line_begin_[line + 1];
+    for (size_t p = line_begin_[line]; p < end; ++p) {
+      auto put = [&](size_t len, uint16_t id) {
+        if (id == kNoId) return;
+        ids_[p * kMaxEntryLength + len - 1] = id;
+        lengths_[p] |= uint8_t(1u << (len - 1));
+        occurrences_[id].push_back(Occurrence{uint32_t(line), uint32_t(p)});
+      };
+      if (IsHighByte(uint8_t(text_[p]))) {
+        put(1, table.Find(SortKey(std::string_view(text_.data() + p, 1))));
+        continue;
+      }
+      if (!allowed(p)) continue;
+      uint64_t key = uint64_t(uint8_t(text_[p])) << 56;
+      for (size_t len = 2; len <= size_t(kMaxEntryLength) && p + len <= end && allowed(p + len - 1); ++len) {
+        key |= uint64_t(uint8_t(text_[p + len - 1])) << (64 - 8 * len);
+        put(len, table.Find(key));
       }
     }
+  }
   scratch_.resize(WorkerCount());
   for (Scratch& s : scratch_) {
     size_t c = candidates_.size(), slots = max_line_ * kMaxEntryLength + 1;
