@@ -150,7 +150,9 @@ TEST(ChooseDictionary, FrequentAccentedLetterGetsAnEntryOfItsOwn) {
 }
 
 TEST(ChooseDictionary, TinyAndEmptyTextsStillGetAFullDictionary) {
-  for (const std::vector<std::string>& texts : {std::vector<std::string>{}, std::vector<std::string>{"ab ab"}}) {
+  // The last: lines, but no string that occurs twice.
+  for (const std::vector<std::string>& texts :
+       {std::vector<std::string>{}, std::vector<std::string>{"ab ab"}, std::vector<std::string>{"a", "b", "cd"}}) {
     DictionaryChoice choice = ChooseDictionary(Parts(texts), '~');
     ASSERT_EQ(choice.entries.size(), 128u);
     std::set<std::string> unique(choice.entries.begin(), choice.entries.end());

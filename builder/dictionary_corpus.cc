@@ -252,7 +252,7 @@ long DictionaryCorpus::ParseAll(const Parse& parse, std::vector<long>* usage) {
 }
 
 void DictionaryCorpus::CountUsage(const Parse& parse, const std::vector<uint32_t>* lines, Usage& usage) {
-  if (usage.total.empty()) {
+  if (usage.of_line.size() != LineCount()) {
     usage.total.assign(candidates_.size(), 0);
     usage.of_line.assign(LineCount(), {});
   }
@@ -272,7 +272,7 @@ void DictionaryCorpus::CountUsage(const Parse& parse, const std::vector<uint32_t
 
 void DictionaryCorpus::Measure(const Parse& parse, const std::vector<uint8_t>& wanted,
                                const std::vector<uint32_t>* lines, Deltas& deltas) {
-  if (deltas.total.empty()) {
+  if (deltas.of_line.size() != LineCount()) {
     deltas.total.assign(candidates_.size(), 0);
     deltas.of_line.assign(LineCount(), {});
   }
