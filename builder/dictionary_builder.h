@@ -9,8 +9,13 @@
 // characters 127 to 254 are weighed too: they let lines holding such a
 // character be coded instead of stored verbatim.
 //
-// The result is deterministic for a given input and is ordered longest entry
-// first; it always has exactly 128 entries, padded when the text is small.
+// Every figure the search weighs is exact, and it is measured again only on
+// the lines a change touched, so that the time grows in proportion to the
+// text (see DictionaryCorpus).
+//
+// The result is deterministic for a given input (whatever the number of
+// threads) and is ordered longest entry first; it always has exactly 128
+// entries, padded when the text is small.
 #ifndef BINDERY_BUILDER_DICTIONARY_BUILDER_H_
 #define BINDERY_BUILDER_DICTIONARY_BUILDER_H_
 

@@ -58,10 +58,6 @@ bool DividePlainLine(const ManuscriptLine& line, uint8_t page_break_char, PlainL
   return true;
 }
 
-bool EntryByteAllowed(uint8_t b, uint8_t page_break_char) {
-  return b >= 32 && b < 127 && b != page_break_char;
-}
-
 uint64_t PackEntry(std::string_view s) {
   uint64_t key = uint64_t(s.size()) << 56;
   for (size_t i = 0; i < s.size(); ++i) key |= uint64_t(uint8_t(s[i])) << (8 * i);
@@ -69,16 +65,36 @@ uint64_t PackEntry(std::string_view s) {
 }
 
 DictionaryIndex::DictionaryIndex(const std::vector<std::string>& entries) : size_(entries.size()) {
+  size_t slots = 16;
+  while (slots < 2 * size_t(kMaxEntryLength) * entries.size()) slots *= 2;
+  keys_.assign(slots, 0);
+  values_.assign(slots, -1);
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].empty() || entries[k].size() > size_t(kMaxEntryLength)) continue;
-    index_.emplace(PackEntry(entries[k]), int(k));  // the first of equal entries wins
+    const std::string& e = entries[k];
+    if (e.empty() || e.size() > size_t(kMaxEntryLength)) continue;
+    for (size_t len = 1; len <= e.size(); ++len) {
+      uint64_t key = PackEntry(std::string_view(e).substr(0, len));
+      size_t slot = SlotOf(key);
+      keys_[slot] = key;
+      if (len == e.size() && values_[slot] < 0) values_[slot] = int(k);  // the first of equal entries wins
+    }
   }
 }
 
-int DictionaryIndex::Find(std::string_view s) const {
-  if (s.empty() || s.size() > size_t(kMaxEntryLength)) return -1;
-  auto it = index_.find(PackEntry(s));
-  return it == index_.end() ? -1 : it->second;
+size_t DictionaryIndex::SlotOf(uint64_t key) const {
+  size_t mask = keys_.size() - 1;
+  size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+int DictionaryIndex::Find(std::string_view s) const { return std::max(Match(s), -1); }
+
+int DictionaryIndex::Match(std::string_view s) const {
+  if (s.empty()) return -1;
+  if (s.size() > size_t(kMaxEntryLength)) return -2;
+  size_t slot = SlotOf(PackEntry(s));
+  return keys_[slot] == 0 ? -2 : values_[slot];
 }
 
 std::optional<std::string> CodeBody(std::string_view body, const DictionaryIndex& dictionary) {
@@ -95,9 +111,9 @@ std::optional<std::string> CodeBody(std::string_view body, const DictionaryIndex
     }
     size_t max_len = std::min<size_t>(kMaxEntryLength, n - i);
     for (size_t len = 1; len <= max_len; ++len) {
-      if (cost[i + len] >= kNone || cost[i + len] + 1 >= cost[i]) continue;
-      int k = dictionary.Find(body.substr(i, len));
-      if (k < 0) continue;
+      int k = dictionary.Match(body.substr(i, len));
+      if (k == -2) break;
+      if (k < 0 || cost[i + len] >= kNone || cost[i + len] + 1 >= cost[i]) continue;
       cost[i] = cost[i + len] + 1;
       step[i] = int(len);
       entry[i] = k;

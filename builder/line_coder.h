@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "builder/manuscript.h"
@@ -46,7 +45,9 @@ inline bool IsHighByte(uint8_t b) { return b >= 127 && b <= 254; }
 
 // True for a byte a dictionary entry may hold besides the single-character
 // entries for high bytes: printable characters that mean nothing else.
-bool EntryByteAllowed(uint8_t b, uint8_t page_break_char);
+inline bool EntryByteAllowed(uint8_t b, uint8_t page_break_char) {
+  return b >= 32 && b < 127 && b != page_break_char;
+}
 
 // A string of 1 to 6 bytes packed into one number (its length in the top byte).
 uint64_t PackEntry(std::string_view s);
@@ -56,10 +57,18 @@ class DictionaryIndex {
  public:
   explicit DictionaryIndex(const std::vector<std::string>& entries);
   int Find(std::string_view s) const;  // -1 when absent
+  // As Find, but -2 when s does not even begin an entry: then no longer
+  // string that starts with s is one either.
+  int Match(std::string_view s) const;
   size_t size() const { return size_; }
 
  private:
-  std::unordered_map<uint64_t, int> index_;
+  // Open addressing on PackEntry keys, 0 for a free slot; every entry and
+  // every beginning of one has a slot, whose value is the entry (the first
+  // of equal ones) or -1.
+  size_t SlotOf(uint64_t key) const;
+  std::vector<uint64_t> keys_;
+  std::vector<int> values_;
   size_t size_ = 0;
 };
 
