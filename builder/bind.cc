@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "book/payload.h"
 #include "book/runtime_mark.h"
@@ -75,16 +77,16 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
   return s;
 }
 
-// A file the reader wrote beside a book: its ConfigFile is one record of
-// exactly this size. Anything else of that name is left alone.
-constexpr long kConfigFileSize = 69;
-
 // Removes the ConfigFile beside the book just written: it holds the reading
-// position of the book that was there before. Returns its name, or "".
+// position of the book that was there before. Only a file of exactly one
+// record is the reader's; anything else of that name is left alone. Returns
+// its name, or "".
 std::string RemoveStaleConfigFile(const std::string& book) {
   const std::string config = ConfigFileName(book);
-  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
-  if (!bytes || long(bytes->size()) != kConfigFileSize || !IsFileEntry(config)) return "";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(config, ec) || std::filesystem::file_size(config, ec) != kConfigRecordSize ||
+      ec)
+    return "";
   return std::remove(config.c_str()) == 0 ? config : "";
 }
 

@@ -23,6 +23,18 @@ std::vector<PlainLineParts> Parts(const std::vector<std::string>& texts) {
   return parts;
 }
 
+// A manuscript of these lines, as a reader of manuscripts would give it.
+Manuscript LinesOf(const std::vector<std::string>& texts, const std::string& title) {
+  Manuscript m;
+  m.settings.title = title;
+  for (const std::string& t : texts) {
+    ManuscriptLine l;
+    l.text = t;
+    m.lines.push_back(l);
+  }
+  return m;
+}
+
 const char* const kWords[] = {"the", "rabbit", "said", "Alice", "and", "then", "she", "went", "down", "into",
                               "hole", "of", "a", "very", "curious", "garden", "where", "queen", "was", "there"};
 
@@ -132,13 +144,7 @@ TEST(ChooseDictionary, FrequentAccentedLetterGetsAnEntryOfItsOwn) {
   // Many lines need the e-acute (0x82); an entry for it keeps them coded.
   std::vector<std::string> texts = Prose(300);
   for (int i = 0; i < 300; i += 2) texts[size_t(i)] += "caf\x82";
-  Manuscript m;
-  m.settings.title = "T";
-  for (const std::string& t : texts) {
-    ManuscriptLine l;
-    l.text = t;
-    m.lines.push_back(l);
-  }
+  const Manuscript m = LinesOf(texts, "T");
   ImageResult r;
   std::vector<Diagnostic> diags;
   ASSERT_TRUE(WriteImage(m, "b.txt", r, diags));
@@ -174,13 +180,7 @@ TEST(ChooseDictionary, StressTextCostsWhatTheCoderMakesOfItAndRoundTrips) {
   EXPECT_EQ(again.estimated_body_bytes, choice.estimated_body_bytes);
 
   // Bound and read back, every line is what it was (tabs as eight spaces).
-  Manuscript m;
-  m.settings.title = "Stress";
-  for (const std::string& t : texts) {
-    ManuscriptLine l;
-    l.text = t;
-    m.lines.push_back(l);
-  }
+  const Manuscript m = LinesOf(texts, "Stress");
   ImageResult r;
   std::vector<Diagnostic> diags;
   ASSERT_TRUE(WriteImage(m, "stress.txt", r, diags)) << (diags.empty() ? "" : diags[0].Format());

@@ -255,14 +255,22 @@ int Text(const std::vector<std::string>& args) {
 }
 
 int Info(const std::string& path) {
-  std::optional<bindery::Book> book = Load(path);
-  if (!book) return 1;
+  // One read serves the book and the mark of the runtime in front of it.
+  const std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path);
+  if (!bytes) {
+    Load(path);  // says why the file cannot be read
+    return 1;
+  }
+  bindery::LoadResult loaded = bindery::LoadPayload(*bytes, path);
+  if (!loaded.book) {
+    std::cerr << "bindery: error: " << loaded.error << "\n";
+    return 1;
+  }
   std::cout << path << "\n";
-  // The machine the book runs on, from the mark of the runtime it carries.
-  if (std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path))
-    if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
-      std::cout << "Target: " << *target << "\n";
-  std::cout << bindery::DescribeBook(*book);
+  // The machine the book runs on.
+  if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
+    std::cout << "Target: " << *target << "\n";
+  std::cout << bindery::DescribeBook(*loaded.book);
   return 0;
 }
 

@@ -29,12 +29,19 @@ void Touch(const std::string& path, bool executable = true) {
   fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST(ResolveProgramTest, SearchOrder) {
+// Two empty directories, a and b, and the PATH "a:b".
+struct SearchPath {
   TempDir t;
-  const std::string a = t.File("a"), b = t.File("b");
-  fs::create_directories(a);
-  fs::create_directories(b);
-  const std::string path = a + ":" + b;
+  std::string a = t.File("a"), b = t.File("b"), list = a + ":" + b;
+  SearchPath() {
+    fs::create_directories(a);
+    fs::create_directories(b);
+  }
+};
+
+TEST(ResolveProgramTest, SearchOrder) {
+  const SearchPath dirs;
+  const std::string &a = dirs.a, &b = dirs.b, &path = dirs.list;
 
   EXPECT_EQ(ResolveProgram("edit", path), std::nullopt);
   Touch(b + "/edit.exe");
@@ -57,11 +64,8 @@ TEST(ResolveProgramTest, SearchOrder) {
 // As exec and shells do, a file that cannot be executed is passed over; only
 // when there is nothing else is it taken, so that running it says why not.
 TEST(ResolveProgramTest, PassesOverFilesThatCannotBeExecuted) {
-  TempDir t;
-  const std::string a = t.File("a"), b = t.File("b");
-  fs::create_directories(a);
-  fs::create_directories(b);
-  const std::string path = a + ":" + b;
+  const SearchPath dirs;
+  const std::string &a = dirs.a, &b = dirs.b, &path = dirs.list;
   Touch(a + "/edit", false);
   EXPECT_EQ(ResolveProgram("edit", path), a + "/edit");
   Touch(b + "/edit.com");

@@ -25,6 +25,8 @@ std::string FileName(const std::string& path);
 // extension ".CFG": /dir/name.ext -> /dir/name.CFG (a dot in a directory
 // name is not an extension, nor is the one that starts a hidden name).
 std::string ConfigFileName(std::string_view exe_path);
+// The size of the one record a ConfigFile holds.
+inline constexpr size_t kConfigRecordSize = 69;
 
 // The file of the running executable: what /proc says where /proc is
 // mounted; else the name the program was started by (the kernel's record of

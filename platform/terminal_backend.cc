@@ -115,16 +115,21 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-std::string Capability(const char* name) {
+// The terminal's string for a capability, or nullptr when it has none.
+const char* CapabilityString(const char* name) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(s);
+  return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+std::string Capability(const char* name) {
+  const char* s = CapabilityString(name);
+  return s != nullptr ? WithoutPadding(s) : std::string();
 }
 
 // A capability that takes one number (a colour), filled in.
 std::string Capability(const char* name, int value) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  const char* s = CapabilityString(name);
+  if (s == nullptr) return {};
   const char* filled = tiparm(s, value);
   return filled != nullptr ? WithoutPadding(filled) : std::string();
 }

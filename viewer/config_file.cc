@@ -64,9 +64,10 @@ std::optional<Record> ReadRecord(const std::string& path) {
 
 enum class Saved { kWritten, kLeftAlone, kCannotWrite };
 
-// Writes the record to path. Only a file holding exactly one record is ours
-// to replace: anything else may be a file of the user's, and is left as it is.
-Saved WriteRecord(const std::string& path, const Record& rec) {
+// What keeps the record from being written to path, if anything. Only a file
+// holding exactly one record is ours to replace: anything else may be a file
+// of the user's, and is left as it is.
+std::optional<Saved> Obstacle(const std::string& path) {
   std::error_code ec;
   const bool exists = std::filesystem::exists(path, ec);
   if (ec) return Saved::kCannotWrite;
@@ -74,6 +75,11 @@ Saved WriteRecord(const std::string& path, const Record& rec) {
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || size != kConfigRecordSize) return Saved::kLeftAlone;
   }
+  return std::nullopt;
+}
+
+Saved WriteRecord(const std::string& path, const Record& rec) {
+  if (std::optional<Saved> obstacle = Obstacle(path)) return *obstacle;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return Saved::kCannotWrite;
   out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
@@ -84,9 +90,7 @@ Saved WriteRecord(const std::string& path, const Record& rec) {
 // The record in the state directory, written whole (a private file, replaced
 // atomically) so that it is never seen half written.
 Saved WriteStateRecord(const std::string& path, const Record& rec) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) != kConfigRecordSize)
-    return Saved::kLeftAlone;
+  if (std::optional<Saved> obstacle = Obstacle(path)) return *obstacle;
   // A state directory holds where the user was in what: nobody else's business.
   if (!CreatePrivateDirectories(DirectoryOf(path))) return Saved::kCannotWrite;
   return WriteFileAtomically(path, std::vector<uint8_t>(rec.begin(), rec.end()), 0600) ? Saved::kWritten
@@ -125,9 +129,7 @@ std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x",
                 unsigned(Crc32(reinterpret_cast<const uint8_t*>(exe_path.data()), exe_path.size())));
-  const std::string name = FileName(ConfigFileName(exe_path));
-  const std::string stem = name.substr(0, name.size() - 4);  // without ".CFG"
-  return state + "/bindery/" + stem + "-" + hash + ".CFG";
+  return state + "/bindery/" + FileStem(std::string(exe_path)) + "-" + hash + ".CFG";
 }
 
 bool LoadConfig(Reader& r) {

@@ -14,10 +14,9 @@
 
 namespace bindery {
 
-inline constexpr size_t kConfigRecordSize = 69;
-
-// ConfigFileName (the record beside the book) is in platform/files.h: the
-// bind tool needs it too, to remove a replaced book's record.
+// ConfigFileName (the record beside the book) and kConfigRecordSize are in
+// platform/files.h: the bind tool needs them too, to remove a replaced
+// book's record.
 // Where a book keeps its record when its own directory cannot be written:
 // STATE/bindery/NAME-HASH.CFG, STATE being xdg_state_home when it is an
 // absolute path, else home + "/.local/state". HASH (eight hex digits) is
