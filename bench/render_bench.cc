@@ -3,9 +3,10 @@
 // reader does.
 #include <benchmark/benchmark.h>
 
+#include "app/key_loop.h"
 #include "bench/capacity_book.h"
 #include "platform/keys.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"

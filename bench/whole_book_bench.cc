@@ -11,7 +11,7 @@
 #include "output/send_to_file.h"
 #include "platform/keys.h"
 #include "search/find.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/key_loop.h"
 #include "platform/headless_backend.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/navigation.h"
 #include "viewer/reader.h"
@@ -29,7 +30,6 @@ const testing::TempDir& Scratch() {
 
 void CheckView(const Reader& r) {
   if (r.view.top_line < 1 || r.view.top_line > r.LineCount()) std::abort();
-  if (r.view.lines_above != r.view.top_line - 1) std::abort();
   if (r.view.h_offset > 193) std::abort();
   if (r.nav.history_count > r.nav.history.size()) std::abort();
 }

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/key_loop.h"
 #include "platform/headless_backend.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
 #include "viewer/reader.h"

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "launch/launch_state.h"
 #include "launch/program_entry.h"
 #include "platform/process.h"
 #include "viewer/reader.h"

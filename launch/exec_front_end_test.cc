@@ -16,7 +16,7 @@
 #include "launch/swap_exec.h"
 #include "platform/pty.h"
 #include "platform/signals.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 
 namespace bindery {
 namespace {

@@ -12,7 +12,7 @@
 #include "screen/windows.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
-#include "viewer/startup.h"
+#include "viewer/session.h"
 
 namespace bindery {
 

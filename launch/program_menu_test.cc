@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/headless_backend.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 
 namespace bindery {
 namespace {
@@ -51,7 +51,6 @@ struct ProgramMenuTest : ::testing::Test {
 TEST_F(ProgramMenuTest, SingleEntryRunsAtOnceAndReturnsToThePage) {
   auto tr = MakeReader({{5, "[X:" + Program("solo") + "]Solo"}});
   tr->r().view.top_line = 2;
-  tr->r().view.lines_above = 1;
   tr->backend->Push(Char('q'));  // the key for "Press any key to return"
   ProgramMenu(tr->r());
   EXPECT_TRUE(Ran("solo"));

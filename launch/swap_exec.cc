@@ -6,7 +6,7 @@
 #include "launch/exec_front_end.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "viewer/startup.h"
+#include "viewer/session.h"
 
 namespace bindery {
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "launch/launch_state.h"
 #include "viewer/reader.h"
 
 namespace bindery {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 
 namespace bindery {
 namespace {
@@ -138,7 +138,6 @@ TEST_F(HelpViewerTest, MonochromePanelIsGreyOnBlack) {
 TEST_F(HelpViewerTest, AnyKeyGivesTheReadingScreenBack) {
   Reader& r = Make(ManyLines(5));
   r.view.top_line = 40;
-  r.view.lines_above = 39;
   t->backend->Push(Char('z'));
   HelpViewer(r);
   EXPECT_EQ(t->Row(2).substr(0, 16), "        Line 40 ");

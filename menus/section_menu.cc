@@ -1,7 +1,7 @@
 #include "menus/section_menu.h"
 
 #include "menus/selection_list.h"
-#include "output/marking.h"
+#include "viewer/marking.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 #include "viewer/colours.h"
@@ -47,7 +47,6 @@ MenuColours ChooseMenuColours(Reader& r) {
 
 void SectionMenu(Reader& r) {
   // The menu colours use bright backgrounds.
-  BlinkOff(r);
   const MenuColours c = ChooseMenuColours(r);
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
   SelectionList(r, c.fg, c.bg, c.highlight);

@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "menus/menu_test_books.h"
-#include "tests/test_support.h"
-#include "viewer/startup.h"
+#include "app/startup.h"
+#include "tests/menu_test_books.h"
+#include "tests/test_reader.h"
+#include "viewer/session.h"
 
 namespace bindery {
 namespace {
@@ -76,14 +77,6 @@ TEST_F(SectionMenuTest, ColourSetsAndBannerShadingByStyle) {
   }
 }
 
-TEST_F(SectionMenuTest, BlinkingGoesOffForBrightBackgrounds) {
-  Reader& r = Make(BookWithSections(6));
-  r.colours.blink_class = 3;
-  r.colours.blinking_off = false;
-  Open({Char('C')});
-  EXPECT_TRUE(r.colours.blinking_off);
-}
-
 TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
   struct Case {
     int top_before;
@@ -99,11 +92,9 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
     SCOPED_TRACE(c.top_before);
     Reader& r = Make(BookWithSections(6));
     r.view.top_line = uint16_t(c.top_before);
-    r.view.lines_above = uint16_t(c.top_before - 1);
     Open(c.keys);
     EXPECT_EQ(r.prompt_exit_key, 0);
     EXPECT_EQ(r.view.top_line, c.top_after);
-    EXPECT_EQ(r.view.lines_above, c.top_after - 1);
     EXPECT_EQ(t->Row(2), "        Line " + std::to_string(c.top_after) +
                              std::string(67 - std::to_string(c.top_after).size(), ' '));
     EXPECT_EQ(t->Row(1).substr(0, 9), "Test Book");
@@ -114,7 +105,6 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
 TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
   Reader& r = Make(BookWithSections(6));
   r.view.top_line = 37;
-  r.view.lines_above = 36;
   r.view.h_offset = 3;
   Open({Ext(scan::kDown), Char('C')});
   EXPECT_EQ(r.prompt_exit_key, 27);
@@ -140,7 +130,6 @@ TEST_F(SectionMenuTest, SectionWithoutAStartLeavesTheView) {
   Reader& r = Make(rb);
   r.book.SetU8(hdr::kSectionStartCount, 4);  // names for six, starts for four
   r.view.top_line = 50;
-  r.view.lines_above = 49;
   Open({Ext(scan::kEnd), Char(ch::kEnter)});
   EXPECT_EQ(r.view.top_line, 50);
   r.book.SetU8(hdr::kSectionStartCount, 6);

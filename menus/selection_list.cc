@@ -7,9 +7,10 @@
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
-#include "viewer/startup.h"
+#include "viewer/session.h"
 
 namespace bindery {
 
@@ -160,13 +161,8 @@ bool ConfirmQuit(Reader& r, const ListColours& c) {
   };
   draw();
   const LayoutScope layout = KeepLaidOut(r, draw);
-  for (;;) {
-    const uint8_t key = UpperCase(GetKey(r.screen));
-    // A scan code can equal a letter (PgDn is 'Q'); only typed answers count.
-    if (r.screen.extended_key) continue;
-    if (key == 'Y' || key == 'Q') return true;
-    if (key == 'N' || key == ch::kEsc) break;
-  }
+  const uint8_t answer = ReadAnswer(r, "YQN", 0, 'N');
+  if (answer != 'N') return true;
   FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
   return false;
 }

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "menus/menu_test_books.h"
+#include "app/startup.h"
+#include "tests/menu_test_books.h"
 #include "screen/windows.h"
-#include "tests/test_support.h"
-#include "viewer/startup.h"
+#include "tests/test_reader.h"
+#include "viewer/session.h"
 
 namespace bindery {
 namespace {

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "book/decoder.h"
-#include "output/marking.h"
+#include "output/output_range.h"
+#include "viewer/marking.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/typed_number.h"
 #include "screen/windows.h"
-#include "search/find.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 
@@ -164,35 +165,6 @@ void NotReady(Reader& r) {
 }
 
 }  // namespace
-
-void AskYesNo(Reader& r, std::string_view question, bool& answer) {
-  Console& con = r.con();
-  std::string text = " " + std::string(question) + " ? (Y/N) ";
-  text += answer ? "Y " : "N ";
-  auto ask = [&] {
-    const int status = r.view.screen_rows;
-    con.SetTextAttr(r.colours.prompt);
-    MoveCursor(r.screen, 1, status);
-    WriteAtCursor(r, text);
-    MoveCursor(r.screen, con.CursorColumn() - 2, status);
-  };
-  ask();
-  CursorOn(r.screen);
-  const LayoutScope layout = KeepLaidOut(r, ask);
-  for (;;) {
-    const uint8_t k = GetKey(r.screen);
-    if (r.screen.extended_key) continue;
-    const uint8_t u = UpperCase(k);
-    if (u == 13) break;
-    if (u == 'Y' || u == 'N') {
-      answer = u == 'Y';
-      break;
-    }
-  }
-  CursorOff(r.screen);
-  UseTextColour(r);
-  DrawBars(r);
-}
 
 void Print(Reader& r) {
   AutoScrollOff(r);

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "book/decoder.h"
-#include "output/marking.h"
+#include "output/output_range.h"
+#include "viewer/marking.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/process.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
-#include "search/find.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "output/test_console.h"
-#include "tests/test_support.h"
+#include "app/key_loop.h"
+#include "tests/recording_console.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
 
 namespace bindery {

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "book/decoder.h"
-#include "output/marking.h"
+#include "viewer/dialogue.h"
+#include "viewer/marking.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -15,7 +16,6 @@ namespace bindery {
 namespace {
 
 constexpr size_t kSearchTextCapacity = 80;
-constexpr int kTextFieldWidth = 37;
 // The keyboard is polled and the progress figure redrawn only this often, so
 // the scan is not slowed by the screen.
 constexpr unsigned kPollEvery = 80;
@@ -86,59 +86,6 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 }
 
 }  // namespace
-
-std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length) {
-  r.con().SetTextAttr(r.colours.prompt);
-  std::string text(initial);
-  uint8_t exit_key = 0;
-  PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key,
-             max_length);
-  r.prompt_exit_key = exit_key;
-  CursorOff(r.screen);
-  MoveCursor(r.screen, 1, 1);
-  UseTextColour(r);
-  DrawBars(r);
-  if (exit_key == 27 && !r.screen.extended_key) return std::string(initial);
-  return text;
-}
-
-uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::string_view accepted) {
-  Console& con = r.con();
-  std::string text(question);
-  text += char(offered);
-  text += ' ';
-  auto ask = [&] {
-    con.SetTextAttr(r.colours.prompt);
-    MoveCursor(r.screen, 1, r.view.screen_rows);
-    WriteAtCursor(r, text);
-    MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
-  };
-  ask();
-  CursorOn(r.screen);
-  const LayoutScope layout = KeepLaidOut(r, ask);
-  uint8_t answer = 0;
-  for (;;) {
-    const uint8_t k = GetKey(r.screen);
-    if (r.screen.extended_key) continue;
-    if (k == 13) {
-      answer = offered;
-      break;
-    }
-    if (k == 27) {
-      answer = 27;
-      break;
-    }
-    const uint8_t u = UpperCase(k);
-    if (accepted.find(char(u)) != std::string_view::npos) {
-      answer = u;
-      break;
-    }
-  }
-  CursorOff(r.screen);
-  UseTextColour(r);
-  DrawBars(r);
-  return answer;
-}
 
 void Find(Reader& r) {
   AutoScrollOff(r);

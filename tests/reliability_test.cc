@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "output/test_console.h"
+#include "app/key_loop.h"
+#include "tests/recording_console.h"
 #include "platform/headless_backend.h"
 #include "platform/signals.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
 #include "viewer/reader.h"
@@ -124,7 +125,6 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
 
   EXPECT_GE(r.view.top_line, 1);
   EXPECT_LE(r.view.top_line, r.LineCount());
-  EXPECT_EQ(r.view.lines_above, r.view.top_line - 1);
   EXPECT_LE(r.view.h_offset, 193);
   EXPECT_LE(r.nav.history_count, 10);
   EXPECT_EQ(r.view.screen_rows, tr.console->Rows());

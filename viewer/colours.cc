@@ -107,7 +107,5 @@ void NextColourScheme(Reader& r) {
 
 // The terminal always shows bit 7 as a bright background; the flag records
 // the state so the screen can be given back as it was found.
-void BlinkOff(Reader& r) { r.colours.blinking_off = r.colours.blink_class != 1; }
-void BlinkOn(Reader& r) { r.colours.blinking_off = false; }
 
 }  // namespace bindery

@@ -1,4 +1,4 @@
-// The nineteen colour schemes, the colour argument, PromptAttr and blinking.
+// The nineteen colour schemes, the colour argument, PromptAttr and MarkAttr.
 #ifndef BINDERY_VIEWER_COLOURS_H_
 #define BINDERY_VIEWER_COLOURS_H_
 
@@ -20,8 +20,6 @@ void ApplyStartupColours(Reader& r);
 // The argument's number when it is a valid scheme (0..18), else nothing.
 std::optional<int> ParseColourArgument(std::string_view arg);
 void NextColourScheme(Reader& r);  // Alt-C
-void BlinkOff(Reader& r);
-void BlinkOn(Reader& r);
 
 }  // namespace bindery
 

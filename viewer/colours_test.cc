@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "app/key_loop.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
-#include "viewer/startup.h"
+#include "app/startup.h"
 
 namespace bindery {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "book/crc32.h"
 #include "platform/files.h"
-#include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "viewer/colours.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 
@@ -37,12 +37,13 @@ void PutWord(Record& rec, size_t at, uint16_t v) {
 }
 
 PositionRecord GetPosition(const Record& rec, size_t at) {
-  return PositionRecord{Word(rec, at), Word(rec, at + 2), Word(rec, at + 4)};
+  // The word between is the lines above the top line, which follows from it.
+  return PositionRecord{Word(rec, at), Word(rec, at + 4)};
 }
 
 void PutPosition(Record& rec, size_t at, const PositionRecord& p) {
   PutWord(rec, at, p.top_line);
-  PutWord(rec, at + 2, p.lines_above);
+  PutWord(rec, at + 2, p.top_line == 0 ? 0 : uint16_t(p.top_line - 1));
   PutWord(rec, at + 4, uint16_t(p.h_offset & 0xFF));  // the offset is a byte while viewing
 }
 
@@ -107,12 +108,7 @@ bool AskToResume(Reader& r) {
     FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
     ask();
   });
-  for (;;) {
-    const uint8_t k = UpperCase(GetKey(r.screen));
-    if (r.screen.extended_key) continue;  // a function key is not an answer
-    if (k == 'Y') return true;
-    if (k == 'N' || k == ch::kEsc) return false;
-  }
+  return ReadAnswer(r, "YN", 0, 'N') == 'Y';
 }
 
 }  // namespace
@@ -140,7 +136,6 @@ bool LoadConfig(Reader& r) {
   if (!found) return false;
   const Record& rec = *found;
 
-  r.startup.config_read = true;
   NavState& nav = r.nav;
   // The reader never writes more than ten; a larger count from an edited file
   // would reach past the table.
@@ -154,7 +149,6 @@ bool LoadConfig(Reader& r) {
   bool resume = false;
   if (rec[kMenuQuitAt] == 0) resume = AskToResume(r);
   if (resume && nav.history_count > 0) GoBack(r);
-  r.startup.last_io_failed = false;
   return resume;
 }
 
@@ -173,7 +167,6 @@ void SaveConfig(Reader& r, int menu_quit_flag) {
   Saved saved = beside ? WriteRecord(r.startup.config_path, rec) : Saved::kCannotWrite;
   if (saved == Saved::kCannotWrite && state) saved = WriteStateRecord(r.startup.state_config_path, rec);
   // An unwritable place is not worth a message at exit.
-  r.startup.last_io_failed = saved == Saved::kCannotWrite;
 }
 
 }  // namespace bindery

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/key_loop.h"
 #include "platform/files.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
 
 namespace bindery {
@@ -53,11 +54,11 @@ std::string Record(uint8_t menu_quit, uint8_t count, std::vector<PositionRecord>
   rec[1] = char(count);
   for (size_t i = 0; i < history.size() && i < 10; ++i) {
     word(2 + 6 * i, history[i].top_line);
-    word(4 + 6 * i, history[i].lines_above);
+    word(4 + 6 * i, history[i].top_line == 0 ? 0 : uint16_t(history[i].top_line - 1));
     word(6 + 6 * i, history[i].h_offset);
   }
   word(62, bookmark.top_line);
-  word(64, bookmark.lines_above);
+  word(64, bookmark.top_line == 0 ? 0 : uint16_t(bookmark.top_line - 1));
   word(66, bookmark.h_offset);
   rec[68] = char(scheme);
   return rec;
@@ -82,12 +83,12 @@ TEST_F(ConfigTest, SaveWritesOneRecordAndYResumesThere) {
   Reader& r = t->r();
   SetTopLine(r, 500);
   r.view.h_offset = 8;
-  r.nav.bookmark = PositionRecord{77, 76, 16};
+  r.nav.bookmark = PositionRecord{77, 16};
   r.book.SetSchemeNumber(5);
   SaveConfig(r, 0);
   const std::string bytes = testing::ReadFileBytes(path);
   ASSERT_EQ(bytes.size(), kConfigRecordSize);
-  EXPECT_EQ(bytes, Record(0, 10, {{500, 499, 8}}, {77, 76, 16}, 5));
+  EXPECT_EQ(bytes, Record(0, 10, {{500, 8}}, {77, 16}, 5));
 
   Reader& next = Fresh();
   t->backend->Push({Char('x'), Ext(0x15), Char('y')});  // only Y, N or Esc answer
@@ -97,7 +98,7 @@ TEST_F(ConfigTest, SaveWritesOneRecordAndYResumesThere) {
   EXPECT_EQ(t->Attr(19, 12), 0x0E);
   EXPECT_EQ(next.view.top_line, 500);
   EXPECT_EQ(next.view.h_offset, 8);
-  EXPECT_EQ(next.nav.bookmark, (PositionRecord{77, 76, 16}));
+  EXPECT_EQ(next.nav.bookmark, (PositionRecord{77, 16}));
   EXPECT_EQ(next.book.SchemeNumber(), 5);
   EXPECT_EQ(next.colours.bar, 0x4F);
   EXPECT_EQ(next.nav.history_count, 10);
@@ -112,7 +113,6 @@ TEST_F(ConfigTest, NoOrEscStartsAtTheBeginning) {
     t->backend->Push(answer);
     EXPECT_FALSE(LoadConfig(next));
     EXPECT_EQ(next.view.top_line, 1);
-    EXPECT_TRUE(next.startup.config_read);
     EXPECT_EQ(next.nav.history[0].top_line, 500);  // still there to go back to
   }
 }
@@ -131,7 +131,7 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
     size_t size;
     bool read;
   };
-  const std::string rec = Record(0, 10, {{300, 299, 0}}, {}, 2);
+  const std::string rec = Record(0, 10, {{300, 0}}, {}, 2);
   for (const Case& c : std::vector<Case>{{0, false}, {68, false}, {70, true}, {138, true}}) {
     std::string bytes = rec + rec;
     bytes.resize(c.size, 'Z');
@@ -139,7 +139,6 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
     Reader& r = Fresh();
     t->backend->Push(Char('y'));
     EXPECT_EQ(LoadConfig(r), c.read) << c.size;
-    EXPECT_EQ(r.startup.config_read, c.read) << c.size;
     EXPECT_EQ(r.view.top_line, c.read ? 300 : 1) << c.size;
     SetTopLine(r, 42);
     SaveConfig(r, 0);
@@ -148,8 +147,8 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
 }
 
 TEST_F(ConfigTest, ValuesOutOfRangeAreHarmless) {
-  std::vector<PositionRecord> history = {{60000, 59999, 5000}, {0, 0, 0}, {250, 249, 300}};
-  testing::WriteFileBytes(path, Record(0, 200, history, {1001, 1000, 0}, 200));
+  std::vector<PositionRecord> history = {{60000, 5000}, {0, 0}, {250, 300}};
+  testing::WriteFileBytes(path, Record(0, 200, history, {1001, 0}, 200));
   Reader& r = Fresh();
   t->backend->Push(Char('Y'));
   EXPECT_TRUE(LoadConfig(r));
@@ -189,7 +188,6 @@ TEST_F(ConfigTest, StateDirectoryTakesTheRecordOnlyWhereTheBookCannotWrite) {
   paths(Fresh(), unwritable);
   SetTopLine(t->r(), 400);
   SaveConfig(t->r(), 0);
-  EXPECT_FALSE(t->r().startup.last_io_failed);
   ASSERT_EQ(testing::ReadFileBytes(state).size(), kConfigRecordSize);
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

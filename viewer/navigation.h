@@ -1,5 +1,6 @@
-// The key loop and the moves it makes: the view, automatic scrolling, the
-// position history, the bookmark and the current section.
+// The moves of the view: lines, pages, the ends, sections, the sideways
+// offset, the position history and the bookmark. Each keeps a live marked
+// block in step and draws what changed; none asks anything.
 #ifndef BINDERY_VIEWER_NAVIGATION_H_
 #define BINDERY_VIEWER_NAVIGATION_H_
 
@@ -9,30 +10,45 @@
 
 namespace bindery {
 
-// Runs until Q; a confirmed Esc quit throws ProgramExit.
-void KeyLoop(Reader& r);
-// One pass of the loop for the key k (also used by tests and fuzzers).
-// Returns false when the key was Q.
-bool HandleKey(Reader& r, Key k);
-
+// One line up or down: the window scrolls and only the entering line is
+// drawn. At the first or last line automatic scrolling stops and turns round.
 void ScrollUpOne(Reader& r);
 void ScrollDownOne(Reader& r);
+// Scrolls the text rows (2 .. ScreenRows - 1) of the console by one; draws
+// nothing in the row that comes free.
 void ScrollTextWindow(Reader& r, bool down);
+// Eight columns sideways; the offset stays within 0..193.
 void ShiftLeft8(Reader& r);
 void ShiftRight8(Reader& r);
+// A window less one line; at the end automatic scrolling stops and turns.
 void PageDown(Reader& r);
 void PageUp(Reader& r);
+// Line 1, or the last full window; both stop automatic scrolling.
 void StartOfBook(Reader& r);
 void EndOfBook(Reader& r);
+// The next section's start; the current section's start, or the previous
+// one's when already there.
 void NextSection(Reader& r);
 void PreviousSection(Reader& r);
-void SetTopLine(Reader& r, uint16_t line);  // sets TopLine and TopLine - 1
+// Only sets TopLine (1..LineCount); the caller draws.
+void SetTopLine(Reader& r, uint16_t line);
+// Returns to the bookmark (Ctrl-S) when it is set and within the book,
+// remembering the position left in the history.
+void GoToBookmark(Reader& r);
 
+// Remembers the view in the ten-place position history, unless the newest
+// entry is already this top line.
 void PushHistory(Reader& r);
+// Backspace: the newest entry and the view change places, so that going back
+// twice returns. Does not draw.
 void GoBack(Reader& r);
-uint16_t CurrentSectionStart(Reader& r);  // also sets CurrentSectionIndex
+// The first line of the section holding TopLine (1 without sections); also
+// sets CurrentSectionIndex.
+uint16_t CurrentSectionStart(Reader& r);
+// The last line of that section, at most LineCount.
 uint16_t CurrentSectionEnd(Reader& r);
 void AutoScrollOff(Reader& r);
+// The view as a history or bookmark entry.
 PositionRecord CurrentPosition(const Reader& r);
 
 }  // namespace bindery

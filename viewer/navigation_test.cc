@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "app/key_loop.h"
+#include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/render.h"
 
@@ -39,7 +40,6 @@ TEST(PageMoveTest, PageStepIsOneLessThanTheWindow) {
   Reader& r = t.r();
   Press(r, {Ext(scan::kPgDn)});
   EXPECT_EQ(r.view.top_line, 23);
-  EXPECT_EQ(r.view.lines_above, 22);
   EXPECT_EQ(t.Row(2), Pad("Line 23"));
   EXPECT_EQ(t.Row(24), Pad("Line 45"));
   EXPECT_EQ(t.Row(25).substr(3, 10), "   45  45%");
@@ -278,7 +278,6 @@ TEST(HistoryTest, PushKeepsTheTenMostRecent) {
   EXPECT_EQ(r.nav.history_count, 10);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(r.nav.history[size_t(i)].top_line, 12 - i);
-    EXPECT_EQ(r.nav.history[size_t(i)].lines_above, 11 - i);
     EXPECT_EQ(r.nav.history[size_t(i)].h_offset, 12 - i);
   }
 }
@@ -310,8 +309,8 @@ TEST(HistoryTest, EmptySlotsRotateWithoutMovingTheView) {
   Reader& r = t.r();
   // As after loading a ConfigFile: ten slots, only two of them filled.
   r.nav.history_count = 10;
-  r.nav.history[0] = PositionRecord{30, 29, 0};
-  r.nav.history[1] = PositionRecord{500, 499, 0};  // beyond the book
+  r.nav.history[0] = PositionRecord{30, 0};
+  r.nav.history[1] = PositionRecord{500, 0};  // beyond the book
   SetTopLine(r, 5);
   std::vector<int> seen;
   for (int i = 0; i < 11; ++i) {
@@ -343,7 +342,7 @@ TEST(BookmarkTest, StoreAndReturn) {
   SetTopLine(r, 33);
   r.view.h_offset = 16;
   Press(r, {Char('S')});
-  EXPECT_EQ(r.nav.bookmark, (PositionRecord{33, 32, 16}));
+  EXPECT_EQ(r.nav.bookmark, (PositionRecord{33, 16}));
   Press(r, {Ext(scan::kHome), Ext(scan::kLeft)});
   r.nav.auto_scroll = true;
   Press(r, {Char(ch::kCtrlS)});

@@ -9,24 +9,19 @@
 #include <utility>
 
 #include "book/book_image.h"
-#include "launch/launch_state.h"
-#include "menus/menu_state.h"
-#include "output/output_state.h"
 #include "screen/screen.h"
-#include "search/search_state.h"
+#include "viewer/command_state.h"
 
 namespace bindery {
 
 struct PositionRecord {
   uint16_t top_line = 0;     // 0 marks an empty slot / no bookmark
-  uint16_t lines_above = 0;  // top_line - 1
   uint16_t h_offset = 0;
   bool operator==(const PositionRecord&) const = default;
 };
 
 struct ViewState {
   uint16_t top_line = 1;     // TopLine
-  uint16_t lines_above = 0;  // TopLine - 1
   uint8_t h_offset = 0;      // HOffset, 0..193
   uint8_t screen_rows = 25;  // ScreenRows
 };
@@ -46,8 +41,6 @@ struct ColourState {
   uint8_t prompt = 0x1F;   // PromptAttr
   uint8_t hit = 0x30;      // HitAttr
   uint8_t mark = 0x70;     // MarkAttr
-  int blink_class = 3;     // BlinkClass
-  bool blinking_off = false;
   int argument_scheme = -1;  // the command-line scheme, -1 when none
 };
 
@@ -55,12 +48,9 @@ struct StartupState {
   uint8_t saved_attr = 0x07;
   std::string help_path;      // HelpPath
   bool help_found = false;    // HelpFound
-  std::string margin_text;    // LeftMargin spaces
-  bool last_io_failed = false;
   std::string exe_path;       // the bound executable (never written)
   std::string config_path;    // the ConfigFile beside it
   std::string state_config_path;  // the same record where the book's directory cannot be written
-  bool config_read = false;
   bool first_screen_shown = false;  // the first page or menu; before it no position is worth saving
 };
 

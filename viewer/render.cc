@@ -50,9 +50,7 @@ void FollowDisplayHeight(Reader& r) {
   const int rows = r.view.screen_rows;
   const int lines = r.LineCount();
   if (r.view.top_line > lines) {
-    int top = std::max(1, lines - (rows - 3));
-    r.view.top_line = uint16_t(top);
-    r.view.lines_above = uint16_t(top - 1);
+    r.view.top_line = uint16_t(std::max(1, lines - (rows - 3)));
   }
 }
 

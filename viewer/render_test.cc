@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "app/key_loop.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
 
 namespace bindery {

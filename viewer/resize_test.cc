@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/key_loop.h"
 #include "platform/headless_backend.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
-#include "viewer/startup.h"
+#include "app/startup.h"
 
 namespace bindery {
 namespace {

@@ -2,15 +2,15 @@
 // what the status row showed each time the reader waited (for a key or a
 // timed pause), so a test can see messages that the bars later cover, and
 // that can play a termination signal at the n-th keyboard poll.
-#ifndef BINDERY_OUTPUT_TEST_CONSOLE_H_
-#define BINDERY_OUTPUT_TEST_CONSOLE_H_
+#ifndef BINDERY_TESTS_RECORDING_CONSOLE_H_
+#define BINDERY_TESTS_RECORDING_CONSOLE_H_
 
 #include <string>
 #include <vector>
 
 #include "platform/headless_backend.h"
 #include "platform/signals.h"
-#include "tests/test_support.h"
+#include "tests/test_reader.h"
 
 namespace bindery::testing {
 
@@ -73,4 +73,4 @@ using RecordingReader = BasicTestReader<RecordingBackend>;
 
 }  // namespace bindery::testing
 
-#endif  // BINDERY_OUTPUT_TEST_CONSOLE_H_
+#endif  // BINDERY_TESTS_RECORDING_CONSOLE_H_

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/key_loop.h"
 #include "book/decoder.h"
 #include "builder/image_writer.h"
 #include "builder/readers.h"
-#include "output/test_console.h"
-#include "tests/test_support.h"
+#include "tests/recording_console.h"
+#include "tests/test_reader.h"
 #include "viewer/navigation.h"
 
 namespace bindery {

@@ -1,10 +1,15 @@
-// The marked block (B) and the choice of the range an output command writes.
-#ifndef BINDERY_OUTPUT_MARKING_H_
-#define BINDERY_OUTPUT_MARKING_H_
+// The marked block (B): started and dropped, carried along as the window
+// moves, and drawn where it changed.
+#ifndef BINDERY_VIEWER_MARKING_H_
+#define BINDERY_VIEWER_MARKING_H_
 
 #include "viewer/reader.h"
 
 namespace bindery {
+
+// The book's output level at which readers take out only marked passages,
+// and those of at most MarkLimit lines.
+inline constexpr int kMarkedOnlyLevel = 3;
 
 void StartOrDropMarking(Reader& r);
 // Lets a live block follow the window; run after every window movement.
@@ -13,9 +18,7 @@ void ExtendMark(Reader& r);
 // it was `before`: for a move that draws only some rows itself (a one-line
 // scroll), so no row keeps a colour its line no longer has.
 void RedrawMarkChanges(Reader& r, const MarkedBlock& before);
-// Sets range and PromptExitKey (27 when cancelled or nothing is marked).
-void ChooseOutputRange(Reader& r);
 
 }  // namespace bindery
 
-#endif  // BINDERY_OUTPUT_MARKING_H_
+#endif  // BINDERY_VIEWER_MARKING_H_

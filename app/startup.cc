@@ -1,17 +1,18 @@
-#include "viewer/startup.h"
+#include "app/startup.h"
 
 #include <algorithm>
 #include <optional>
 
+#include "app/key_loop.h"
 #include "menus/help_viewer.h"
 #include "menus/section_menu.h"
-#include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 #include "viewer/colours.h"
 #include "viewer/config_file.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
+#include "viewer/session.h"
 
 namespace bindery {
 
@@ -31,17 +32,6 @@ void PadSectionNames(Reader& r) {
     b.SetSectionName(k, name);
   }
   r.menu.section_name_width = uint8_t(width);
-}
-
-void ScreenSetup(Reader& r) {
-  // The display may have changed size since the buffer was made (a program
-  // ran, or the terminal was resized).
-  AdoptDisplayHeight(r);
-  r.view.screen_rows = uint8_t(r.con().Rows());
-  KeyboardStartup(r.screen);
-  r.colours.blink_class = IsColour(r.screen) ? 3 : 1;
-  BlinkOff(r);
-  CursorOff(r.screen);
 }
 
 bool Startup(Reader& r, const std::vector<std::string>& args) {
@@ -88,7 +78,6 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
 
   SetTopLine(r, 1);
   r.menu.selection = 1;
-  r.startup.margin_text.assign(r.book.LeftMargin(), ' ');
   PadSectionNames(r);
 
   if (r.startup.config_path.empty() && !r.startup.exe_path.empty())
@@ -113,28 +102,6 @@ int MainProcedure(Reader& r, const std::vector<std::string>& args) {
   SaveConfig(r, 0);
   RestoreScreen(r);
   return 0;
-}
-
-void RestoreScreen(Reader& r) {
-  BlinkOn(r);
-  CursorOn(r.screen);
-  Console& con = r.con();
-  con.SetTextAttr(r.startup.saved_attr);
-  const uint8_t a = r.startup.saved_attr;
-  FillRect(r.screen, 1, 1, kScreenColumns, con.Rows(), a & 0x0F, a >> 4, ' ');
-  MoveCursor(r.screen, 1, 1);
-  con.Present();
-}
-
-void QuitProgram(Reader& r, int menu_quit_flag) {
-  SaveConfig(r, menu_quit_flag);
-  RestoreScreen(r);
-  throw ProgramExit{0};
-}
-
-void EndAfterSignal(Reader& r) {
-  if (r.startup.first_screen_shown) SaveConfig(r, 0);
-  RestoreScreen(r);
 }
 
 }  // namespace bindery

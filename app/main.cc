@@ -17,7 +17,8 @@
 #include "viewer/colours.h"
 #include "viewer/config_file.h"
 #include "viewer/reader.h"
-#include "viewer/startup.h"
+#include "app/startup.h"
+#include "viewer/session.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Books for the menu tests: numbered lines and sections whose names show
 // their padding. A test pads them to one width with PadSectionNames, as
 // start-up does.
-#ifndef BINDERY_MENUS_MENU_TEST_BOOKS_H_
-#define BINDERY_MENUS_MENU_TEST_BOOKS_H_
+#ifndef BINDERY_TESTS_MENU_TEST_BOOKS_H_
+#define BINDERY_TESTS_MENU_TEST_BOOKS_H_
 
 #include <string>
 
@@ -25,4 +25,4 @@ inline RawBook BookWithSections(int n, int width = 10) {
 
 }  // namespace bindery::testing
 
-#endif  // BINDERY_MENUS_MENU_TEST_BOOKS_H_
+#endif  // BINDERY_TESTS_MENU_TEST_BOOKS_H_

@@ -1,4 +1,4 @@
-#include "viewer/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "app/key_loop.h"
+#include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/navigation.h"
+#include "viewer/session.h"
 
 namespace bindery {
 namespace {
@@ -41,7 +43,6 @@ TEST_F(StartupTest, OneSectionStartsInTheTextView) {
   EXPECT_EQ(r.view.screen_rows, 43);
   EXPECT_EQ(t->Row(2), "        Line 1" + std::string(66, ' '));
   EXPECT_EQ(t->Row(43).substr(0, 16), " L:   41  41% \x18/");
-  EXPECT_EQ(r.startup.margin_text, std::string(8, ' '));
   EXPECT_FALSE(r.con().CursorVisible());
   EXPECT_EQ(r.con().TextAttr(), r.colours.normal);
 }
@@ -131,7 +132,6 @@ TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
   EXPECT_EQ(saved[1], 10);
   EXPECT_TRUE(r.con().CursorVisible());
   EXPECT_EQ(t->Row(1), std::string(80, ' '));
-  EXPECT_FALSE(r.colours.blinking_off);
 
   // The next run asks, and Y comes back to the same place.
   Reader& next = Make(Plain());

@@ -1,0 +1,82 @@
+#include "viewer/dialogue.h"
+
+#include "screen/keyboard.h"
+#include "screen/windows.h"
+#include "viewer/render.h"
+
+namespace bindery {
+
+namespace {
+
+constexpr int kTextFieldWidth = 37;
+
+// Shows `text` from column 1 of the status row in PromptAttr, with the cursor
+// on its last but one cell (the offered letter), again after a resize, and
+// waits for the answer.
+uint8_t AskOnStatusRow(Reader& r, const std::string& text, std::string_view letters, uint8_t on_enter,
+                       uint8_t on_esc) {
+  Console& con = r.con();
+  auto ask = [&] {
+    con.SetTextAttr(r.colours.prompt);
+    MoveCursor(r.screen, 1, r.view.screen_rows);
+    WriteAtCursor(r, text);
+    MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
+  };
+  ask();
+  CursorOn(r.screen);
+  const LayoutScope layout = KeepLaidOut(r, ask);
+  const uint8_t answer = ReadAnswer(r, letters, on_enter, on_esc);
+  CursorOff(r.screen);
+  UseTextColour(r);
+  DrawBars(r);
+  return answer;
+}
+
+}  // namespace
+
+uint8_t ReadAnswer(Reader& r, std::string_view letters, uint8_t on_enter, uint8_t on_esc) {
+  for (;;) {
+    const uint8_t k = GetKey(r.screen);
+    if (r.screen.extended_key) continue;
+    if (k == ch::kEnter) {
+      if (on_enter != 0) return on_enter;
+      continue;
+    }
+    if (k == ch::kEsc) {
+      if (on_esc != 0) return on_esc;
+      continue;
+    }
+    const uint8_t u = UpperCase(k);
+    if (u != 0 && letters.find(char(u)) != std::string_view::npos) return u;
+  }
+}
+
+std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length) {
+  r.con().SetTextAttr(r.colours.prompt);
+  std::string text(initial);
+  uint8_t exit_key = 0;
+  PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key,
+             max_length);
+  r.prompt_exit_key = exit_key;
+  CursorOff(r.screen);
+  MoveCursor(r.screen, 1, 1);
+  UseTextColour(r);
+  DrawBars(r);
+  if (exit_key == 27 && !r.screen.extended_key) return std::string(initial);
+  return text;
+}
+
+uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::string_view accepted) {
+  std::string text(question);
+  text += char(offered);
+  text += ' ';
+  return AskOnStatusRow(r, text, accepted, offered, ch::kEsc);
+}
+
+void AskYesNo(Reader& r, std::string_view question, bool& answer) {
+  std::string text = " " + std::string(question) + " ? (Y/N) ";
+  text += answer ? "Y " : "N ";
+  answer = AskOnStatusRow(r, text, "YN", answer ? 'Y' : 'N', 0) == 'Y';
+}
+
+}  // namespace bindery
