@@ -10,7 +10,7 @@
 #include "search/find.h"
 #include "viewer/colours.h"
 #include "viewer/dialogue.h"
-#include "viewer/info_box.h"
+#include "menus/info_box.h"
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"

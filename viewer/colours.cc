@@ -105,7 +105,4 @@ void NextColourScheme(Reader& r) {
   Redraw(r);
 }
 
-// The terminal always shows bit 7 as a bright background; the flag records
-// the state so the screen can be given back as it was found.
-
 }  // namespace bindery

@@ -9,7 +9,13 @@
 
 namespace bindery {
 
+// Sets the five text and bar attributes of scheme n: 0 the built-in grey,
+// 1 the book's own colours, 2..18 the fixed schemes (above 18, the last).
+// A monochrome display keeps the emphases at one bright attribute. Draws
+// nothing; PromptAttr and MarkAttr are the caller's to choose again.
 void ApplyScheme(Reader& r, int n);
+// PromptAttr for the book's scheme: bright white on blue, or on black where
+// the scheme's own colours would hide it (and always on monochrome).
 void ChoosePromptAttr(Reader& r);
 // MarkAttr for the text colours in force: black on light grey, or light grey
 // on black where the text itself has a light grey background.
@@ -19,7 +25,9 @@ void ChooseMarkAttr(Reader& r);
 void ApplyStartupColours(Reader& r);
 // The argument's number when it is a valid scheme (0..18), else nothing.
 std::optional<int> ParseColourArgument(std::string_view arg);
-void NextColourScheme(Reader& r);  // Alt-C
+// Alt-C: the next scheme (after 18, 0) on a colour display, kept in the book's
+// scheme number so the ConfigFile saves it; the screen is drawn again.
+void NextColourScheme(Reader& r);
 
 }  // namespace bindery
 

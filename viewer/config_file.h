@@ -27,6 +27,11 @@ std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_
 // Reads the record beside the book, else the one in the state directory, and
 // asks to resume; true when a saved position was resumed.
 bool LoadConfig(Reader& r);
+// Writes the history (the view first), the bookmark, the scheme and whether
+// the run ended from the section menu (menu_quit_flag 1, so the next run
+// asks nothing). Beside the book when it may, else in the state directory.
+// A file of another size in either place is the user's and is left alone; a
+// place that cannot be written is passed over in silence: the run is ending.
 void SaveConfig(Reader& r, int menu_quit_flag);
 
 }  // namespace bindery

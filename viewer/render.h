@@ -13,9 +13,17 @@
 
 namespace bindery {
 
+// The title row (title, section label, key hint) and the status row (the
+// counters, the keys the book allows) in the bar attribute.
 void DrawBars(Reader& r);
+// The bottom line's number and percentage on the status row and the current
+// section's label on the title row; run after any move.
 void UpdateCounters(Reader& r);
+// Section k's name centred after the title, short of the key hint; what an
+// earlier, longer label left there is cleared first.
 void ShowSectionLabel(Reader& r, int k);
+// The text window (rows 2 .. ScreenRows - 1) drawn from TopLine; the bars are
+// left alone.
 void Redraw(Reader& r);
 // Takes the display's height, kept to 4..255 rows (fewer leave no text window
 // between the bars): the console's buffer is made that height when it is not
@@ -37,15 +45,21 @@ void LayOutTextView(Reader& r);
 void RenderLine(Reader& r, int n, int row);
 // "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
 void ShowMessage(Reader& r, std::string_view text);
+// s centred between columns left and right (from left when it does not fit),
+// never past column 80.
 void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s);
 // Writes s at the cursor in the console's current attribute; the cursor ends after it.
 void WriteAtCursor(Reader& r, std::string_view s);
+// The status row blank in the text attribute.
 void ClearStatusRow(Reader& r);
+// value right-aligned in width columns (wider when it needs more).
 std::string NumStr(unsigned value, int width);
 // part / whole x 100 as a whole number, a half rounded up, worked out in
 // integers so that a figure such as 57.5 is not missed by a binary fraction
 // just below it. whole must not be 0.
 unsigned RoundedPercent(uint64_t part, uint64_t whole);
+// Makes the text attribute the console's current one, as every dialogue
+// leaves it.
 void UseTextColour(Reader& r);
 
 }  // namespace bindery

@@ -1,4 +1,4 @@
-#include "viewer/info_box.h"
+#include "menus/info_box.h"
 
 #include <gtest/gtest.h>
 
