@@ -11,14 +11,8 @@
 
 namespace bindery {
 
-enum class AdapterKind : int {
-  kNone = 0, kMda = 1, kCga = 2, kMcgaMono = 3, kMcgaColour = 4,
-  kEgaMono = 5, kEgaColour = 6, kVgaMono = 7, kVgaColour = 8,
-};
-
-// A colour terminal is a colour VGA, a monochrome one a monochrome VGA.
-AdapterKind DetectAdapter(Screen& s);
-bool EgaVgaPresent(Screen& s);
+// Whether the display shows colour, as the back end reports it; callers pick
+// their monochrome attributes when it does not.
 bool IsColour(Screen& s);
 
 inline uint8_t MakeAttr(int foreground, int background) {
