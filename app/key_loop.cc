@@ -2,6 +2,7 @@
 
 #include "launch/program_menu.h"
 #include "menus/help_viewer.h"
+#include "menus/info_box.h"
 #include "menus/section_menu.h"
 #include "output/print.h"
 #include "output/send_to_file.h"
@@ -10,7 +11,6 @@
 #include "search/find.h"
 #include "viewer/colours.h"
 #include "viewer/dialogue.h"
-#include "menus/info_box.h"
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"

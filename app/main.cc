@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "platform/console.h"
@@ -17,7 +18,6 @@
 #include "viewer/colours.h"
 #include "viewer/config_file.h"
 #include "viewer/reader.h"
-#include "app/startup.h"
 #include "viewer/session.h"
 
 namespace {

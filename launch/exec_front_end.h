@@ -18,7 +18,8 @@ namespace bindery {
 // written, then, for a name without a '.', with ".com" and then ".exe", each
 // through all directories before the next. Files that cannot be executed are
 // passed over; when nothing else is found, the first such file of the name as
-// written is returned, so that starting it says why it cannot run.
+// written is returned, so that starting it says why it cannot run. Nothing
+// for an empty name, or a bare name that no directory holds.
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list);
 
 // A leftover swap file is stale when its day of the month is before
@@ -34,7 +35,9 @@ void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarD
 // Runs the entry's program and returns (and stores) the ExecResult: 0 ran,
 // 1 the book could not be swapped out, 2 not found, else the start error.
 // When a child was started the display is left handed over, so that a pause
-// can still show what the child wrote; TakeTerminalBack ends that.
+// can still show what the child wrote; TakeTerminalBack ends that. The swap
+// file is gone on return, and when a throw passes through (ProgramExit from
+// ExecWithSwap included).
 int RunProgram(Reader& r, const ProgramEntry& entry);
 
 // Shows the reader's screen as it is and gives the display to a child.

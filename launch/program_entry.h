@@ -11,6 +11,7 @@
 
 namespace bindery {
 
+// One entry line taken apart; the strings are in the book's character set.
 struct ProgramEntry {
   std::string name;        // the program as the book writes it: used for the lookup
   std::string upper_name;  // the same upper-cased: used in messages
@@ -25,6 +26,9 @@ struct ProgramEntry {
 // Whether a decoded line (codes kept) of this kind is a program entry.
 bool IsProgramEntry(std::string_view text, LineKind kind);
 
+// Takes apart an entry line (decoded, codes kept, starting with "[X"). Never
+// fails: a line it cannot read comes back malformed, named by what could be
+// read. Options are taken in either case; any other "-" letter is skipped.
 ProgramEntry ParseProgramEntry(std::string_view text);
 
 }  // namespace bindery

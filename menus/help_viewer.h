@@ -1,3 +1,5 @@
+// The help screen: HELP.DOC shown over the text, and where that file is
+// found.
 #ifndef BINDERY_MENUS_HELP_VIEWER_H_
 #define BINDERY_MENUS_HELP_VIEWER_H_
 
@@ -7,14 +9,19 @@
 
 namespace bindery {
 
-// H and F1: the first screenful of HELP.DOC, read afresh each time, on a
-// framed panel; any key closes it and the viewer screen is drawn again. When
-// the file cannot be read the status row says so and only the bars are redrawn.
+// H and F1: the first screenful of the file found at start-up, read afresh
+// each time (UTF-8 or code page 437), on a framed panel; any key closes it and
+// the viewer screen is drawn again. When there is no file or it cannot be
+// read, the status row says so until a key, and only the bars are redrawn.
+// Automatic scrolling stops either way.
 void HelpViewer(Reader& r);
-// Looks for HELP.DOC in the current directory, then along PATH; the full path
-// or "" when not found.
+// Looks for HELP.DOC, then help.doc, in the current directory, then in each
+// directory along PATH; the absolute path of the first regular file, or ""
+// when there is none.
 std::string FindHelpFile();
-// The same search from current_dir along a ':'-separated directory list.
+// The same search from current_dir along a ':'-separated directory list. An
+// empty entry is skipped (it is current_dir, already searched); a relative
+// one is taken from current_dir.
 std::string FindHelpFile(const std::string& current_dir, const std::string& path_list);
 
 }  // namespace bindery

@@ -1,10 +1,10 @@
 #include "menus/section_menu.h"
 
 #include "menus/selection_list.h"
-#include "viewer/marking.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 #include "viewer/colours.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 

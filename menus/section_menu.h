@@ -1,3 +1,5 @@
+// M, F10 and Esc in a book of more than one section: the section list in the
+// book's menu colours.
 #ifndef BINDERY_MENUS_SECTION_MENU_H_
 #define BINDERY_MENUS_SECTION_MENU_H_
 
@@ -5,8 +7,11 @@
 
 namespace bindery {
 
-// The table of contents: picks a section and moves the view there; always
-// leaves the viewer screen redrawn. May end the program (quit from the list).
+// The table of contents: picks a section and moves the view to its first line
+// (a cancel, or a section whose first line is not in the book, leaves the view
+// where it was); always leaves the viewer screen redrawn. The position
+// history is the caller's to push. A quit from the list does not return: it
+// saves the ConfigFile and throws ProgramExit.
 void SectionMenu(Reader& r);
 
 }  // namespace bindery

@@ -4,8 +4,9 @@
 //
 // A caller may rely on: on return Selection is the highlighted section and
 // PromptExitKey is 0 (picked) or 27 (cancelled); the cursor is hidden; the
-// screen still shows the list, so the caller redraws its own. Quitting never
-// returns: it saves the ConfigFile with MenuQuitFlag 1 and throws ProgramExit.
+// screen still shows the list, so the caller redraws its own. A book without
+// sections returns at once with 27, nothing drawn. Quitting never returns: it
+// saves the ConfigFile with MenuQuitFlag 1 and throws ProgramExit.
 #ifndef BINDERY_MENUS_SELECTION_LIST_H_
 #define BINDERY_MENUS_SELECTION_LIST_H_
 
@@ -26,15 +27,20 @@ struct ListLayout {
   int second_end = 0;  // the last item of the second column
 };
 
-// The layout of n items of the given width, centred on row 14.
+// The layout of n items of the given width, centred on row 14: one column for
+// up to 16 items, two for up to 32, else three.
 ListLayout ComputeListLayout(int n, int width);
 
 struct ItemPlace {
   int col = 0, row = 0;
 };
+// Where item m (1-based) starts on the screen.
 ItemPlace ItemPosition(const ListLayout& layout, int m);
 
-// Runs the list with the normal colours fg on bg and the highlight attribute.
+// Runs the list, drawn on the book's backdrop or else in a frame with the
+// banner and a hint on the last row, with the normal colours fg on bg and the
+// highlight attribute; automatic scrolling stops. In three columns, names
+// longer than 22 characters are cut in the book for the rest of the run.
 void SelectionList(Reader& r, int fg, int bg, uint8_t highlight);
 
 }  // namespace bindery

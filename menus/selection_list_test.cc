@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "tests/menu_test_books.h"
 #include "screen/windows.h"
+#include "tests/menu_test_books.h"
 #include "tests/test_reader.h"
 #include "viewer/session.h"
 

@@ -5,13 +5,13 @@
 
 #include "book/decoder.h"
 #include "output/output_range.h"
-#include "viewer/marking.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/typed_number.h"
 #include "screen/windows.h"
 #include "viewer/dialogue.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 

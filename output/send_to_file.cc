@@ -5,7 +5,6 @@
 
 #include "book/decoder.h"
 #include "output/output_range.h"
-#include "viewer/marking.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -13,6 +12,7 @@
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "viewer/dialogue.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 

@@ -33,14 +33,7 @@ void PutChar(Screen& s, int col, int row, uint8_t attr, uint8_t c) {
 
 }  // namespace
 
-AdapterKind DetectAdapter(Screen& s) {
-  return s.con->Backend().IsColour() ? AdapterKind::kVgaColour : AdapterKind::kVgaMono;
-}
-
-// Every terminal we draw on offers what an EGA/VGA offered: no snow, any attribute.
-bool EgaVgaPresent(Screen&) { return true; }
-
-bool IsColour(Screen& s) { return DetectAdapter(s) == AdapterKind::kVgaColour; }
+bool IsColour(Screen& s) { return s.con->Backend().IsColour(); }
 
 void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text) {
   int index = LinearIndex(col, row);

@@ -11,37 +11,44 @@
 
 namespace bindery {
 
-enum class AdapterKind : int {
-  kNone = 0, kMda = 1, kCga = 2, kMcgaMono = 3, kMcgaColour = 4,
-  kEgaMono = 5, kEgaColour = 6, kVgaMono = 7, kVgaColour = 8,
-};
-
-// A colour terminal is a colour VGA, a monochrome one a monochrome VGA.
-AdapterKind DetectAdapter(Screen& s);
-bool EgaVgaPresent(Screen& s);
+// Whether the display shows colour, as the back end reports it; callers pick
+// their monochrome attributes when it does not.
 bool IsColour(Screen& s);
 
+// The attribute byte for foreground on background, colours 0..15: background
+// in the high four bits, foreground in the low four; higher bits are dropped.
 inline uint8_t MakeAttr(int foreground, int background) {
   return uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
 }
 
-// Writes text from (col, row) on; past column 80 it continues on the next row.
+// Writes text from (col, row) on; past column 80 it continues on the next row,
+// and what would fall outside the buffer is dropped. The cursor does not move.
 void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text);
-// Characters only; the cells keep their attributes.
+// Characters only, running on as WriteAt does; the cells keep their attributes.
 void WriteCharsAt(Screen& s, int col, int row, std::string_view text);
-// Attributes of count cells from (col, row) on; the characters stay.
+// Attributes of count cells from (col, row) on, running on as WriteAt does;
+// the characters stay.
 void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count);
+// Gives every cell of the rectangle fg on bg and keeps its character. The
+// rectangle stops at column 80 instead of running on to the next row.
 void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
 // count copies of c; 0 gives "", a count above 80 a single character.
 std::string Replicate(uint8_t c, int count);
-// count copies of c, 0 to 255.
+// count copies of c, the count held to 0..255.
 std::string FillString(uint8_t c, int count);
+// Blanks in fg on bg over the rectangle, which stops at column 80.
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
-// Box styles 0..4 (none, single, double, double sides, double top); any other
+// The frame alone, in fg on bg; the cells inside keep what they show. Box
+// styles 0..4 (none, single, double, double sides, double top); any other
 // value draws the frame with that character.
 void DrawBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
+// Clears the rectangle in fg on bg, then draws the frame one column in from
+// its left and right sides, so text inside never touches the cleared edge.
 void DrawFramedBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
+// WriteAt in fg on bg of at most the first 80 characters of text.
 void WriteClipped(Screen& s, int col, int row, int fg, int bg, std::string_view text);
+// The same, centred between columns left and right (an odd blank goes to the
+// right); a text as wide as that or wider starts at left.
 void WriteCentredClipped(Screen& s, int left, int right, int row, int fg, int bg, std::string_view text);
 
 }  // namespace bindery

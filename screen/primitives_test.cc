@@ -28,15 +28,12 @@ struct ScreenFixture : ::testing::Test {
 
 using PrimitivesTest = ScreenFixture;
 
-TEST(AdapterTest, TerminalKindDecidesAdapter) {
+TEST(IsColourTest, FollowsTheBackEnd) {
   Console colour(std::make_unique<HeadlessBackend>(25, true));
   Console mono(std::make_unique<HeadlessBackend>(25, false));
   Screen sc(colour), sm(mono);
-  EXPECT_EQ(DetectAdapter(sc), AdapterKind::kVgaColour);
   EXPECT_TRUE(IsColour(sc));
-  EXPECT_EQ(DetectAdapter(sm), AdapterKind::kVgaMono);
   EXPECT_FALSE(IsColour(sm));
-  EXPECT_TRUE(EgaVgaPresent(sm));
 }
 
 TEST_F(PrimitivesTest, WriteAtRunsOnToTheNextRow) {

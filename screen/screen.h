@@ -11,6 +11,8 @@
 
 namespace bindery {
 
+// What OpenWindow saved of one window: the cells of its area (its shadow
+// included) and the cursor, for CloseWindow to put back.
 struct SavedWindow {
   std::vector<Cell> cells;  // row by row
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -18,6 +20,8 @@ struct SavedWindow {
   uint8_t cursor_start = 0, cursor_end = 0;
 };
 
+// The kit's state for one console, which it draws on but does not own: the
+// console must outlive it.
 struct Screen {
   explicit Screen(Console& c) : con(&c) {}
   Console* con;

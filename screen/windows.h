@@ -9,20 +9,32 @@
 
 namespace bindery {
 
+// Replaces buffer's contents with the rectangle's cells, row by row; a cell
+// off the screen reads as a blank in light grey on black.
 void SaveRect(Screen& s, int left, int top, int right, int bottom, std::vector<Cell>& buffer);
+// Puts back what SaveRect took of the same rectangle. Cells off the screen,
+// and those past the end of a short buffer, are left alone.
 void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std::vector<Cell>& buffer);
+// Every cell of the rectangle becomes ch in fg on bg.
 void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, uint8_t ch);
+// A cell as the buffer holds it; off the screen, a blank in light grey on black.
 Cell ReadCell(Screen& s, int col, int row);
 uint8_t ReadChar(Screen& s, int col, int row);
 
+// The text cursor: where console output goes and where the terminal shows
+// it. The position is not checked; it may stand just past column 80.
 void MoveCursor(Screen& s, int col, int row);
 int CursorColumn(Screen& s);
 int CursorRow(Screen& s);
+// Position and shape together, as OpenWindow saves them.
 struct CursorState { int col, row; uint8_t start, end; };
 CursorState GetCursor(Screen& s);
-void SetCursorPos(Screen& s, int col, int row);
-void SetCursorShape(Screen& s, uint8_t start, uint8_t end);  // 0, 0 hides it
-void CursorOn(Screen& s);   // the normal shape: lines 6..7 (12..13 monochrome)
+void SetCursorPos(Screen& s, int col, int row);  // the same as MoveCursor
+// Scan lines start..end of the cell, each cut to 0..15; 0, 0 hides the cursor.
+void SetCursorShape(Screen& s, uint8_t start, uint8_t end);
+// The normal shape, lines 6..7 (12..13 on a monochrome display, by
+// Screen::mono_text); CursorOff hides the cursor and keeps its place.
+void CursorOn(Screen& s);
 void CursorOff(Screen& s);
 
 // Saves the area (and the cursor), then draws a framed box. Styles 5..9 with

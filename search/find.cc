@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "book/decoder.h"
-#include "viewer/dialogue.h"
-#include "viewer/marking.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "viewer/dialogue.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "tests/recording_console.h"
 #include "screen/keyboard.h"
+#include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 

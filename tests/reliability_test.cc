@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "tests/recording_console.h"
 #include "platform/headless_backend.h"
 #include "platform/signals.h"
+#include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
@@ -50,9 +50,9 @@ RawBook VariedBook(bool sections) {
   return rb;
 }
 
-// A key a reader might press: mostly moves, then every command letter,
-// digits, Enter and Esc, and now and then any byte or scan code at all.
-Key RandomKey(std::mt19937& rng) {
+// A key a reader might press in the text: mostly moves, then every command
+// letter, digits, Enter and Esc, and now and then any byte or scan code at all.
+Key ReaderKey(std::mt19937& rng) {
   static const uint8_t kScans[] = {0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51, 0x47, 0x4F, 0x84, 0x76, 0x74, 0x73,
                                    0x0F, 0x53, 0x52, 0x2E, 0x3B, 0x44, 0x54, 0x56, 0x64, 0x67, 0x68, 0x71};
   static const char kChars[] = "FRBTPMHISQ+-1234567890 \t\b\r\x1b\x13\x0cGLWSCMAOEYNabc";
@@ -67,6 +67,54 @@ Key RandomKey(std::mt19937& rng) {
   return Char(any);
 }
 
+// A key a reader might press when a dialogue asks: mostly its answers (Enter,
+// Esc, the letters the questions offer), then typed text, editing keys and
+// the scan codes of the lists, and now and then any byte. Enter and Esc come
+// often enough that a dialogue ends within a few keys.
+Key DialogueKey(std::mt19937& rng) {
+  static const uint8_t kScans[] = {0x4B, 0x4D, 0x47, 0x4F, 0x53, 0x52, 0x48, 0x50, 0x49, 0x51};
+  static const char kAnswers[] = "YNGLAOWSCMEHQ";
+  static const char kTyped[] = "\b abc123";
+  std::uniform_int_distribution<int> pick(0, 99);
+  int p = pick(rng);
+  if (p < 35) return Char('\r');
+  if (p < 50) return Char(0x1b);
+  if (p < 75) return Char(uint8_t(kAnswers[size_t(pick(rng)) % (sizeof kAnswers - 1)]));
+  if (p < 85) return Char(uint8_t(kTyped[size_t(pick(rng)) % (sizeof kTyped - 1)]));
+  if (p < 97) return Ext(kScans[size_t(pick(rng)) % sizeof kScans]);
+  uint8_t any = uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
+  // Never a path: a typed file name stays in the scratch directory.
+  if (any == '/') any = ' ';
+  return Char(any);
+}
+
+// The soak's back end: every key the reader reads for itself (a dialogue's
+// answer, a key typed while a long command polls the keyboard) is made up
+// there and then from the dialogue mix and counted. The test hands the key
+// loop its keys directly, so `reads` is exactly the keys that did not reach
+// HandleKey. A dialogue that is still reading at `read_limit` never let go:
+// the back end throws ScriptExhausted rather than feed it for ever.
+class SoakBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+
+  std::mt19937* rng = nullptr;
+  long reads = 0;
+  long read_limit = 0;
+
+  bool KeyWaiting() override {
+    // Now and then the reader types while a search or an output command runs.
+    if (Pending() == 0 && std::uniform_int_distribution<int>(0, 255)(*rng) == 0) Push(DialogueKey(*rng));
+    return HeadlessBackend::KeyWaiting();
+  }
+  Key ReadKey() override {
+    if (reads >= read_limit) throw ScriptExhausted();
+    if (Pending() == 0) Push(DialogueKey(*rng));
+    ++reads;
+    return HeadlessBackend::ReadKey();
+  }
+};
+
 long SoakKeys() {
   const char* env = std::getenv("BINDERY_SOAK_KEYS");
   return env ? std::atol(env) : 200000;
@@ -75,53 +123,74 @@ long SoakKeys() {
 class SoakTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
+  const bool sections = GetParam();
   TempDir dir;
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir.path);
   setenv("BINDERY_PRINTER", (dir.path + "/printer").c_str(), 1);
+  testing::WriteFileBytes(dir.File("HELP.DOC"), "Soak help\r\nArrows move\r\n");
 
-  testing::TestReader tr(VariedBook(GetParam()).Build());
+  testing::BasicTestReader<SoakBackend> tr(VariedBook(sections).Build());
   Reader& r = tr.r();
   r.startup.exe_path = dir.File("book");
   r.startup.config_path = dir.File("book.CFG");
+  r.startup.help_path = dir.File("HELP.DOC");
+  r.startup.help_found = true;
   ApplyStartupColours(r);
   DrawBars(r);
   Redraw(r);
 
-  std::mt19937 rng(GetParam() ? 1234 : 5678);
+  std::mt19937 rng(sections ? 1234 : 5678);
+  SoakBackend& be = *tr.backend;
+  be.rng = &rng;
+  // Every command that asks something, and whether this book has it.
+  struct Opener {
+    Key key;
+    const char* what;
+    bool present;
+  };
+  const Opener openers[] = {
+      {Char('F'), "F: the find prompt", true},
+      {Char('T'), "T: the send-to-file dialogue", true},
+      {Char('P'), "P: the print dialogue", true},
+      {Char('I'), "I: the info box", true},
+      {Char('H'), "H: the help screen", true},
+      {Ext(0x3B), "F1: the help screen", true},
+      {Char(27), sections ? "Esc: the section menu" : "Esc: the quit question", true},
+      {Char('M'), "M: the section menu", sections},
+      {Ext(0x44), "F10: the section menu", sections},
+  };
+  // How often each key (by extended flag and code) was followed by a dialogue
+  // reading at least one key.
+  long asked[2][256] = {};
+
   const long total = SoakKeys();
-  long fed = 0, quits = 0, handled = 0;
-  while (fed < total) {
-    for (int i = 0; i < 1000 && fed < total; ++i, ++fed) tr.backend->Push(RandomKey(rng));
+  long handled = 0, quits = 0, exits = 0;
+  while (handled + be.reads < total) {
+    const Key k = ReaderKey(rng);
+    const long reads_before = be.reads;
+    be.read_limit = be.reads + 10000;
+    ++handled;
     try {
-      while (tr.backend->Pending() > 0)
-        if (++handled, !HandleKey(r, tr.backend->ReadKey())) ++quits;
-    } catch (const ScriptExhausted&) {
-      // A dialogue still wants keys: the next batch answers it.
+      if (!HandleKey(r, k)) ++quits;
     } catch (const ProgramExit&) {
-      ++quits;
+      ++exits;
+    } catch (const ScriptExhausted&) {
+      ADD_FAILURE() << "a dialogue opened by key " << int(k.code) << (k.extended ? " (extended)" : "")
+                    << " was still reading after 10000 keys";
+      break;
     }
+    if (be.reads > reads_before) ++asked[k.extended][k.code];
     // Files the output commands wrote do not pile up.
-    if (fed % 50000 == 0)
+    if (handled % 50000 == 0)
       for (auto& e : fs::directory_iterator(dir.path))
-        if (e.path().filename() != "book.CFG") fs::remove_all(e.path());
+        if (e.path().filename() != "book.CFG" && e.path().filename() != "HELP.DOC") fs::remove_all(e.path());
   }
-  // A quit may have left keys of the last batch unread.
-  while (tr.backend->Pending() > 0) tr.backend->ReadKey();
-  // Close whatever dialogue is open: Esc cancels prompts and opens the menu
-  // from the text, N declines the quit questions, C leaves the menu.
-  bool back_in_text = false;
-  for (int attempt = 0; attempt < 50 && !back_in_text; ++attempt) {
-    tr.backend->Push({Char(27), Char('N'), Char('C'), Char('N')});
-    try {
-      while (tr.backend->Pending() > 0) HandleKey(r, tr.backend->ReadKey());
-      back_in_text = true;
-    } catch (const ScriptExhausted&) {
-    } catch (const ProgramExit&) {
-    }
-  }
-  ASSERT_TRUE(back_in_text);
-  HandleKey(r, Ext(0x47));  // Home: a plain move that ends with the text view drawn
+  // Every dialogue closed before its command returned: a plain move now reads
+  // no key and ends with the text view drawn.
+  const long reads_before_home = be.reads;
+  HandleKey(r, Ext(0x47));  // Home
+  EXPECT_EQ(be.reads, reads_before_home);
 
   EXPECT_GE(r.view.top_line, 1);
   EXPECT_LE(r.view.top_line, r.LineCount());
@@ -135,8 +204,21 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
   EXPECT_EQ(status.substr(72), " <Q>uit ") << status;
   EXPECT_EQ(tr.Attr(1, 1), r.colours.bar);
   EXPECT_EQ(tr.Attr(80, r.view.screen_rows), r.colours.bar);
+  // Both ways out were taken and the reader went on: Q in the text, and a
+  // confirmed quit (the quit question, or Q and Esc Y in the section menu).
   EXPECT_GT(quits, 0);
-  std::fprintf(stderr, "handled %ld of %ld keys in the key loop, %ld quits\n", handled, total, quits);  // the quit paths were taken and survived
+  EXPECT_GT(exits, 0);
+  // A soak whose keys mostly land in text fields tests the line editor, not
+  // the reader's moves and commands: most keys must reach the key loop.
+  EXPECT_GT(handled, total / 2);
+  // And the dialogues were really entered: each command that asks something
+  // read its answers from the back end.
+  for (const Opener& o : openers) {
+    if (!o.present) continue;
+    EXPECT_GT(asked[o.key.extended][o.key.code], 0) << o.what;
+  }
+  RecordProperty("keys_in_key_loop", int(handled));
+  RecordProperty("keys_in_dialogues", int(be.reads));
   fs::current_path(old_cwd);
   unsetenv("BINDERY_PRINTER");
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/key_loop.h"
+#include "app/startup.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
-#include "app/startup.h"
 
 namespace bindery {
 namespace {

@@ -59,7 +59,7 @@ struct LaunchState {
   std::string swap_file_name;   // SwapFileName (full path in the temporary directory)
   std::string swap_directory;   // where swap files go; "" means the temporary directory
   int exec_result = 0;          // ExecResult of the last run
-  bool swap_file_in_use = false;
+  bool swap_file_in_use = false;  // PrepareSwap made the file; ReleaseSwap not yet called
   int swap_fd = -1;             // the open swap file while it is in use
   bool terminal_handed_over = false;  // a child had the display; not yet taken back
 };

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/key_loop.h"
+#include "app/startup.h"
 #include "platform/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
-#include "app/startup.h"
 
 namespace bindery {
 namespace {
