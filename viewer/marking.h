@@ -11,6 +11,8 @@ namespace bindery {
 // and those of at most MarkLimit lines.
 inline constexpr int kMarkedOnlyLevel = 3;
 
+// B: starts a live block at the bottom line of the window, or drops the
+// block there is; the window is drawn again either way.
 void StartOrDropMarking(Reader& r);
 // Lets a live block follow the window; run after every window movement.
 void ExtendMark(Reader& r);

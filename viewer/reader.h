@@ -14,18 +14,21 @@
 
 namespace bindery {
 
+// A place in the book, as the history, the bookmark and the ConfigFile keep it.
 struct PositionRecord {
   uint16_t top_line = 0;     // 0 marks an empty slot / no bookmark
   uint16_t h_offset = 0;
   bool operator==(const PositionRecord&) const = default;
 };
 
+// What the text window shows.
 struct ViewState {
   uint16_t top_line = 1;     // TopLine
   uint8_t h_offset = 0;      // HOffset, 0..193
   uint8_t screen_rows = 25;  // ScreenRows
 };
 
+// Automatic scrolling and the places the reader can return to.
 struct NavState {
   bool auto_scroll = false;          // AutoScroll
   bool scroll_down = true;           // ScrollDirection
@@ -36,6 +39,8 @@ struct NavState {
   uint16_t current_section_index = 0;  // CurrentSectionIndex
 };
 
+// The attributes in force: the scheme's, and those of prompts, hits and the
+// marked block.
 struct ColourState {
   uint8_t normal = 0x07, emphasis1 = 0x0E, emphasis2 = 0x0A, emphasis3 = 0x0F, bar = 0x70;
   uint8_t prompt = 0x1F;   // PromptAttr
@@ -44,8 +49,9 @@ struct ColourState {
   int argument_scheme = -1;  // the command-line scheme, -1 when none
 };
 
+// What start-up found out about the run: files, the screen it took over.
 struct StartupState {
-  uint8_t saved_attr = 0x07;
+  uint8_t saved_attr = 0x07;  // the attribute the screen is given back in
   std::string help_path;      // HelpPath
   bool help_found = false;    // HelpFound
   std::string exe_path;       // the bound executable (never written)
@@ -61,6 +67,8 @@ struct ProgramExit {
   int code = 0;
 };
 
+// The context every layer above the screen takes. It owns the book and the
+// screen state; the console is the caller's and outlives it.
 struct Reader {
   Reader(Book b, Console& console) : book(std::move(b)), screen(console) {}
 
