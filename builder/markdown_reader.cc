@@ -36,6 +36,7 @@
 #include "builder/markdown_text.h"
 #include "builder/markdown_wrap.h"
 #include "builder/readers.h"
+#include "builder/trim.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 
@@ -55,16 +56,6 @@ const std::string kQuotePrefix = "  \xB3 ";
 constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
 constexpr char kRuleChar = '\xC4';
 constexpr char kSectionRuleChar = '\xCD';
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 std::string Lower(std::string_view s) {
   std::string out(s);

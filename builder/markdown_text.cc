@@ -31,8 +31,6 @@ constexpr Entity kEntities[] = {
 
 }  // namespace
 
-bool IsColourCode(char b) { return bindery::IsColourCode(uint8_t(b)); }
-
 char CloserOf(char open) {
   switch (open) {
     case kStrongOn: return kStrongOff;
@@ -44,23 +42,16 @@ char CloserOf(char open) {
 
 int VisibleWidth(std::string_view book_bytes) {
   int width = 0;
-  for (char b : book_bytes) width += IsColourCode(b) ? 0 : 1;
+  for (char b : book_bytes) width += IsColourCode(uint8_t(b)) ? 0 : 1;
   return width;
 }
 
 std::string StripColourCodes(std::string_view book_bytes) {
   std::string out;
   for (char b : book_bytes) {
-    if (!IsColourCode(b)) out.push_back(b);
+    if (!IsColourCode(uint8_t(b))) out.push_back(b);
   }
   return out;
-}
-
-bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length) {
-  length = bindery::DecodeUtf8(s, pos, c);
-  if (length != 0) return true;
-  length = 1;  // step over one byte of what is not UTF-8
-  return false;
 }
 
 bool AppendBookChar(char32_t c, TextUse use, std::string& out) {
@@ -84,8 +75,9 @@ bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::v
   bool faithful = true;
   for (size_t pos = 0; pos < utf8.size();) {
     char32_t c;
-    size_t length;
-    if (!DecodeUtf8(utf8, pos, c, length)) {
+    size_t length = DecodeUtf8(utf8, pos, c);
+    if (length == 0) {
+      length = 1;  // step over one byte of what is not UTF-8
       out.push_back('?');
       faithful = false;
       if (issues) issues->push_back(TextIssue{pos, TextProblem::kInvalidUtf8, uint8_t(utf8[pos])});

@@ -33,6 +33,7 @@
 #include "builder/charset.h"
 #include "builder/markdown_front_matter.h"
 #include "builder/readers.h"
+#include "builder/trim.h"
 #include "platform/files.h"
 
 namespace bindery {
@@ -229,43 +230,23 @@ class Layout {
   int keep_limit_;
 };
 
-std::string Trim(const std::string& s) {
-  size_t b = IndentLength(s);
-  size_t e = s.size();
-  while (e > b && IsBlankByte(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string TrimUtf8(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 // The settings block of Markdown manuscripts: a line "---", lines of
 // "key: value" (blank lines and # comments between them), and "---". A plain
 // text may well open with a rule of dashes, so anything else is text: a line
 // that is no setting, or a block that never closes.
 bool StartsWithSettingsBlock(std::string_view text) {
-  auto trimmed = [](std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    return line;
-  };
   size_t pos = NextLine(text, 0);
-  if (trimmed(text.substr(0, pos)) != "---") return false;
+  if (Trim(text.substr(0, pos), kBlanks, kBlanksAndLineEnds) != "---") return false;
   bool entries = false;
   while (pos < text.size()) {
     const size_t end = NextLine(text, pos);
-    std::string_view line = trimmed(text.substr(pos, end - pos));
+    std::string_view line = Trim(text.substr(pos, end - pos), kBlanks, kBlanksAndLineEnds);
     pos = end;
     if (line == "---") return entries;
     if (line.empty() || line[0] == '#') continue;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    for (char c : trimmed(line.substr(0, colon)))
+    for (char c : Trim(line.substr(0, colon), kBlanks, kBlanksAndLineEnds))
       if (!std::isalnum(uint8_t(c)) && c != '-' && c != '_') return false;
     entries = true;
   }
@@ -364,10 +345,11 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
         l.text.find(char(kFormFeed)) != std::string::npos)
       l.special = true;
     // Headings are often centred with blanks; the pattern sees the line without them.
-    if (sections && !Trim(l.text).empty()) {
+    if (sections && !Trim(l.text, kBlanks, kBlanks).empty()) {
       bool match = false;
       try {
-        match = std::regex_search(TrimUtf8(l.utf8), *sections);
+        const std::string_view words = Trim(l.utf8, kBlanks, kBlanks);
+        match = std::regex_search(words.begin(), words.end(), *sections);
       } catch (const std::regex_error& e) {
         // A pattern that backtracks without end gives up instead of hanging.
         error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) + ")");
@@ -449,7 +431,7 @@ bool ReadPlainText(const std::string& file_name, std::string_view text, const Pl
     }
     if (l.special) {
       if (heading[i]) {
-        std::string name = Trim(l.text);
+        std::string name(Trim(l.text, kBlanks, kBlanks));
         if (name.size() > size_t(kSectionNameCapacity)) {
           diagnostics.push_back(Diagnostic{file_name, l.number, 0,
                                            "section name cut to " + std::to_string(kSectionNameCapacity) +
