@@ -905,7 +905,7 @@ class MarkdownBook {
         for (char& c : book) {
           if (c == '\r' || c == '\n') c = ' ';
         }
-        if (book.rfind(kProgramMarker, 0) == 0 && book.find(']') == std::string::npos) {
+        if (HasUnclosedProgramMarker(book)) {
           Error(cl.offset != kNoOffset ? cl.offset : LeafOffset(), "a program entry needs a closing ']' after its command");
         }
         if (book.size() > size_t(kMaxLineLength)) {
