@@ -6,8 +6,8 @@
 #include <set>
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/markdown_text.h"
-#include "builder/trim.h"
 
 namespace bindery {
 namespace {

@@ -45,8 +45,6 @@ enum class TextUse { kPlainLine, kArt };
 // through unchanged for kPlainLine and becomes a space for kArt.
 bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::vector<TextIssue>* issues);
 
-// The character an HTML entity names ("&amp;", "&#233;", "&#x2014;"), or 0.
-char32_t DecodeEntity(std::string_view entity);
 // Appends one character as book bytes (false: it had no faithful form).
 bool AppendBookChar(char32_t c, TextUse use, std::string& out);
 

@@ -30,10 +30,10 @@
 #include <regex>
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/charset.h"
 #include "builder/markdown_front_matter.h"
 #include "builder/readers.h"
-#include "builder/trim.h"
 #include "platform/files.h"
 
 namespace bindery {

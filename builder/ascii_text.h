@@ -1,13 +1,16 @@
-// Trimming blanks off the ends of manuscript text, for every manuscript
-// reader and the settings block.
+// ASCII operations on manuscript text, for every manuscript reader and the
+// settings block: trimming blanks off the ends, and lower case for the words
+// the readers compare (tag names, fence words).
 //
 // The readers differ in what they trim, and each keeps its own choice: a
 // plain-text line has lost its line end and only blanks surround its words;
 // a line of the settings block still ends in the CR of a CRLF file; Markdown
 // inline text may end in the line feed of a hard break.
-#ifndef BINDERY_BUILDER_TRIM_H_
-#define BINDERY_BUILDER_TRIM_H_
+#ifndef BINDERY_BUILDER_ASCII_TEXT_H_
+#define BINDERY_BUILDER_ASCII_TEXT_H_
 
+#include <cctype>
+#include <string>
 #include <string_view>
 
 namespace bindery {
@@ -26,6 +29,13 @@ inline std::string_view Trim(std::string_view s, std::string_view lead = kBlanks
   return s.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
+// s with its ASCII letters in lower case.
+inline std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(uint8_t(c)));
+  return out;
+}
+
 }  // namespace bindery
 
-#endif  // BINDERY_BUILDER_TRIM_H_
+#endif  // BINDERY_BUILDER_ASCII_TEXT_H_
