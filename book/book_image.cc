@@ -5,6 +5,17 @@
 
 namespace bindery {
 
+size_t ShownTextStart(std::string_view text) {
+  if (text.starts_with(kScreenOnlyMarker)) return kScreenOnlyMarker.size();
+  if (!text.starts_with(kProgramMarker)) return 0;
+  const size_t close = text.find(']');
+  return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+bool HasUnclosedProgramMarker(std::string_view text) {
+  return text.starts_with(kProgramMarker) && text.find(']') == std::string_view::npos;
+}
+
 Book::Book() : payload_(kPayloadSize, 0) {}
 
 Book::Book(std::vector<uint8_t> payload) : payload_(std::move(payload)) {

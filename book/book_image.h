@@ -94,6 +94,16 @@ inline bool IsColourCode(uint8_t b) {
   return b == 3 || b == 4 || b == 5 || b == 6 || b == 16 || b == 17;
 }
 
+// Where the shown text of a plain line starts: the index of its first
+// character that takes a column. A leading screen-only marker takes none;
+// a program marker hides the program reference through its closing ']', and
+// without one the rest of the line: the bind step refuses such a line, and
+// a reader still shows a book that has one. The marker and the reference are
+// stored as they are, so the rule reads a stored line as it reads the text.
+size_t ShownTextStart(std::string_view text);
+// True for a line that starts with a program marker and has no ']'.
+bool HasUnclosedProgramMarker(std::string_view text);
+
 // The bytes of one stored line, up to (not including) its carriage return.
 struct LineBytes {
   const uint8_t* begin = nullptr;  // first byte of the line

@@ -56,6 +56,53 @@ INSTANTIATE_TEST_SUITE_P(Licences, RealTextTest,
                                            "/usr/share/common-licenses/Apache-2.0",
                                            "/usr/share/common-licenses/MPL-2.0"));
 
+// What the book format cannot hold is refused by the image writer, in the
+// same words for either format, at the manuscript line where it starts: the
+// readers pass an over-long name or line, and every section and line, on.
+TEST(BindText, RefusesWhatTheFormatCannotHoldWhereItStarts) {
+  auto sections = [](const std::string& mark, int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += mark + "Section " + std::to_string(i) + "\n\ntext\n\n";
+    return text;
+  };
+  std::string code_lines = "```\n";
+  for (int i = 0; i < 16801; ++i) code_lines += "l\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string manuscript;
+    std::string error;  // the one error, formatted
+  };
+  const Case cases[] = {
+      {"MarkdownSections", "book.md", "---\nsection-level: 1\n---\n" + sections("# ", 57),
+       "book.md:228: error: the book has 57 sections; it holds at most 56 section names: 1 section too many"},
+      {"PlainTextSections", "book.txt", sections("= ", 57),
+       "book.txt:225: error: the book has 57 sections; it holds at most 56 section names: 1 section too many"},
+      {"ShortName", "book.md", "# Heading {short=\"A short name that is not short at all, really\"}\n\ntext\n",
+       "book.md:1: error: the section name \"A short name that is not short at all, really\" is 45 characters long; "
+       "it holds at most 40: 5 characters too many"},
+      {"RawLine", "book.md", "text\n\n```raw\n" + std::string(300, 'x') + "\n```\n",
+       "book.md:4: error: a line expands to 300 characters; a line holds at most 255: 45 characters too many"},
+      {"Lines", "book.md", code_lines,
+       "book.md:16802: error: the book has 16,801 lines (16,801 of text, 0 of backdrop); it holds at most 16,800: 1 "
+       "line too many"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainTextOptions options;
+    options.sections_regex = "^= ";
+    if (c.file.ends_with(".md")) options.sections_regex.clear();
+    ImageResult image;
+    std::vector<Diagnostic> diags;
+    EXPECT_FALSE(BindText(c.file, c.manuscript, options, image, diags));
+    std::vector<std::string> errors;
+    for (const Diagnostic& d : diags)
+      if (!d.warning) errors.push_back(d.Format());
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(image.payload.empty());
+  }
+}
+
 TEST(StripPayload, RemovesABoundBookFromTheRuntime) {
   std::vector<uint8_t> program = {'E', 'L', 'F', '!'};
   std::vector<uint8_t> payload(kPayloadSize, 0x42);

@@ -20,10 +20,11 @@ void Error(std::vector<Diagnostic>& diags, const std::string& file, int line, st
   diags.push_back(Diagnostic{file, line, 0, std::move(message), false});
 }
 
+// `line`: the manuscript line the value comes from, 0 when it has none.
 bool CheckString(std::vector<Diagnostic>& diags, const std::string& file, const std::string& what,
-                 const std::string& value, size_t capacity) {
+                 const std::string& value, size_t capacity, int line = 0) {
   if (value.size() <= capacity) return true;
-  Error(diags, file, 0,
+  Error(diags, file, line,
         what + " is " + std::to_string(value.size()) + " characters long; it holds at most " +
             std::to_string(capacity) + ": " + Excess(long(value.size()), long(capacity), "character"));
   return false;
@@ -61,10 +62,16 @@ void CheckSettings(const Manuscript& m, const std::string& file, std::vector<Dia
     CheckString(diags, file, "information line " + std::to_string(k + 1), s.info_lines[k], kInfoLineCapacity);
 }
 
+// The manuscript line a stored line comes from, 0 past the lines.
+int SourceLineOf(const Manuscript& m, size_t index) {
+  return index < m.lines.size() ? m.lines[index].source_line : 0;
+}
+
 void CheckSections(const Manuscript& m, const std::string& file, std::vector<Diagnostic>& diags) {
   long n = long(m.sections.size());
+  // The message stands at the first section the book cannot hold.
   if (n > kMaxSectionNames)
-    Error(diags, file, 0,
+    Error(diags, file, SourceLineOf(m, size_t(std::max(0, m.sections[kMaxSectionNames].first_line))),
           "the book has " + WithThousands(n) + " sections; it holds at most " + std::to_string(kMaxSectionNames) +
               " section names: " + Excess(n, kMaxSectionNames, "section"));
   if (n > kMaxSectionStarts)
@@ -73,10 +80,8 @@ void CheckSections(const Manuscript& m, const std::string& file, std::vector<Dia
               std::to_string(kMaxSectionStarts) + ": " + Excess(n, kMaxSectionStarts, "start"));
   int previous = -1;
   for (const ManuscriptSection& s : m.sections) {
-    int source = s.first_line >= 0 && size_t(s.first_line) < m.lines.size()
-                     ? m.lines[size_t(s.first_line)].source_line
-                     : 0;
-    CheckString(diags, file, "the section name \"" + s.name + "\"", s.name, kSectionNameCapacity);
+    int source = s.first_line >= 0 ? SourceLineOf(m, size_t(s.first_line)) : 0;
+    CheckString(diags, file, "the section name \"" + s.name + "\"", s.name, kSectionNameCapacity, source);
     if (s.first_line < 0 || size_t(s.first_line) >= m.lines.size()) {
       Error(diags, file, 0, "section \"" + s.name + "\" starts outside the book's lines");
     } else if (s.first_line <= previous) {
@@ -174,8 +179,10 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   CheckSections(m, file, diags);
   if (m.lines.empty()) Error(diags, file, 0, "the manuscript holds no text to bind");
   long stored_count = long(m.lines.size() + m.backdrop.size());
+  // The message stands at the first line of text past the room the backdrop leaves.
   if (stored_count > kMaxStoredLines)
-    Error(diags, file, 0,
+    Error(diags, file,
+          SourceLineOf(m, size_t(kMaxStoredLines) - std::min(m.backdrop.size(), size_t(kMaxStoredLines))),
           "the book has " + WithThousands(stored_count) + " lines (" + WithThousands(long(m.lines.size())) +
               " of text, " + WithThousands(long(m.backdrop.size())) + " of backdrop); it holds at most " +
               WithThousands(kMaxStoredLines) + ": " + Excess(stored_count, kMaxStoredLines, "line"));

@@ -33,17 +33,13 @@ void PutRunValue(std::string& out, uint8_t v) {
 bool DividePlainLine(const ManuscriptLine& line, uint8_t page_break_char, PlainLineParts& parts,
                      std::string& error) {
   const std::string& text = line.text;
-  size_t prefix_len = 0;
-  if (text.starts_with(kScreenOnlyMarker)) {
-    prefix_len = kScreenOnlyMarker.size();
-  } else if (text.starts_with(kProgramMarker)) {
-    size_t close = text.find(']');
-    if (close == std::string::npos) {
-      error = "a line starting with \"[X\" names a program and needs its closing \"]\"";
-      return false;
-    }
-    prefix_len = close + 1;
+  // A reader would hide the whole of such a line: the author meant something else.
+  if (HasUnclosedProgramMarker(text)) {
+    error = "a line starting with \"[X\" names a program and needs its closing \"]\"";
+    return false;
   }
+  // What the reader does not show is stored as it is, for the menus to read.
+  const size_t prefix_len = ShownTextStart(text);
   parts.prefix = text.substr(0, prefix_len);
   if (line.page_break) parts.prefix.push_back(char(page_break_char));
   parts.body = text.substr(prefix_len);

@@ -208,14 +208,7 @@ std::string ShownLine(const bindery::Book& book, int n, const std::string& decod
     }
     return shown;
   }
-  std::string_view text = decoded;
-  if (text.starts_with(bindery::kScreenOnlyMarker)) {
-    text.remove_prefix(bindery::kScreenOnlyMarker.size());
-  } else if (text.starts_with(bindery::kProgramMarker)) {
-    const size_t close = text.find(']');
-    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
-  }
-  return std::string(text);
+  return decoded.substr(bindery::ShownTextStart(decoded));
 }
 
 int Text(const std::vector<std::string>& args) {

@@ -4,6 +4,7 @@
 
 #include "builder/charset.h"
 #include "builder/markdown_text.h"
+#include "platform/cp437.h"
 
 namespace bindery {
 namespace {
@@ -15,8 +16,9 @@ std::u32string Characters(std::string_view utf8, bool& valid) {
   valid = true;
   for (size_t pos = 0; pos < utf8.size();) {
     char32_t c;
-    size_t length;
-    if (!DecodeUtf8(utf8, pos, c, length)) {
+    size_t length = DecodeUtf8(utf8, pos, c);
+    if (length == 0) {
+      length = 1;  // step over one byte of what is not UTF-8
       valid = false;
       c = '?';
     }

@@ -6,20 +6,15 @@
 #include <set>
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/markdown_text.h"
 
 namespace bindery {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-bool IsFence(std::string_view line) { return Trim(line) == "---"; }
+// A settings line keeps the CR of a CRLF file at its end; a line feed never
+// stands inside one, and a stray CR before the text is not a blank.
+bool IsFence(std::string_view line) { return Trim(line, kBlanks, kBlanksAndLineEnds) == "---"; }
 
 // Decimal, or hexadecimal after 0x.
 bool ReadNumber(std::string_view s, long& value) {
@@ -297,20 +292,20 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
       ++line;
       break;
     }
-    std::string_view body = Trim(raw);
+    std::string_view body = Trim(raw, kBlanks, kBlanksAndLineEnds);
     if (body.empty() || body[0] == '#') continue;
     // The nested lines of another tool's key (a YAML list or map) go with it.
     bool nested = raw[0] == ' ' || raw[0] == '\t' || body.substr(0, 2) == "- " || body == "-";
     if (nested && reader.in_unknown()) continue;
     size_t colon = raw.find(':');
     if (colon == std::string_view::npos) {
-      diagnostics.push_back(Diagnostic{file_name, line, int(raw.size() - Trim(raw).size()) + 1,
-                                       "a setting reads 'key: value'"});
+      const int column = int(raw.size() - Trim(raw, kBlanks, kBlanksAndLineEnds).size()) + 1;
+      diagnostics.push_back(Diagnostic{file_name, line, column, "a setting reads 'key: value'"});
       continue;
     }
-    std::string_view key = Trim(raw.substr(0, colon));
+    std::string_view key = Trim(raw.substr(0, colon), kBlanks, kBlanksAndLineEnds);
     std::string_view rest = raw.substr(colon + 1);
-    std::string_view value = Trim(rest);
+    std::string_view value = Trim(rest, kBlanks, kBlanksAndLineEnds);
     size_t first = rest.find_first_not_of(" \t");
     int value_column = int(colon + 1 + (first == std::string_view::npos ? 0 : first)) + 1;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {

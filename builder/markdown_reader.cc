@@ -1,5 +1,13 @@
 // Markdown manuscripts: md4c parses (CommonMark with tables and underline),
-// and the callbacks below lay the blocks out as stored lines.
+// and the callbacks below lay the blocks out as stored lines. This file is
+// the block structure; the steps it calls are elsewhere:
+//   - the inline text of a paragraph, heading or cell
+//     (builder/markdown_inline.h), and raw HTML (builder/markdown_html.h);
+//   - filling, tables and art (builder/markdown_wrap.h,
+//     builder/markdown_table.h, builder/markdown_art.h);
+//   - places in the manuscript for messages (builder/source_positions.h);
+//   - what the book format cannot hold is refused by the image writer
+//     (builder/image_writer.h), for every manuscript format alike.
 //
 // The conventions an author relies on:
 //   - a settings block at the top (builder/markdown_front_matter.h);
@@ -10,7 +18,7 @@
 //     there is; a heading longer than a section name can end in
 //     {short="Name"};
 //   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
-//     ~~struck~~ text is shown as [-struck-] (see EnterSpan);
+//     ~~struck~~ text is shown as [-struck-];
 //   - a line <!-- page --> breaks the page when the book is printed;
 //   - ```art [name] [palette] blocks are coloured screen art
 //     (builder/markdown_art.h); the one named by the `backdrop` setting is
@@ -25,24 +33,26 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/charset.h"
 #include "builder/markdown_art.h"
 #include "builder/markdown_front_matter.h"
+#include "builder/markdown_html.h"
+#include "builder/markdown_inline.h"
 #include "builder/markdown_table.h"
 #include "builder/markdown_text.h"
 #include "builder/markdown_wrap.h"
 #include "builder/readers.h"
+#include "builder/source_positions.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace bindery {
 namespace {
 
-constexpr size_t kNoOffset = std::string::npos;
 // Nested lists and quotes never squeeze the text narrower than this.
 constexpr int kNarrowestText = kMinTextWidth;
 constexpr int kMaxHeadingLevel = 6;
@@ -55,22 +65,6 @@ const std::string kQuotePrefix = "  \xB3 ";
 constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
 constexpr char kRuleChar = '\xC4';
 constexpr char kSectionRuleChar = '\xCD';
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(uint8_t(c)));
-  return out;
-}
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> words;
@@ -209,10 +203,13 @@ class MarkdownBook {
  public:
   MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
                std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown)
-      : file_(file), text_(text), fm_(fm), out_(out), diagnostics_(diagnostics), unknown_(unknown) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') line_starts_.push_back(i + 1);
-    }
+      : file_(file),
+        fm_(fm),
+        out_(out),
+        diagnostics_(diagnostics),
+        unknown_(unknown),
+        positions_(text, fm.body_offset),
+        inline_(positions_, unknown) {
     const BookSettings& s = out.settings;
     width_ = s.text_width > 0 ? s.text_width : DefaultTextWidth(s.left_margin);
     screen_room_ = std::max(width_, kScreenWidth - s.left_margin);
@@ -228,8 +225,7 @@ class MarkdownBook {
     parser.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
       return static_cast<MarkdownBook*>(u)->Text(t, s, n);
     };
-    std::string_view body = text_.substr(fm_.body_offset);
-    last_offset_ = fm_.body_offset;
+    std::string_view body = positions_.text().substr(fm_.body_offset);
     if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0) {
       Error(fm_.body_offset, "the Markdown parser ran out of memory");
     }
@@ -241,27 +237,13 @@ class MarkdownBook {
 
   // The sections: the headings of `level` (1 to 6), or when it is 0 of the
   // highest level that occurs at least twice and no more often than a book
-  // has sections, else of the highest level there is. Reports what does not fit.
+  // has sections, else of the highest level there is. The image writer
+  // refuses more sections than a book holds.
   void MakeSections(int level, int level_line) {
     int count[kMaxHeadingLevel + 1] = {};
     for (const Heading& h : headings_) ++count[h.level];
     if (level == 0) {
-      int too_many = 0;
-      for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l) {
-        if (count[l] > kMaxSectionNames && too_many == 0) too_many = l;
-        if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
-      }
-      for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
-        if (count[l] >= 1 && count[l] <= kMaxSectionNames) level = l;
-      if (too_many != 0) {
-        std::string message = "the " + std::to_string(count[too_many]) + " headings of level " +
-                              std::to_string(too_many) + " are more than the " + std::to_string(kMaxSectionNames) +
-                              " sections a book holds; ";
-        message += level == 0 ? std::string("the book has no sections")
-                              : "the sections are the " + std::to_string(count[level]) + " of level " +
-                                    std::to_string(level);
-        diagnostics_.push_back(Diagnostic{file_, 0, 0, message + " (section-level chooses)", true});
-      }
+      level = ChooseSectionLevel(count);
       if (level == 0) return;
     } else if (count[level] == 0) {
       diagnostics_.push_back(Diagnostic{file_, level_line, 0,
@@ -271,7 +253,7 @@ class MarkdownBook {
       return;
     }
     for (const Heading& h : headings_) {
-      if (h.level == level) StartSection(h, count[level]);
+      if (h.level == level) StartSection(h);
     }
   }
 
@@ -286,247 +268,15 @@ class MarkdownBook {
 
   bool backdrop_found() const { return backdrop_found_; }
 
-  // Line and column (both from 1, the column in characters) of a byte offset.
-  std::pair<int, int> Position(size_t offset) const {
-    auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-    size_t line_start = it == line_starts_.begin() ? 0 : *(it - 1);
-    int line = int(it - line_starts_.begin()) + 1;
-    int column = 1;
-    for (size_t i = line_start; i < offset && i < text_.size(); ++i) {
-      if ((uint8_t(text_[i]) & 0xC0) != 0x80) ++column;
-    }
-    return {line, column};
-  }
-
   void Error(size_t offset, const std::string& message, bool warning = false) {
-    auto [line, column] = Position(offset);
+    auto [line, column] = positions_.Position(offset);
     Diagnostic d{file_, line, column, message};
     d.warning = warning;
     diagnostics_.push_back(d);
   }
 
  private:
-  // ---- positions ----
-
-  size_t OffsetOf(const char* p) const {
-    if (p >= text_.data() && p < text_.data() + text_.size()) return size_t(p - text_.data());
-    return kNoOffset;
-  }
-  void Note(const char* p) {
-    size_t off = OffsetOf(p);
-    if (off == kNoOffset) return;
-    last_offset_ = off;
-    if (leaf_offset_ == kNoOffset) leaf_offset_ = off;
-  }
-  size_t LeafOffset() const { return leaf_offset_ != kNoOffset ? leaf_offset_ : last_offset_; }
-  // For a block without text of its own, whose place md4c does not give: the
-  // first line after the last text seen that starts (after blanks) with c.
-  size_t NextLineStartingWith(char c) const {
-    size_t from = last_offset_ == fm_.body_offset ? last_offset_ : NextLine(text_, last_offset_);
-    for (size_t at = from; at < text_.size(); at = NextLine(text_, at)) {
-      size_t first = text_.find_first_not_of(" \t", at);
-      if (first != std::string_view::npos && text_[first] == c) return first;
-    }
-    return last_offset_;
-  }
-  int LeafLine() const { return Position(LeafOffset()).first; }
-
-  // ---- characters ----
-
-  // Converts manuscript text; characters without a form in the book go to
-  // the report, which knows what the author chose for them.
-  void Convert(std::string_view utf8, const char* where, std::string& out, TextUse use = TextUse::kPlainLine) {
-    std::vector<TextIssue> issues;
-    AppendBookText(utf8, use, out, &issues);
-    size_t base = OffsetOf(where);
-    for (const TextIssue& issue : issues) {
-      auto [line, column] = Position(base == kNoOffset ? last_offset_ : base + issue.offset);
-      if (issue.problem == TextProblem::kInvalidUtf8) {
-        unknown_.InvalidUtf8(uint8_t(issue.character), line, column);
-      } else {
-        unknown_.NoForm(issue.character, line, column);
-      }
-    }
-  }
-
-  // ---- inline text ----
-
-  void StartInline(Leaf leaf) {
-    leaf_ = leaf;
-    inline_.clear();
-    emphasis_.clear();
-    links_.clear();
-    addresses_.clear();
-    leaf_offset_ = kNoOffset;
-    superscript_start_ = kNoOffset;
-  }
-
-  void Open(char code) {
-    emphasis_.push_back(code);
-    inline_.push_back(code);
-  }
-  void Close() {
-    if (emphasis_.empty()) return;
-    inline_.push_back(CloserOf(emphasis_.back()));
-    emphasis_.pop_back();
-    if (!emphasis_.empty()) inline_.push_back(emphasis_.back());
-  }
-
-  bool Inline() const { return leaf_ == Leaf::kParagraph || leaf_ == Leaf::kItemText || leaf_ == Leaf::kHeading ||
-                               leaf_ == Leaf::kCell; }
-
-  int EnterSpan(MD_SPANTYPE type, void* detail) {
-    if (!Inline()) return 0;
-    switch (type) {
-      case MD_SPAN_STRONG: Open(kStrongOn); break;
-      case MD_SPAN_EM: Open(kEmphasisOn); break;
-      case MD_SPAN_U: Open(kUnderlineOn); break;
-      case MD_SPAN_A: {
-        auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
-        std::string href;
-        Convert(std::string_view(a->href.text, a->href.size), a->href.text, href);
-        links_.push_back({href, inline_.size()});
-        break;
-      }
-      case MD_SPAN_IMG: inline_ += '['; break;
-      // Struck text keeps its meaning in a form that reads the same on the
-      // screen, in a file and on paper, the one plain-text comparisons use
-      // for deleted words. A colour would say the opposite: the three
-      // emphases all stress their words, and in a file or a printout they
-      // become marks or bold, italic and underline.
-      case MD_SPAN_DEL: inline_ += "[-"; break;
-      default: break;
-    }
-    return 0;
-  }
-
-  int LeaveSpan(MD_SPANTYPE type, void*) {
-    if (!Inline()) return 0;
-    switch (type) {
-      case MD_SPAN_STRONG: case MD_SPAN_EM: case MD_SPAN_U: Close(); break;
-      case MD_SPAN_A: {
-        if (links_.empty()) break;
-        auto [href, start] = links_.back();
-        links_.pop_back();
-        // A reader cannot follow a link, so an address to the outside world
-        // is written after its text; links inside the document are not.
-        std::string shown(Trim(StripColourCodes(inline_.substr(start))));
-        bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
-        if (outside && shown != href && "mailto:" + shown != href) {
-          const size_t from = inline_.size();
-          inline_ += " <" + href + ">";
-          addresses_.push_back({from, inline_.size()});
-        }
-        break;
-      }
-      case MD_SPAN_IMG: inline_ += ']'; break;
-      case MD_SPAN_DEL: inline_ += "-]"; break;
-      default: break;
-    }
-    return 0;
-  }
-
-  static bool IsTag(std::string_view html, std::string_view name) {
-    std::string tag = Lower(html);
-    tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
-    return tag == "<" + std::string(name) + ">";
-  }
-
-  // The text since <sup>: the set has the superscripts 2 and n; other
-  // numbers are written as powers are in plain text (x^10, x^(n+1));
-  // letters (1<sup>st</sup>) read well on the line.
-  void Superscript() {
-    std::string raised = inline_.substr(superscript_start_);
-    superscript_start_ = kNoOffset;
-    const std::string plain(Trim(StripColourCodes(raised)));
-    if (plain.empty()) return;
-    if (plain == "2" || plain == "n") {
-      inline_.resize(inline_.size() - raised.size());
-      inline_ += plain == "2" ? '\xFD' : '\xFC';
-      return;
-    }
-    if (std::all_of(plain.begin(), plain.end(), [](char c) { return std::isalpha(uint8_t(c)); })) return;
-    size_t digits = plain.front() == '-' || plain.front() == '+' ? 1 : 0;
-    bool number = digits < plain.size() &&
-                  std::all_of(plain.begin() + long(digits), plain.end(), [](char c) { return std::isdigit(uint8_t(c)); });
-    inline_.resize(inline_.size() - raised.size());
-    inline_ += number ? "^" + raised : "^(" + raised + ")";
-  }
-
-  static bool IsBreakTag(std::string_view html) {
-    std::string tag = Lower(html);
-    tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
-    return tag == "<br>" || tag == "<br/>";
-  }
-
-  int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
-    std::string_view s(text, size);
-    Note(text);
-    if (leaf_ == Leaf::kCode) {
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (code_lines_.empty() || code_line_done_) {
-          code_lines_.push_back(CodeLine{});
-          code_line_done_ = false;
-        }
-        if (s[i] == '\n') {
-          code_line_done_ = true;
-          continue;
-        }
-        CodeLine& line = code_lines_.back();
-        if (line.utf8.empty() && line.offset == kNoOffset) {
-          size_t off = OffsetOf(text + i);
-          // The column counts from the line's start in the manuscript.
-          if (off != kNoOffset) line.offset = off;
-        }
-        line.utf8.push_back(s[i]);
-      }
-      return 0;
-    }
-    if (leaf_ == Leaf::kHtml) {
-      html_ += s;
-      return 0;
-    }
-    if (!Inline()) return 0;
-    switch (type) {
-      case MD_TEXT_NORMAL:
-      case MD_TEXT_CODE: {
-        std::string converted;
-        Convert(s, text, converted);
-        for (char& c : converted) {
-          if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        }
-        inline_ += converted;
-        break;
-      }
-      case MD_TEXT_SOFTBR: inline_ += ' '; break;
-      case MD_TEXT_BR: inline_ += '\n'; break;
-      case MD_TEXT_ENTITY: {
-        char32_t c = DecodeEntity(s);
-        if (c == 0) {
-          Convert(s, text, inline_);
-        } else if (!AppendBookChar(c, TextUse::kPlainLine, inline_)) {
-          size_t at = OffsetOf(text);
-          auto [line, column] = Position(at != kNoOffset ? at : LeafOffset());
-          unknown_.NoForm(c, line, column);
-        }
-        break;
-      }
-      case MD_TEXT_NULLCHAR: inline_ += '?'; break;
-      case MD_TEXT_HTML:
-        if (IsBreakTag(s)) {
-          inline_ += '\n';
-        } else if (IsTag(s, "sup")) {
-          superscript_start_ = inline_.size();
-        } else if (IsTag(s, "/sup") && superscript_start_ != kNoOffset) {
-          Superscript();
-        }
-        break;
-      default: break;
-    }
-    return 0;
-  }
-
-  // ---- blocks ----
+  // ---- md4c's callbacks: blocks, then spans and text ----
 
   int Enter(MD_BLOCKTYPE type, void* detail) {
     if (type != MD_BLOCK_DOC && type != MD_BLOCK_THEAD && type != MD_BLOCK_TBODY && type != MD_BLOCK_TR &&
@@ -550,63 +300,30 @@ class MarkdownBook {
         lists_.push_back(ListInfo{true, ol->is_tight != 0, ol->start, ol->mark_delimiter});
         break;
       }
-      case MD_BLOCK_LI: {
-        std::string marker;
-        if (!lists_.empty() && lists_.back().ordered) {
-          marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
-          while (marker.size() < 5) marker += ' ';
-        } else {
-          size_t depth = 0;
-          for (const ListInfo& l : lists_) depth += l.ordered ? 0 : 1;
-          marker = std::string(" ") + kBullets[std::min(depth, sizeof kBullets) - 1] + " ";
-        }
-        if (!lists_.empty()) ++lists_.back().next;
-        frames_.push_back(Frame{marker, std::string(marker.size(), ' ')});
-        StartInline(Leaf::kItemText);
-        break;
-      }
+      case MD_BLOCK_LI: EnterListItem(); break;
       case MD_BLOCK_HR:
-        EmitLine(std::string(size_t(Room()), kRuleChar), LeafLine());
+        EmitLine(std::string(size_t(Room()), kRuleChar), positions_.LeafLine());
         break;
       case MD_BLOCK_H:
         StartInline(Leaf::kHeading);
         heading_level_ = int(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
         break;
-      case MD_BLOCK_CODE: {
-        auto* code = static_cast<MD_BLOCK_CODE_DETAIL*>(detail);
-        leaf_ = Leaf::kCode;
-        code_info_.assign(code->info.text ? code->info.text : "", code->info.size);
-        code_info_offset_ = code->info.text ? OffsetOf(code->info.text) : kNoOffset;
-        code_lines_.clear();
-        code_line_done_ = false;
-        leaf_offset_ = code_info_offset_;
-        break;
-      }
+      case MD_BLOCK_CODE: EnterCode(*static_cast<MD_BLOCK_CODE_DETAIL*>(detail)); break;
       case MD_BLOCK_HTML:
         leaf_ = Leaf::kHtml;
         html_.clear();
-        leaf_offset_ = kNoOffset;
+        positions_.StartLeaf();
         break;
       case MD_BLOCK_P: StartInline(Leaf::kParagraph); break;
       case MD_BLOCK_TABLE:
         table_ = TableLayoutInput{};
-        table_offset_ = last_offset_;
+        table_offset_ = positions_.last_offset();
         break;
       case MD_BLOCK_THEAD: in_head_ = true; break;
       case MD_BLOCK_TBODY: in_head_ = false; break;
       case MD_BLOCK_TR: row_.clear(); break;
       case MD_BLOCK_TH:
-      case MD_BLOCK_TD: {
-        if (table_.rows.empty()) {
-          switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
-            case MD_ALIGN_CENTER: table_.align.push_back(CellAlign::kCentre); break;
-            case MD_ALIGN_RIGHT: table_.align.push_back(CellAlign::kRight); break;
-            default: table_.align.push_back(CellAlign::kLeft); break;
-          }
-        }
-        StartInline(Leaf::kCell);
-        break;
-      }
+      case MD_BLOCK_TD: EnterCell(*static_cast<MD_BLOCK_TD_DETAIL*>(detail)); break;
       default: break;
     }
     return 0;
@@ -652,7 +369,7 @@ class MarkdownBook {
         break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
-        row_.push_back(inline_);
+        row_.push_back(inline_.text());
         leaf_ = Leaf::kNone;
         break;
       case MD_BLOCK_TR:
@@ -662,7 +379,7 @@ class MarkdownBook {
       case MD_BLOCK_TABLE:
         // A table may use the whole screen right of the margin, beyond the text width.
         for (const std::string& line : LayOutTable(table_, Room() + screen_room_ - width_)) {
-          EmitLine(line, Position(table_offset_).first);
+          EmitLine(line, positions_.Line(table_offset_));
         }
         pending_blank_ = true;
         break;
@@ -674,6 +391,100 @@ class MarkdownBook {
     return 0;
   }
 
+  bool Inline() const { return leaf_ == Leaf::kParagraph || leaf_ == Leaf::kItemText || leaf_ == Leaf::kHeading ||
+                               leaf_ == Leaf::kCell; }
+
+  int EnterSpan(MD_SPANTYPE type, void* detail) {
+    if (Inline()) inline_.EnterSpan(type, detail);
+    return 0;
+  }
+
+  int LeaveSpan(MD_SPANTYPE type, void*) {
+    if (Inline()) inline_.LeaveSpan(type);
+    return 0;
+  }
+
+  // Code and HTML blocks collect their text for Leave to lay out; the text
+  // of the other leaves is inline text.
+  int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
+    positions_.Note(text);
+    if (leaf_ == Leaf::kCode) {
+      AddCodeText(text, size);
+    } else if (leaf_ == Leaf::kHtml) {
+      html_.append(text, size);
+    } else if (Inline()) {
+      inline_.Text(type, text, size);
+    }
+    return 0;
+  }
+
+  // ---- entering blocks ----
+
+  void StartInline(Leaf leaf) {
+    leaf_ = leaf;
+    inline_.Start();
+    positions_.StartLeaf();
+  }
+
+  // A list item indents what it holds behind its marker: the item's number,
+  // or a bullet that changes with the depth of unordered lists.
+  void EnterListItem() {
+    std::string marker;
+    if (!lists_.empty() && lists_.back().ordered) {
+      marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
+      while (marker.size() < 5) marker += ' ';
+    } else {
+      size_t depth = 0;
+      for (const ListInfo& l : lists_) depth += l.ordered ? 0 : 1;
+      marker = std::string(" ") + kBullets[std::min(depth, sizeof kBullets) - 1] + " ";
+    }
+    if (!lists_.empty()) ++lists_.back().next;
+    frames_.push_back(Frame{marker, std::string(marker.size(), ' ')});
+    StartInline(Leaf::kItemText);
+  }
+
+  void EnterCode(const MD_BLOCK_CODE_DETAIL& code) {
+    leaf_ = Leaf::kCode;
+    code_info_.assign(code.info.text ? code.info.text : "", code.info.size);
+    code_info_offset_ = code.info.text ? positions_.OffsetOf(code.info.text) : kNoOffset;
+    code_lines_.clear();
+    code_line_done_ = false;
+    positions_.StartLeaf(code_info_offset_);
+  }
+
+  // The first row's cells give the columns their alignment.
+  void EnterCell(const MD_BLOCK_TD_DETAIL& cell) {
+    if (table_.rows.empty()) {
+      switch (cell.align) {
+        case MD_ALIGN_CENTER: table_.align.push_back(CellAlign::kCentre); break;
+        case MD_ALIGN_RIGHT: table_.align.push_back(CellAlign::kRight); break;
+        default: table_.align.push_back(CellAlign::kLeft); break;
+      }
+    }
+    StartInline(Leaf::kCell);
+  }
+
+  // A code block's text, split into its lines, each with its place.
+  void AddCodeText(const MD_CHAR* text, MD_SIZE size) {
+    for (size_t i = 0; i < size; ++i) {
+      if (code_lines_.empty() || code_line_done_) {
+        code_lines_.push_back(CodeLine{});
+        code_line_done_ = false;
+      }
+      if (text[i] == '\n') {
+        code_line_done_ = true;
+        continue;
+      }
+      CodeLine& line = code_lines_.back();
+      if (line.utf8.empty() && line.offset == kNoOffset) {
+        size_t off = positions_.OffsetOf(text + i);
+        // The column counts from the line's start in the manuscript.
+        if (off != kNoOffset) line.offset = off;
+      }
+      line.utf8.push_back(text[i]);
+    }
+  }
+
   // The text directly inside a list item (a tight list has no paragraphs).
   void FlushItemText() {
     if (leaf_ != Leaf::kItemText) return;
@@ -681,7 +492,7 @@ class MarkdownBook {
     leaf_ = Leaf::kNone;
   }
 
-  // ---- layout ----
+  // ---- stored lines ----
 
   // Columns left for text inside the open containers.
   int Room() const {
@@ -768,9 +579,12 @@ class MarkdownBook {
     if (marker.empty() && (line.rfind(kProgramMarker, 0) == 0 || line.rfind(kScreenOnlyMarker, 0) == 0)) {
       line.insert(line.begin(), ' ');
     }
+    // A filled line is cut rather than refused: only a word or a code line
+    // longer than a stored line runs past it.
     if (line.size() > size_t(kMaxLineLength)) {
-      Error(LeafOffset(), "a line is " + std::to_string(line.size()) + " characters long; the book keeps the first " +
-                              std::to_string(kMaxLineLength),
+      Error(positions_.LeafOffset(), "a line is " + std::to_string(line.size()) +
+                                         " characters long; the book keeps the first " +
+                                         std::to_string(kMaxLineLength),
             true);
       line.resize(size_t(kMaxLineLength));
     }
@@ -780,61 +594,54 @@ class MarkdownBook {
     Push(std::move(ml));
   }
 
+  // ---- laying out the leaves ----
+
   // True when the leaf's text starts with `marker` written as such in the
   // manuscript (a backslash before it makes it ordinary text).
   bool StartsWithMarker(std::string_view marker) const {
-    if (inline_.rfind(marker, 0) != 0 || leaf_offset_ == kNoOffset) return false;
-    return text_.substr(leaf_offset_, marker.size()) == marker &&
-           (leaf_offset_ == 0 || text_[leaf_offset_ - 1] != '\\');
+    const size_t at = positions_.leaf_offset();
+    if (inline_.text().rfind(marker, 0) != 0 || at == kNoOffset) return false;
+    const std::string_view text = positions_.text();
+    return text.substr(at, marker.size()) == marker && (at == 0 || text[at - 1] != '\\');
   }
 
   void LayOutParagraph() {
-    if (Trim(StripColourCodes(inline_)).empty()) return;
-    int line = LeafLine();
+    const std::string& text = inline_.text();
+    if (Trim(StripColourCodes(text)).empty()) return;
+    int line = positions_.LeafLine();
     if (StartsWithMarker(kProgramMarker)) {
-      EntryShape shape = ReadEntryShape(inline_);
+      EntryShape shape = ReadEntryShape(text);
       if (shape.entry) {
-        std::string entry = inline_.substr(0, shape.close + 1);
-        std::vector<std::string> lines = WrapText(Trim(inline_.substr(shape.close + 1)), Room());
+        std::string entry = text.substr(0, shape.close + 1);
+        std::vector<std::string> lines = WrapText(Trim(text.substr(shape.close + 1)), Room());
         for (size_t i = 0; i < lines.size(); ++i) EmitLine(lines[i], line, i == 0 ? entry : std::string());
         return;
       }
       if (shape.meant) {
-        Error(LeafOffset(), "this paragraph is kept as text, not as a program entry: " + shape.problem +
-                                " (an entry reads [X:command]text)",
+        Error(positions_.LeafOffset(), "this paragraph is kept as text, not as a program entry: " + shape.problem +
+                                           " (an entry reads [X:command]text)",
               true);
       }
     } else if (StartsWithMarker(kScreenOnlyMarker)) {
-      std::string_view rest = std::string_view(inline_).substr(kScreenOnlyMarker.size());
+      std::string_view rest = std::string_view(text).substr(kScreenOnlyMarker.size());
       if (!rest.empty() && rest[0] == ' ' && !Trim(StripColourCodes(rest)).empty()) {
         // Every line of a screen-only paragraph carries the mark.
         for (const std::string& l : WrapText(Trim(rest), Room())) EmitLine(l, line, std::string(kScreenOnlyMarker));
         return;
       }
-      Error(LeafOffset(),
+      Error(positions_.LeafOffset(),
             "this paragraph is kept as text: a screen-only paragraph reads \"-C- \" (with a blank) and then its text",
             true);
     }
-    for (const std::string& l : WrapText(inline_, Room())) EmitLine(l, line);
-  }
-
-  // The leaf's text without the link addresses written after link texts.
-  std::string WithoutAddresses() const {
-    std::string out;
-    size_t at = 0;
-    for (auto [from, to] : addresses_) {
-      out += inline_.substr(at, from - at);
-      at = to;
-    }
-    return out + inline_.substr(at);
+    for (const std::string& l : WrapText(text, Room())) EmitLine(l, line);
   }
 
   void LayOutHeading() {
-    std::string text(Trim(StripColourCodes(inline_)));
-    std::string words(Trim(StripColourCodes(WithoutAddresses())));
+    std::string text(Trim(StripColourCodes(inline_.text())));
+    std::string words(Trim(StripColourCodes(inline_.WithoutAddresses())));
     Heading h;
     h.level = heading_level_;
-    h.offset = LeafOffset();
+    h.offset = positions_.LeafOffset();
     // An explicit section name: {short="Name"} at the end of the heading.
     if (size_t at = text.rfind("{short=\""); at != std::string::npos && text.size() >= at + 10 &&
                                               text.compare(text.size() - 2, 2, "\"}") == 0) {
@@ -844,8 +651,8 @@ class MarkdownBook {
       if (size_t w = words.rfind("{short=\""); w != std::string::npos) words = std::string(Trim(words.substr(0, w)));
     }
     if (text.empty()) {
-      Error(leaf_offset_ != kNoOffset ? leaf_offset_ : NextLineStartingWith('#'), "an empty heading starts no section",
-            true);
+      const size_t at = positions_.leaf_offset();
+      Error(at != kNoOffset ? at : positions_.NextLineStartingWith('#'), "an empty heading starts no section", true);
       return;
     }
     h.text = words;
@@ -858,37 +665,49 @@ class MarkdownBook {
     std::vector<std::string> lines = WrapText(kStrongOn + text + kStrongOff, Room());
     int widest = 0;
     for (const std::string& l : lines) {
-      EmitLine(l, LeafLine());
+      EmitLine(l, positions_.LeafLine());
       widest = std::max(widest, VisibleWidth(l));
     }
     if (heading_level_ <= 2) {
-      EmitLine(std::string(size_t(widest), heading_level_ == 1 ? kSectionRuleChar : kRuleChar), LeafLine());
+      EmitLine(std::string(size_t(widest), heading_level_ == 1 ? kSectionRuleChar : kRuleChar),
+               positions_.LeafLine());
     }
   }
 
-  void StartSection(const Heading& h, int headings_of_level) {
-    std::string name = h.name;
-    if (int(out_.sections.size()) >= kMaxSectionNames) {
-      // One message for all the headings past the limit.
-      if (int(out_.sections.size()) == kMaxSectionNames && !too_many_sections_reported_) {
-        too_many_sections_reported_ = true;
-        Error(h.offset, "a book holds at most " + std::to_string(kMaxSectionNames) + " sections; the manuscript has " +
-                            std::to_string(headings_of_level) + " headings of level " + std::to_string(h.level) +
-                            " and this one would be the " + std::to_string(kMaxSectionNames + 1) +
-                            "th (section-level chooses another level)");
-      }
-      return;
+  // With no level named: the highest level that occurs at least twice and no
+  // more often than a book has sections, else the highest there is that
+  // fits; 0 when none does. Passing over a level for having too many
+  // headings is worth a word to the author.
+  int ChooseSectionLevel(const int (&count)[kMaxHeadingLevel + 1]) {
+    int level = 0, too_many = 0;
+    for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l) {
+      if (count[l] > kMaxSectionNames && too_many == 0) too_many = l;
+      if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
     }
+    for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
+      if (count[l] >= 1 && count[l] <= kMaxSectionNames) level = l;
+    if (too_many != 0) {
+      std::string message = "the " + std::to_string(count[too_many]) + " headings of level " +
+                            std::to_string(too_many) + " are more than the " + std::to_string(kMaxSectionNames) +
+                            " sections a book holds; ";
+      message += level == 0 ? std::string("the book has no sections")
+                            : "the sections are the " + std::to_string(count[level]) + " of level " +
+                                  std::to_string(level);
+      diagnostics_.push_back(Diagnostic{file_, 0, 0, message + " (section-level chooses)", true});
+    }
+    return level;
+  }
+
+  // A heading too long for the menu is named by its first words; a short
+  // name the author gave is kept as given, for the image writer to refuse
+  // when it does not fit.
+  void StartSection(const Heading& h) {
+    std::string name = h.name;
     if (name.empty()) {
       Error(h.offset, "the short name of a section cannot be empty");
       return;
     }
-    if (int(name.size()) > kSectionNameCapacity) {
-      if (h.explicit_name) {
-        Error(h.offset, "the short name is " + std::to_string(name.size()) + " characters long; a section name holds " +
-                            std::to_string(kSectionNameCapacity));
-        return;
-      }
+    if (!h.explicit_name && int(name.size()) > kSectionNameCapacity) {
       name = CutAtWord(name, size_t(kSectionNameCapacity));
       Error(h.offset, "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
                           " characters); the menu shows \"" + Cp437ToUtf8(name) + "\" (end the heading with {short=\"...\"} to choose)",
@@ -902,25 +721,21 @@ class MarkdownBook {
     std::string kind = info.empty() ? std::string() : Lower(info[0]);
     if (kind == "art") return LayOutArt(info);
     bool raw = kind == "raw";
-    int first_line = code_info_offset_ != kNoOffset ? Position(code_info_offset_).first + 1 : LeafLine();
+    int first_line = code_info_offset_ != kNoOffset ? positions_.Line(code_info_offset_) + 1 : positions_.LeafLine();
     for (size_t i = 0; i < code_lines_.size(); ++i) {
       const CodeLine& cl = code_lines_[i];
-      int line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + int(i);
-      const char* where = cl.offset != kNoOffset ? text_.data() + cl.offset : nullptr;
+      int line = cl.offset != kNoOffset ? positions_.Line(cl.offset) : first_line + int(i);
+      const char* where = cl.offset != kNoOffset ? positions_.text().data() + cl.offset : nullptr;
       std::string book;
       if (raw) {
         // Raw lines are the author's own stored lines: only the character set changes.
-        Convert(cl.utf8, where, book);
+        ConvertAt(cl.utf8, where, positions_, unknown_, book);
         for (char& c : book) {
           if (c == '\r' || c == '\n') c = ' ';
         }
-        if (book.rfind(kProgramMarker, 0) == 0 && book.find(']') == std::string::npos) {
-          Error(cl.offset != kNoOffset ? cl.offset : LeafOffset(), "a program entry needs a closing ']' after its command");
-        }
-        if (book.size() > size_t(kMaxLineLength)) {
-          Error(cl.offset != kNoOffset ? cl.offset : LeafOffset(),
-                "a raw line holds at most " + std::to_string(kMaxLineLength) + " characters");
-          book.resize(size_t(kMaxLineLength));
+        if (HasUnclosedProgramMarker(book)) {
+          Error(cl.offset != kNoOffset ? cl.offset : positions_.LeafOffset(),
+                "a program entry needs a closing ']' after its command");
         }
         ManuscriptLine ml;
         ml.text = book;
@@ -928,7 +743,7 @@ class MarkdownBook {
         Push(std::move(ml));
         continue;
       }
-      Convert(ExpandTabs(cl.utf8), where, book);
+      ConvertAt(ExpandTabs(cl.utf8), where, positions_, unknown_, book);
       EmitLine(std::string(kCodeIndent, ' ') + book, line);
     }
     pending_blank_ = true;
@@ -950,7 +765,7 @@ class MarkdownBook {
         size_t found = code_info_.find(palette_words[bad]);
         if (found != std::string::npos) at += found;
       }
-      Error(at != kNoOffset ? at : LeafOffset(), error);
+      Error(at != kNoOffset ? at : positions_.LeafOffset(), error);
       return;
     }
     std::vector<std::string> lines;
@@ -958,20 +773,20 @@ class MarkdownBook {
     std::vector<ManuscriptLine> art;
     std::vector<ArtProblem> problems;
     ReadArt(lines, palette, art, problems);
-    int first_line = code_info_offset_ != kNoOffset ? Position(code_info_offset_).first + 1 : LeafLine();
+    int first_line = code_info_offset_ != kNoOffset ? positions_.Line(code_info_offset_) + 1 : positions_.LeafLine();
     for (const ArtProblem& p : problems) {
       const CodeLine& cl = code_lines_[size_t(p.line)];
-      int line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + p.line;
-      int column = (cl.offset != kNoOffset ? Position(cl.offset).second : 1) + p.column;
+      int line = cl.offset != kNoOffset ? positions_.Line(cl.offset) : first_line + p.line;
+      int column = (cl.offset != kNoOffset ? positions_.Position(cl.offset).second : 1) + p.column;
       diagnostics_.push_back(Diagnostic{file_, line, column, p.message});
     }
     for (size_t i = 0; i < art.size(); ++i) {
       const CodeLine& cl = code_lines_[2 * i];
-      art[i].source_line = cl.offset != kNoOffset ? Position(cl.offset).first : first_line + int(2 * i);
+      art[i].source_line = cl.offset != kNoOffset ? positions_.Line(cl.offset) : first_line + int(2 * i);
     }
     if (!name.empty() && name == fm_.backdrop) {
       if (backdrop_found_) {
-        Error(LeafOffset(), "a second art block is named '" + name + "', the backdrop");
+        Error(positions_.LeafOffset(), "a second art block is named '" + name + "', the backdrop");
         return;
       }
       backdrop_found_ = true;
@@ -982,73 +797,33 @@ class MarkdownBook {
     pending_blank_ = true;
   }
 
-  // Raw HTML in a book cannot be rendered, but its words should not be lost:
-  // the text between the tags is shown, block-level tags separating
-  // paragraphs. A comment reading "page" breaks the page.
+  // The paragraphs of a block of HTML are filled like any paragraph; a page
+  // break waits for the line after it.
   void LayOutHtml() {
-    static const std::set<std::string> kBlockTags = {"p", "div", "br", "tr", "li", "ul", "ol", "table", "h1", "h2",
-                                                     "h3", "h4", "h5", "h6", "pre", "blockquote", "hr", "dl", "dt",
-                                                     "dd", "section", "details", "summary", "center", "thead",
-                                                     "tbody"};
-    std::string paragraph;
-    auto flush = [&] {
+    for (const HtmlPiece& piece : ReadHtmlBlock(html_)) {
+      if (piece.kind == HtmlPiece::Kind::kPageBreak) {
+        pending_page_break_ = true;
+        page_break_offset_ = positions_.LeafOffset() + piece.offset;
+        page_break_line_ = out_.lines.size();
+        continue;
+      }
       std::string book;
-      Convert(paragraph, nullptr, book);
-      paragraph.clear();
-      if (Trim(book).empty()) return;
+      ConvertAt(piece.text, nullptr, positions_, unknown_, book);
+      if (Trim(book).empty()) continue;
       for (char& c : book) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       }
-      for (const std::string& l : WrapText(book, Room())) EmitLine(l, LeafLine());
+      for (const std::string& l : WrapText(book, Room())) EmitLine(l, positions_.LeafLine());
       pending_blank_ = true;
-    };
-    std::string_view h = html_;
-    for (size_t i = 0; i < h.size();) {
-      if (h.substr(i, 4) == "<!--") {
-        size_t end = h.find("-->", i + 4);
-        std::string_view body = h.substr(i + 4, end == std::string_view::npos ? std::string_view::npos : end - i - 4);
-        if (Lower(Trim(body)) == "page") {
-          flush();
-          pending_page_break_ = true;
-          page_break_offset_ = LeafOffset() + i;
-          page_break_line_ = out_.lines.size();
-        }
-        i = end == std::string_view::npos ? h.size() : end + 3;
-      } else if (h[i] == '<') {
-        size_t end = h.find('>', i);
-        if (end == std::string_view::npos) end = h.size();
-        size_t name_start = i + 1 + (i + 1 < h.size() && h[i + 1] == '/' ? 1 : 0);
-        size_t name_end = name_start;
-        while (name_end < end && std::isalnum(uint8_t(h[name_end]))) ++name_end;
-        std::string name = Lower(h.substr(name_start, name_end - name_start));
-        if (kBlockTags.count(name)) {
-          flush();
-        } else if (name == "td" || name == "th") {
-          paragraph += ' ';
-        }
-        i = end + 1;
-      } else if (h[i] == '&') {
-        size_t end = h.find(';', i);
-        char32_t c = end != std::string_view::npos && end - i < 12 ? DecodeEntity(h.substr(i, end - i + 1)) : 0;
-        if (c) {
-          AppendUtf8(paragraph, c);
-          i = end + 1;
-        } else {
-          paragraph += h[i++];
-        }
-      } else {
-        paragraph += h[i++];
-      }
     }
-    flush();
   }
 
   const std::string& file_;
-  std::string_view text_;
   const FrontMatter& fm_;
   Manuscript& out_;
   std::vector<Diagnostic>& diagnostics_;
-  std::vector<size_t> line_starts_;
+  UnknownCharacterReport& unknown_;
+  SourcePositions positions_;
   int width_ = 70;
   int screen_room_ = 72;
 
@@ -1061,13 +836,8 @@ class MarkdownBook {
   size_t page_break_line_ = 0;    // the number of stored lines before it
 
   Leaf leaf_ = Leaf::kNone;
-  size_t leaf_offset_ = kNoOffset;
-  size_t last_offset_ = 0;
-  std::string inline_;
-  std::vector<char> emphasis_;
-  std::vector<std::pair<std::string, size_t>> links_;
+  InlineText inline_;
   int heading_level_ = 0;
-  size_t superscript_start_ = kNoOffset;  // where the text of an open <sup> starts
 
   std::string code_info_;
   size_t code_info_offset_ = kNoOffset;
@@ -1080,10 +850,7 @@ class MarkdownBook {
   bool in_head_ = false;
   size_t table_offset_ = 0;
 
-  UnknownCharacterReport& unknown_;
   std::vector<Heading> headings_;
-  std::vector<std::pair<size_t, size_t>> addresses_;  // link addresses written into inline_
-  bool too_many_sections_reported_ = false;
   bool backdrop_found_ = false;
 };
 
@@ -1109,6 +876,64 @@ void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manu
   for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
 }
 
+namespace {
+
+// A screen of backdrop lines is all the section menu ever draws.
+void CheckBackdropHeight(const std::string& file_name, const FrontMatter& fm, const Manuscript& out,
+                         std::vector<Diagnostic>& diagnostics) {
+  if (int(out.backdrop.size()) <= kMaxBackdropLines) return;
+  diagnostics.push_back(Diagnostic{file_name, fm.backdrop_line, fm.backdrop_column,
+                                   "the backdrop has " + std::to_string(out.backdrop.size()) +
+                                       " lines; a screen shows at most " + std::to_string(kMaxBackdropLines)});
+}
+
+// The title when neither the settings nor the command line give one: the
+// first heading of the highest level, else the file's name, cut at a word
+// to fit the top row (the author is told).
+void ChooseTitle(const std::string& file_name, MarkdownBook& book, Manuscript& out,
+                 std::vector<Diagnostic>& diagnostics) {
+  const Heading* heading = book.TitleHeading();
+  std::string title;
+  if (heading) {
+    title = heading->text;
+  } else {
+    AppendBookText(FileStem(file_name), TextUse::kPlainLine, title, nullptr);
+  }
+  title = std::string(Trim(title));
+  if (title.size() > size_t(kTitleCapacity)) {
+    std::string cut = CutAtWord(title, size_t(kTitleCapacity));
+    std::string message = "the title \"" + Cp437ToUtf8(title) + "\" is longer than the top row's " +
+                          std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(cut) +
+                          "\" (set the title with title: or --title)";
+    if (heading) {
+      book.Error(heading->offset, message, true);
+    } else {
+      diagnostics.push_back(Diagnostic{file_name, 0, 0, message, true});
+    }
+    title = cut;
+  }
+  out.settings.title = title;
+}
+
+// An author's page-break character would make the same character vanish from the text.
+void CheckPageBreakChar(const std::string& file_name, const Manuscript& out, std::vector<Diagnostic>& diagnostics) {
+  if (!out.settings.page_break_char) return;
+  char pb = char(*out.settings.page_break_char);
+  for (const ManuscriptLine& line : out.lines) {
+    if (line.kind == ManuscriptLine::Kind::kText && line.text.find(pb) != std::string::npos) {
+      diagnostics.push_back(Diagnostic{file_name, line.source_line, 0,
+                                       std::string("the text uses the page-break character '") + pb +
+                                           "', which the reader never shows; choose another with page-break"});
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// The settings, then the blocks laid out as stored lines, the sections and
+// the title. What the book format cannot hold (too many lines or sections, a
+// name or a line too long) is for the image writer to refuse.
 bool ReadMarkdown(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {
   auto has_error = [&] {
@@ -1132,57 +957,9 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Pla
   unknown.Finish();
 
   if (!fm.backdrop.empty() && !book.backdrop_found()) ReadBackdropFile(file_name, fm, out, diagnostics);
-  if (int(out.backdrop.size()) > kMaxBackdropLines) {
-    diagnostics.push_back(Diagnostic{file_name, fm.backdrop_line, fm.backdrop_column,
-                                     "the backdrop has " + std::to_string(out.backdrop.size()) +
-                                         " lines; a screen shows at most " + std::to_string(kMaxBackdropLines)});
-  }
-
-  if (!fm.title_set && out.settings.title.empty()) {
-    const Heading* heading = book.TitleHeading();
-    std::string title;
-    if (heading) {
-      title = heading->text;
-    } else {
-      AppendBookText(FileStem(file_name), TextUse::kPlainLine, title, nullptr);
-    }
-    title = std::string(Trim(title));
-    if (title.size() > size_t(kTitleCapacity)) {
-      std::string cut = CutAtWord(title, size_t(kTitleCapacity));
-      std::string message = "the title \"" + Cp437ToUtf8(title) + "\" is longer than the top row's " +
-                            std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(cut) +
-                            "\" (set the title with title: or --title)";
-      if (heading) {
-        book.Error(heading->offset, message, true);
-      } else {
-        diagnostics.push_back(Diagnostic{file_name, 0, 0, message, true});
-      }
-      title = cut;
-    }
-    out.settings.title = title;
-  }
-
-  // An author's page-break character would make the same character vanish from the text.
-  if (out.settings.page_break_char) {
-    char pb = char(*out.settings.page_break_char);
-    for (const ManuscriptLine& line : out.lines) {
-      if (line.kind == ManuscriptLine::Kind::kText && line.text.find(pb) != std::string::npos) {
-        diagnostics.push_back(Diagnostic{file_name, line.source_line, 0,
-                                         std::string("the text uses the page-break character '") + pb +
-                                             "', which the reader never shows; choose another with page-break"});
-        break;
-      }
-    }
-  }
-
-  size_t stored = out.lines.size() + out.backdrop.size();
-  if (stored > size_t(kMaxStoredLines)) {
-    size_t first_over = size_t(kMaxStoredLines) - std::min(out.backdrop.size(), size_t(kMaxStoredLines));
-    int line = first_over < out.lines.size() ? out.lines[first_over].source_line : 0;
-    diagnostics.push_back(Diagnostic{file_name, line, 0,
-                                     "the book has " + std::to_string(stored) + " lines; it holds at most " +
-                                         std::to_string(kMaxStoredLines) + " (the rest starts here)"});
-  }
+  CheckBackdropHeight(file_name, fm, out, diagnostics);
+  if (!fm.title_set && out.settings.title.empty()) ChooseTitle(file_name, book, out, diagnostics);
+  CheckPageBreakChar(file_name, out, diagnostics);
   if (out.lines.empty()) diagnostics.push_back(Diagnostic{file_name, 0, 0, "the manuscript has no text"});
   return !has_error();
 }

@@ -501,12 +501,6 @@ TEST_P(MarkdownErrorTest, ReportsWhereTheProblemIs) {
   EXPECT_EQ(first_error->Format(), c.expected);
 }
 
-std::string ManySections(int n) {
-  std::string md;
-  for (int i = 1; i <= n; ++i) md += "# Section " + std::to_string(i) + "\n\n";
-  return md;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Errors, MarkdownErrorTest,
     ::testing::Values(
@@ -555,11 +549,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "on blue)"},
         ErrorCase{"RawProgramEntryUnclosed", "```raw\nfine\n[X:date\n```\n",
                   "book.md:3:1: error: a program entry needs a closing ']' after its command"},
-        ErrorCase{"ShortNameTooLong", "# Heading {short=\"A short name that is not short at all, really\"}\n",
-                  "book.md:1:3: error: the short name is 45 characters long; a section name holds 40"},
-        ErrorCase{"TooManySections", "---\nsection-level: 1\n---\n" + ManySections(57),
-                  "book.md:116:3: error: a book holds at most 56 sections; the manuscript has 57 headings of level 1 "
-                  "and this one would be the 57th (section-level chooses another level)"},
         ErrorCase{"InvalidUtf8", "good\n\nbad \xFF byte\n",
                   "book.md:3:5: error: byte 0xFF is not valid UTF-8 (the manuscript must be UTF-8 text)"},
         ErrorCase{"BackdropMissing", "---\nbackdrop: cover\n---\ntext\n",

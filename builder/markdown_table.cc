@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "book/book_image.h"
 #include "builder/markdown_text.h"
 #include "builder/markdown_wrap.h"
 
@@ -37,7 +38,7 @@ int LongestWord(const std::string& cell) {
   for (char b : cell) {
     if (b == ' ' || b == '\n') {
       current = 0;
-    } else if (!IsColourCode(b)) {
+    } else if (!IsColourCode(uint8_t(b))) {
       longest = std::max(longest, ++current);
     }
   }

@@ -24,7 +24,6 @@ inline constexpr char kStrongOn = char(kEmphasis1On), kStrongOff = char(kEmphasi
 inline constexpr char kEmphasisOn = char(kEmphasis2On), kEmphasisOff = char(kEmphasis2Off);
 inline constexpr char kUnderlineOn = char(kEmphasis3On), kUnderlineOff = char(kEmphasis3Off);
 
-bool IsColourCode(char b);
 // The closer of an opening colour code (0 for anything else).
 char CloserOf(char open);
 // Columns a stretch of book bytes takes on screen (colour codes take none).
@@ -46,14 +45,8 @@ enum class TextUse { kPlainLine, kArt };
 // through unchanged for kPlainLine and becomes a space for kArt.
 bool AppendBookText(std::string_view utf8, TextUse use, std::string& out, std::vector<TextIssue>* issues);
 
-// The character an HTML entity names ("&amp;", "&#233;", "&#x2014;"), or 0.
-char32_t DecodeEntity(std::string_view entity);
 // Appends one character as book bytes (false: it had no faithful form).
 bool AppendBookChar(char32_t c, TextUse use, std::string& out);
-
-// Decodes one UTF-8 character at `pos`; returns false on an invalid sequence
-// (then `length` is 1).
-bool DecodeUtf8(std::string_view s, size_t pos, char32_t& c, size_t& length);
 
 }  // namespace bindery
 

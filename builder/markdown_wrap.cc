@@ -1,5 +1,6 @@
 #include "builder/markdown_wrap.h"
 
+#include "book/book_image.h"
 #include "builder/markdown_text.h"
 
 namespace bindery {
@@ -12,7 +13,7 @@ class LineBuilder {
     if (open_) text_.push_back(open_);
   }
   void Append(char b) {
-    if (IsColourCode(b)) {
+    if (IsColourCode(uint8_t(b))) {
       open_ = CloserOf(b) ? b : 0;
     } else {
       ++width_;
@@ -82,7 +83,7 @@ std::vector<std::string> WrapText(std::string_view text, int width, bool cut_add
     pending_space = false;
     const bool whole = !cut_addresses && IsAddress(word);
     for (char w : word) {
-      if (!whole && !IsColourCode(w) && line.width() >= width) end_line();
+      if (!whole && !IsColourCode(uint8_t(w)) && line.width() >= width) end_line();
       line.Append(w);
     }
     i = end;

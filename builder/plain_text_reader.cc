@@ -30,6 +30,7 @@
 #include <regex>
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/charset.h"
 #include "builder/markdown_front_matter.h"
 #include "builder/readers.h"
@@ -46,6 +47,7 @@ struct SourceLine {
   std::string text;   // code page 437, tabs expanded, trailing blanks removed
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
+  bool heading = false;  // the section pattern matches it
   bool table_like = false;  // see IsTableLike, judged before the tabs were expanded
 };
 
@@ -229,43 +231,23 @@ class Layout {
   int keep_limit_;
 };
 
-std::string Trim(const std::string& s) {
-  size_t b = IndentLength(s);
-  size_t e = s.size();
-  while (e > b && IsBlankByte(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string TrimUtf8(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 // The settings block of Markdown manuscripts: a line "---", lines of
 // "key: value" (blank lines and # comments between them), and "---". A plain
 // text may well open with a rule of dashes, so anything else is text: a line
 // that is no setting, or a block that never closes.
 bool StartsWithSettingsBlock(std::string_view text) {
-  auto trimmed = [](std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    return line;
-  };
   size_t pos = NextLine(text, 0);
-  if (trimmed(text.substr(0, pos)) != "---") return false;
+  if (Trim(text.substr(0, pos), kBlanks, kBlanksAndLineEnds) != "---") return false;
   bool entries = false;
   while (pos < text.size()) {
     const size_t end = NextLine(text, pos);
-    std::string_view line = trimmed(text.substr(pos, end - pos));
+    std::string_view line = Trim(text.substr(pos, end - pos), kBlanks, kBlanksAndLineEnds);
     pos = end;
     if (line == "---") return entries;
     if (line.empty() || line[0] == '#') continue;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    for (char c : trimmed(line.substr(0, colon)))
+    for (char c : Trim(line.substr(0, colon), kBlanks, kBlanksAndLineEnds))
       if (!std::isalnum(uint8_t(c)) && c != '-' && c != '_') return false;
     entries = true;
   }
@@ -280,228 +262,305 @@ int LayoutWidth(std::vector<int> widths) {
   return widths[(widths.size() * 98 + 99) / 100 - 1];
 }
 
-}  // namespace
+// The steps of reading one plain text, in order. A step that returns false
+// has found an error that ends the reading; the others report and go on.
+class PlainTextReading {
+ public:
+  PlainTextReading(const std::string& file_name, const PlainTextOptions& options, Manuscript& out,
+                   std::vector<Diagnostic>& diagnostics)
+      : file_name_(file_name),
+        options_(options),
+        out_(out),
+        settings_(out.settings),
+        diagnostics_(diagnostics),
+        errors_before_(diagnostics.size()) {}
 
-bool ReadPlainText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
-                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {
-  size_t errors_before = diagnostics.size();
-  auto error = [&](int line, int column, std::string message) {
-    diagnostics.push_back(Diagnostic{file_name, line, column, std::move(message), false});
-  };
-  auto failed = [&] {
-    return std::any_of(diagnostics.begin() + long(errors_before), diagnostics.end(),
-                       [](const Diagnostic& d) { return !d.warning; });
-  };
-  out = Manuscript{};
-  BookSettings& settings = out.settings;
-  settings.left_margin = options.left_margin;
-  settings.text_width = options.width;
-  if (!options.title.empty()) {
-    std::string problem;
-    if (!Utf8LineToCp437(options.title, settings.title, problem)) {
-      error(0, 0, "the title: " + problem);
-      return false;
-    }
+  bool Read(std::string_view text) {
+    out_ = Manuscript{};
+    settings_.left_margin = options_.left_margin;
+    settings_.text_width = options_.width;
+    if (!TakeTitleOption()) return false;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
+    if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
+    DivideIntoBlocks();
+    FitMarginToLayout();
+    LayOut();
+    NameAfterTheFile();
+    CheckPageBreakChar();
+    return !Failed();
   }
 
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  // The settings block sets what it names, as in Markdown.
-  FrontMatter fm;
-  int first_number = 1;
-  if (StartsWithSettingsBlock(text)) {
-    if (!ReadFrontMatter(file_name, text, settings, fm, diagnostics, options.given)) return false;
-    text.remove_prefix(fm.body_offset);
-    first_number = fm.body_line;
-    if (!fm.backdrop.empty()) ReadBackdropFile(file_name, fm, out, diagnostics);
-    if (failed()) return false;
-  }
-  const bool margin_given = options.margin_given || fm.margin_set;
-  const bool width_given = settings.text_width > 0;
-  int width = width_given ? settings.text_width : DefaultTextWidth(settings.left_margin);
-  if (width < 1) {
-    error(0, 0, "the text width " + std::to_string(width) + " leaves no room for text");
-    return false;
-  }
-
-  std::optional<std::regex> sections;
-  if (!options.sections_regex.empty()) {
-    try {
-      sections.emplace(options.sections_regex, std::regex::ECMAScript);
-    } catch (const std::regex_error& e) {
-      error(0, 0, "the section pattern \"" + options.sections_regex + "\" is not a valid regular expression (" +
-                      e.what() + ")");
-      return false;
-    }
-  }
-
-  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, false), diagnostics);
-  std::vector<SourceLine> lines;
-  for (size_t pos = 0, number = size_t(first_number); pos < text.size(); ++number) {
-    size_t nl = text.find('\n', pos);
-    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    SourceLine l;
-    l.utf8 = std::string(raw);
-    l.number = int(number);
-    std::vector<ConvertError> problems;
-    if (!Utf8LineToCp437(raw, l.text, problems)) {
-      for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
-    }
-    while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
-    l.table_like = IsTableLike(l.text);
-    l.text = ExpandTabs(l.text);
-    lines.push_back(std::move(l));
-  }
-  unknown.Finish();
-  if (failed()) return false;
-
-  // Headings and marker lines stand alone.
-  std::vector<bool> heading(lines.size(), false);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    SourceLine& l = lines[i];
-    if (l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
-        l.text.find(char(kFormFeed)) != std::string::npos)
-      l.special = true;
-    // Headings are often centred with blanks; the pattern sees the line without them.
-    if (sections && !Trim(l.text).empty()) {
-      bool match = false;
-      try {
-        match = std::regex_search(TrimUtf8(l.utf8), *sections);
-      } catch (const std::regex_error& e) {
-        // A pattern that backtracks without end gives up instead of hanging.
-        error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) + ")");
-        return false;
-      }
-      if (match) {
-        l.special = true;
-        heading[i] = true;
-      }
-    }
-  }
-
-  size_t first = 0, last = lines.size();
-  while (first < last && lines[first].text.empty()) ++first;
-  while (last > first && lines[last - 1].text.empty()) --last;
-
+ private:
   // The blocks between blank lines and lines that stand alone, and which of
   // them keep their lines.
   struct Block {
     std::vector<const SourceLine*> lines;
     bool kept = false;
   };
-  std::vector<Block> blocks;
-  // Beside the margin a line has this many columns on screen.
-  const int room = kScreenWidth - settings.left_margin;
-  int text_lines = 0, laid_out_lines = 0, wide_lines = 0;
-  std::vector<int> widths;
-  for (size_t i = first; i < last;) {
-    if (lines[i].text.empty() || lines[i].special) {
-      ++i;
-      continue;
-    }
-    Block b;
-    while (i < last && !lines[i].text.empty() && !lines[i].special) b.lines.push_back(&lines[i++]);
-    b.kept = KeepBlock(b.lines, width);
-    for (const SourceLine* l : b.lines) {
-      const int cols = Columns(l->text);
-      widths.push_back(cols);
-      ++text_lines;
-      // Laid out: kept as it stands, or indented below the first line of
-      // its block (the text under a heading or a field name). Prose indents
-      // only the first line of a paragraph.
-      if (!b.kept && (l == b.lines.front() || IndentLength(l->text) == 0)) continue;
-      ++laid_out_lines;
-      if (cols > room) ++wide_lines;
-    }
-    blocks.push_back(std::move(b));
+
+  void Error(int line, int column, std::string message) {
+    diagnostics_.push_back(Diagnostic{file_name_, line, column, std::move(message), false});
   }
+  bool Failed() const {
+    return std::any_of(diagnostics_.begin() + long(errors_before_), diagnostics_.end(),
+                       [](const Diagnostic& d) { return !d.warning; });
+  }
+
+  bool TakeTitleOption() {
+    if (options_.title.empty()) return true;
+    std::string problem;
+    if (Utf8LineToCp437(options_.title, settings_.title, problem)) return true;
+    Error(0, 0, "the title: " + problem);
+    return false;
+  }
+
+  // The settings block sets what it names, as in Markdown; the text then
+  // starts after it.
+  bool ReadSettingsBlock(std::string_view& text) {
+    if (StartsWithSettingsBlock(text)) {
+      if (!ReadFrontMatter(file_name_, text, settings_, fm_, diagnostics_, options_.given)) return false;
+      text.remove_prefix(fm_.body_offset);
+      first_number_ = fm_.body_line;
+      if (!fm_.backdrop.empty()) ReadBackdropFile(file_name_, fm_, out_, diagnostics_);
+      if (Failed()) return false;
+    }
+    margin_given_ = options_.margin_given || fm_.margin_set;
+    return true;
+  }
+
+  bool ChooseWidth() {
+    width_given_ = settings_.text_width > 0;
+    width_ = width_given_ ? settings_.text_width : DefaultTextWidth(settings_.left_margin);
+    if (width_ >= 1) return true;
+    Error(0, 0, "the text width " + std::to_string(width_) + " leaves no room for text");
+    return false;
+  }
+
+  bool CompileSectionPattern() {
+    if (options_.sections_regex.empty()) return true;
+    try {
+      sections_.emplace(options_.sections_regex, std::regex::ECMAScript);
+    } catch (const std::regex_error& e) {
+      Error(0, 0, "the section pattern \"" + options_.sections_regex + "\" is not a valid regular expression (" +
+                      e.what() + ")");
+      return false;
+    }
+    return true;
+  }
+
+  // Every line of the text in the book's character set; characters without
+  // a form are reported as the author chose.
+  bool ReadLines(std::string_view text) {
+    UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false), diagnostics_);
+    for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
+      size_t nl = text.find('\n', pos);
+      std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+      pos = nl == std::string_view::npos ? text.size() : nl + 1;
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      SourceLine l;
+      l.utf8 = std::string(raw);
+      l.number = int(number);
+      std::vector<ConvertError> problems;
+      if (!Utf8LineToCp437(raw, l.text, problems)) {
+        for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
+      }
+      while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
+      l.table_like = IsTableLike(l.text);
+      l.text = ExpandTabs(l.text);
+      lines_.push_back(std::move(l));
+    }
+    unknown.Finish();
+    if (Failed()) return false;
+    // The blank lines around the text are no part of the book.
+    first_ = 0;
+    last_ = lines_.size();
+    while (first_ < last_ && lines_[first_].text.empty()) ++first_;
+    while (last_ > first_ && lines_[last_ - 1].text.empty()) --last_;
+    return true;
+  }
+
+  // Headings and marker lines stand alone.
+  bool FindLinesThatStandAlone() {
+    for (SourceLine& l : lines_) {
+      if (l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
+          l.text.find(char(kFormFeed)) != std::string::npos)
+        l.special = true;
+      // Headings are often centred with blanks; the pattern sees the line without them.
+      if (sections_ && !Trim(l.text, kBlanks, kBlanks).empty()) {
+        bool match = false;
+        try {
+          const std::string_view words = Trim(l.utf8, kBlanks, kBlanks);
+          match = std::regex_search(words.begin(), words.end(), *sections_);
+        } catch (const std::regex_error& e) {
+          // A pattern that backtracks without end gives up instead of hanging.
+          Error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) +
+                                 ")");
+          return false;
+        }
+        if (match) {
+          l.special = true;
+          l.heading = true;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The blocks of the text, and how many of their lines are laid out and
+  // how wide, for FitMarginToLayout.
+  void DivideIntoBlocks() {
+    // Beside the margin a line has this many columns on screen.
+    const int room = kScreenWidth - settings_.left_margin;
+    for (size_t i = first_; i < last_;) {
+      if (lines_[i].text.empty() || lines_[i].special) {
+        ++i;
+        continue;
+      }
+      Block b;
+      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
+      b.kept = KeepBlock(b.lines, width_);
+      for (const SourceLine* l : b.lines) {
+        const int cols = Columns(l->text);
+        widths_.push_back(cols);
+        ++text_lines_;
+        // Laid out: kept as it stands, or indented below the first line of
+        // its block (the text under a heading or a field name). Prose indents
+        // only the first line of a paragraph.
+        if (!b.kept && (l == b.lines.front() || IndentLength(l->text) == 0)) continue;
+        ++laid_out_lines_;
+        if (cols > room) ++wide_lines_;
+      }
+      blocks_.push_back(std::move(b));
+    }
+  }
+
   // Laid out wider than the book: most lines are laid out, and at least a
   // fifth of those (three at the least) are wider than the screen beside the
   // margin. Prose reflows whatever width it was written for, so a novel
   // never counts; and a poem with a few long lines in a book of prose keeps
-  // having them wrapped, which shows all of them.
-  const bool laid_out = options.keep_lines ||
-                        (laid_out_lines * 2 > text_lines && wide_lines * 5 >= laid_out_lines && wide_lines >= 3);
-  if (laid_out && !margin_given) {
-    const int layout = LayoutWidth(widths);
-    const int margin = std::clamp(kScreenWidth - layout, 0, settings.left_margin);
-    if (margin < settings.left_margin) {
-      settings.left_margin = margin;
-      if (!width_given) width = DefaultTextWidth(margin);
+  // having them wrapped, which shows all of them. Such a text narrows the
+  // margin the author did not choose, so that its lines fit the screen.
+  void FitMarginToLayout() {
+    laid_out_ = options_.keep_lines || (laid_out_lines_ * 2 > text_lines_ && wide_lines_ * 5 >= laid_out_lines_ &&
+                                        wide_lines_ >= 3);
+    if (laid_out_ && !margin_given_) {
+      const int layout = LayoutWidth(widths_);
+      const int margin = std::clamp(kScreenWidth - layout, 0, settings_.left_margin);
+      if (margin < settings_.left_margin) {
+        settings_.left_margin = margin;
+        if (!width_given_) width_ = DefaultTextWidth(margin);
+      }
     }
+    settings_.text_width = width_;
   }
-  settings.text_width = width;
 
-  // A kept line that fits the screen beside the margin is shown as written
-  // even when it runs past the wrap width: wrapping it would only leave its
-  // last word alone on a line. An author's own width is the author's limit.
-  int keep_limit = width_given ? width : kScreenWidth - settings.left_margin;
-  if (laid_out) keep_limit = kMaxLineLength;
-  Layout layout(out, width, keep_limit);
-  size_t next_block = 0;
-  for (size_t i = first; i < last;) {
-    const SourceLine& l = lines[i];
-    if (l.text.empty()) {
-      layout.Emit("", l.number);
-      ++i;
-      continue;
-    }
-    if (l.special) {
-      if (heading[i]) {
-        std::string name = Trim(l.text);
-        if (name.size() > size_t(kSectionNameCapacity)) {
-          diagnostics.push_back(Diagnostic{file_name, l.number, 0,
-                                           "section name cut to " + std::to_string(kSectionNameCapacity) +
-                                               " characters (it has " + std::to_string(name.size()) + ")",
-                                           true});
-          name.resize(size_t(kSectionNameCapacity));
-          while (!name.empty() && name.back() == ' ') name.pop_back();
+  void LayOut() {
+    // A kept line that fits the screen beside the margin is shown as written
+    // even when it runs past the wrap width: wrapping it would only leave its
+    // last word alone on a line. An author's own width is the author's limit.
+    int keep_limit = width_given_ ? width_ : kScreenWidth - settings_.left_margin;
+    if (laid_out_) keep_limit = kMaxLineLength;
+    Layout layout(out_, width_, keep_limit);
+    size_t next_block = 0;
+    for (size_t i = first_; i < last_;) {
+      const SourceLine& l = lines_[i];
+      if (l.text.empty()) {
+        layout.Emit("", l.number);
+        ++i;
+        continue;
+      }
+      if (l.special) {
+        if (l.heading) {
+          StartSection(l);
+          layout.Keep(l);
+        } else {
+          layout.Emit(l.text, l.number);  // markers and form feeds pass unchanged
         }
-        out.sections.push_back(ManuscriptSection{name, int(out.lines.size())});
-        layout.Keep(l);
-      } else {
-        layout.Emit(l.text, l.number);  // markers and form feeds pass unchanged
+        ++i;
+        continue;
       }
-      ++i;
-      continue;
-    }
-    const Block& block = blocks[next_block++];
-    i += block.lines.size();
-    if (laid_out || block.kept) {
-      for (const SourceLine* b : block.lines) layout.Keep(*b);
-      continue;
-    }
-    // List items start paragraphs of their own inside a block.
-    std::vector<const SourceLine*> para;
-    for (const SourceLine* b : block.lines) {
-      if (!para.empty() && StartsListItem(b->text)) {
-        layout.Reflow(para);
-        para.clear();
+      const Block& block = blocks_[next_block++];
+      i += block.lines.size();
+      if (laid_out_ || block.kept) {
+        for (const SourceLine* b : block.lines) layout.Keep(*b);
+        continue;
       }
-      para.push_back(b);
+      // List items start paragraphs of their own inside a block.
+      std::vector<const SourceLine*> para;
+      for (const SourceLine* b : block.lines) {
+        if (!para.empty() && StartsListItem(b->text)) {
+          layout.Reflow(para);
+          para.clear();
+        }
+        para.push_back(b);
+      }
+      layout.Reflow(para);
     }
-    layout.Reflow(para);
   }
 
-  if (settings.title.empty() && !fm.title_set) {
+  // A section starts at the heading about to be laid out, named by its
+  // words; a name too long for the menu is cut, and the author told.
+  void StartSection(const SourceLine& heading) {
+    std::string name(Trim(heading.text, kBlanks, kBlanks));
+    if (name.size() > size_t(kSectionNameCapacity)) {
+      diagnostics_.push_back(Diagnostic{file_name_, heading.number, 0,
+                                        "section name cut to " + std::to_string(kSectionNameCapacity) +
+                                            " characters (it has " + std::to_string(name.size()) + ")",
+                                        true});
+      name.resize(size_t(kSectionNameCapacity));
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
+  }
+
+  // Without a title from the command line or the settings, the book is
+  // titled by the file's name.
+  void NameAfterTheFile() {
+    if (!settings_.title.empty() || fm_.title_set) return;
     std::string problem;
-    if (!Utf8LineToCp437(FileStem(file_name), settings.title, problem)) settings.title = "Book";
-    if (settings.title.size() > size_t(kTitleCapacity)) settings.title.resize(size_t(kTitleCapacity));
+    if (!Utf8LineToCp437(FileStem(file_name_), settings_.title, problem)) settings_.title = "Book";
+    if (settings_.title.size() > size_t(kTitleCapacity)) settings_.title.resize(size_t(kTitleCapacity));
   }
 
   // An author's page-break character would make the same character vanish from the text.
-  if (settings.page_break_char) {
-    const char pb = char(*settings.page_break_char);
-    for (const ManuscriptLine& line : out.lines) {
+  void CheckPageBreakChar() {
+    if (!settings_.page_break_char) return;
+    const char pb = char(*settings_.page_break_char);
+    for (const ManuscriptLine& line : out_.lines) {
       if (line.text.find(pb) == std::string::npos) continue;
-      error(line.source_line, 0,
+      Error(line.source_line, 0,
             std::string("the text uses the page-break character '") + pb +
                 "', which the reader never shows; choose another with page-break");
       break;
     }
   }
-  return !failed();
+
+  const std::string& file_name_;
+  const PlainTextOptions& options_;
+  Manuscript& out_;
+  BookSettings& settings_;
+  std::vector<Diagnostic>& diagnostics_;
+  const size_t errors_before_;
+
+  FrontMatter fm_;
+  int first_number_ = 1;  // the file's line number of the text's first line
+  bool margin_given_ = false, width_given_ = false;
+  int width_ = 0;
+  std::optional<std::regex> sections_;
+  std::vector<SourceLine> lines_;
+  size_t first_ = 0, last_ = 0;  // the lines from the first to the last that is not blank
+  std::vector<Block> blocks_;
+  int text_lines_ = 0, laid_out_lines_ = 0, wide_lines_ = 0;
+  std::vector<int> widths_;
+  bool laid_out_ = false;
+};
+
+}  // namespace
+
+bool ReadPlainText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
+                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {
+  return PlainTextReading(file_name, options, out, diagnostics).Read(text);
 }
 
 }  // namespace bindery

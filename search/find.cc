@@ -24,17 +24,6 @@ constexpr int kFailurePauseMs = 1500;
 // The hit lands on this screen row, so the reader sees some lines above it.
 constexpr int kHitRow = 12;
 
-// Where the renderer starts showing the decoded text of a plain line: a
-// leading screen-only or program marker takes no column.
-size_t FirstShownIndex(const std::string& text) {
-  if (text.starts_with(kScreenOnlyMarker)) return kScreenOnlyMarker.size();
-  if (text.starts_with(kProgramMarker)) {
-    const size_t close = text.find(']');
-    return close == std::string::npos ? text.size() : close + 1;
-  }
-  return 0;
-}
-
 // Paints the characters first..first+length-1 (0-based, in the decoded text
 // of line `line`) that stand in the window in HitAttr. Each character's column
 // follows the renderer's layout: the margin, then one column per decoded
@@ -51,7 +40,7 @@ void PaintHit(Reader& r, int line, size_t first, size_t length) {
   const uint8_t page_break = r.book.PageBreakChar();
   const int h = r.view.h_offset;
   int column = run ? 0 : r.book.LeftMargin();  // columns used so far, before the offset
-  for (size_t i = run ? 0 : FirstShownIndex(text); i < text.size(); ++i) {
+  for (size_t i = run ? 0 : ShownTextStart(text); i < text.size(); ++i) {
     const uint8_t c = uint8_t(text[i]);
     if (!run && c == page_break) continue;
     ++column;

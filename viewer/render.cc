@@ -174,22 +174,9 @@ void RenderLine(Reader& r, int n, int row) {
     ++p;
     margin = 0;
   } else {
-    auto starts_with = [&](std::string_view m) {
-      const uint8_t* q = p;
-      for (char c : m) {
-        if (at_end(q) || *q != uint8_t(c)) return false;
-        ++q;
-      }
-      return true;
-    };
-    if (starts_with(kScreenOnlyMarker)) {
-      p += kScreenOnlyMarker.size();
-    } else if (starts_with(kProgramMarker)) {
-      // The program reference is for the program menu, not for the reader;
-      // without its closing bracket it runs to the end of the line.
-      while (!at_end(p) && *p != ']') ++p;
-      if (!at_end(p)) ++p;
-    }
+    // The markers and the program reference are for the menus, not for the reader.
+    const uint8_t* end = std::find(p, limit, kLineEnd);
+    p += ShownTextStart(std::string_view(reinterpret_cast<const char*>(p), size_t(end - p)));
   }
 
   const uint8_t normal_for_runs = cs.normal;
