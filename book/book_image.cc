@@ -18,8 +18,21 @@ bool HasUnclosedProgramMarker(std::string_view text) {
 
 Book::Book() : payload_(kPayloadSize, 0) {}
 
-Book::Book(std::vector<uint8_t> payload) : payload_(std::move(payload)) {
-  payload_.resize(kPayloadSize, 0);
+Book::Book(std::vector<uint8_t> payload, ImageLayout layout) : payload_(std::move(payload)), layout_(layout) {
+  if (layout_ == ImageLayout::kClassic) {
+    payload_.resize(kPayloadSize, 0);
+    return;
+  }
+  // The header, the dictionary and an index's end entry at least.
+  if (payload_.size() < kLargeIndexBase + 4) payload_.resize(kLargeIndexBase + 4, 0);
+  const size_t room = (payload_.size() - kLargeIndexBase) / 4 - 1;
+  large_lines_ = int(std::min<size_t>(StoredLineCount(), room));
+  large_text_at_ = kLargeIndexBase + 4 * (size_t(large_lines_) + 1);
+}
+
+uint32_t Book::LargeIndexEntry(int i) const {
+  const uint8_t* p = payload_.data() + kLargeIndexBase + 4 * size_t(i);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 std::string Book::Str(size_t off, size_t capacity) const {
@@ -39,13 +52,13 @@ void Book::SetStr(size_t off, size_t capacity, std::string_view s) {
 }
 
 std::string_view Book::DictionaryEntry(int k) const {
-  const uint8_t* slot = payload_.data() + kImageSize + kDictionarySlot * size_t(k);
+  const uint8_t* slot = payload_.data() + DictionaryAt() + kDictionarySlot * size_t(k);
   size_t len = std::min<size_t>(slot[0], kDictionarySlot - 1);
   return std::string_view(reinterpret_cast<const char*>(slot + 1), len);
 }
 
 void Book::SetDictionaryEntry(int k, std::string_view s) {
-  uint8_t* slot = payload_.data() + kImageSize + kDictionarySlot * size_t(k);
+  uint8_t* slot = payload_.data() + DictionaryAt() + kDictionarySlot * size_t(k);
   size_t len = std::min(s.size(), kDictionarySlot - 1);
   std::fill_n(slot, kDictionarySlot, uint8_t(0));
   slot[0] = uint8_t(len);
@@ -53,6 +66,14 @@ void Book::SetDictionaryEntry(int k, std::string_view s) {
 }
 
 LineBytes Book::Line(int n) const {
+  if (layout_ == ImageLayout::kLarge) {
+    const uint8_t* text = LargeText();
+    const size_t size = LargeTextSize();
+    if (n < 1 || n > large_lines_) return LineBytes{text + size, text + size};
+    const size_t end = std::min<size_t>(LargeIndexEntry(n), size);
+    const size_t start = std::min<size_t>(LargeIndexEntry(n - 1), end);
+    return LineBytes{text + start, text + end};
+  }
   // A number outside the index would read other header fields as offsets:
   // it gets a line with no bytes instead.
   if (n < 1 || n > kMaxStoredLines) {

@@ -1,10 +1,18 @@
-// The built-in book: two blocks of stored lines, the header record and the
-// dictionary, held as the exact bytes of the payload appended to the reader.
+// The built-in book, held as the exact bytes of the payload appended to the
+// reader. It comes in two layouts (FORMAT.md draws both byte for byte):
 //
-// Every field lives at a fixed offset so that a book bound by one version of
-// the tool reads the same in every reader. The viewer reads the fields through
-// the accessors below and rewrites only SchemeNumber, MenuStyle and the section
-// names, and only in memory.
+// - classic: two text blocks of 64,512 bytes, the header record with a 16-bit
+//   line index, and the dictionary; at most 16,800 stored lines;
+// - large, for books the classic one cannot hold: the same header record and
+//   dictionary first, then a 32-bit index of every stored line and one text
+//   area; up to 65,535 stored lines.
+//
+// Everything but where the stored lines are is the same in both: the header
+// fields, the dictionary and the bytes of each stored line. Every field lives
+// at a fixed offset so that a book bound by one version of the tool reads the
+// same in every reader. The viewer reads the fields through the accessors
+// below and rewrites only SchemeNumber, MenuStyle and the section names, and
+// only in memory.
 #ifndef BINDERY_BOOK_BOOK_IMAGE_H_
 #define BINDERY_BOOK_BOOK_IMAGE_H_
 
@@ -24,8 +32,22 @@ inline constexpr size_t kDictionarySlot = 7;  // one length byte, six characters
 inline constexpr size_t kDictionaryBytes = kDictionaryEntries * kDictionarySlot;  // 896
 inline constexpr size_t kPayloadSize = kImageSize + kDictionaryBytes;            // 166,880
 
+// The large layout: the header record, the dictionary, then from
+// kLargeIndexBase one 32-bit little-endian offset per stored line into the
+// text area and one more for its end (so entry n - 1 starts line n, entry n
+// ends it), then the text area.
+inline constexpr size_t kLargeIndexBase = kHeaderSize + kDictionaryBytes;  // 37,856
+inline constexpr int kMaxLargeStoredLines = 65535;  // line numbers stay 16-bit
+// The text area a large payload may have: more than 65,535 lines of the
+// longest stored form need. A loader refuses a longer one unread.
+inline constexpr size_t kMaxLargeTextBytes = size_t(32) << 20;
+inline constexpr size_t kMaxLargePayloadSize =
+    kLargeIndexBase + 4 * (size_t(kMaxLargeStoredLines) + 1) + kMaxLargeTextBytes;
+
+enum class ImageLayout : uint8_t { kClassic, kLarge };
+
 // Capacities of the format.
-inline constexpr int kMaxStoredLines = 16800;
+inline constexpr int kMaxStoredLines = 16800;  // classic
 inline constexpr int kMaxSectionNames = 56;
 inline constexpr int kMaxSectionStarts = 140;
 inline constexpr int kMaxInfoLines = 10;
@@ -113,16 +135,23 @@ struct LineBytes {
 // The payload: the image and the dictionary, byte for byte as bound.
 class Book {
  public:
-  Book();  // all zero, the size of a payload
-  explicit Book(std::vector<uint8_t> payload);  // payload.size() must be kPayloadSize
+  Book();  // classic, all zero, the size of a payload
+  // A classic payload is made kPayloadSize long (a shorter one padded with
+  // zeros). A large one is taken as it is, padded only to hold an empty
+  // index; its lines are read within its bytes whatever its index says.
+  explicit Book(std::vector<uint8_t> payload, ImageLayout layout = ImageLayout::kClassic);
 
+  ImageLayout layout() const { return layout_; }
   const std::vector<uint8_t>& Payload() const { return payload_; }
+  // For writing bytes in place (a swap file read back, a test's damage); the
+  // size must not change.
   std::vector<uint8_t>& MutablePayload() { return payload_; }
 
+  // The classic layout's text blocks (1 or 2).
   const uint8_t* Block(int which) const { return payload_.data() + (which == 1 ? 0 : kTextBlockSize); }
   uint8_t* MutableBlock(int which) { return payload_.data() + (which == 1 ? 0 : kTextBlockSize); }
-  const uint8_t* Header() const { return payload_.data() + 2 * kTextBlockSize; }
-  uint8_t* MutableHeader() { return payload_.data() + 2 * kTextBlockSize; }
+  const uint8_t* Header() const { return payload_.data() + HeaderAt(); }
+  uint8_t* MutableHeader() { return payload_.data() + HeaderAt(); }
 
   // Raw header access.
   uint8_t U8(size_t off) const { return Header()[off]; }
@@ -147,7 +176,7 @@ class Book {
   uint16_t SplitLine() const { return U16(hdr::kSplitLine); }
   uint16_t StoredLineCount() const { return U16(hdr::kStoredLineCount); }
   uint16_t LineCount() const { return U16(hdr::kLineCount); }
-  uint16_t LineIndex(int n) const { return U16(hdr::kLineIndexBase + 2 * n); }
+  uint16_t LineIndex(int n) const { return U16(hdr::kLineIndexBase + 2 * n); }  // classic
   int SectionStartCount() const { return U8(hdr::kSectionStartCount); }
   uint16_t SectionStart(int k) const { return U16(hdr::kSectionStartsBase + 2 * k); }
   bool DictionaryOn() const { return U8(hdr::kDictionaryOn) != 0; }
@@ -163,12 +192,29 @@ class Book {
   std::string_view DictionaryEntry(int k) const;
   void SetDictionaryEntry(int k, std::string_view s);  // 1 to 6 characters
 
-  // Stored line n (1..StoredLineCount): the block chosen by SplitLine and the
-  // start offset from LineIndex.
+  // Stored line n (1..StoredLineCount). Classic: the block chosen by
+  // SplitLine and the start offset from LineIndex, the limit the block's end.
+  // Large: the offsets of entries n - 1 and n of the index, both kept within
+  // the text area. A number outside the book gives a line with no bytes.
   LineBytes Line(int n) const;
 
+  // The large layout's text area and the number of lines its index holds.
+  const uint8_t* LargeText() const { return payload_.data() + large_text_at_; }
+  size_t LargeTextSize() const { return payload_.size() - large_text_at_; }
+  int LargeIndexedLines() const { return large_lines_; }
+  // Entry i (0..LargeIndexedLines) of the large layout's index.
+  uint32_t LargeIndexEntry(int i) const;
+
  private:
+  size_t HeaderAt() const { return layout_ == ImageLayout::kClassic ? 2 * kTextBlockSize : 0; }
+  size_t DictionaryAt() const { return layout_ == ImageLayout::kClassic ? kImageSize : kHeaderSize; }
+
   std::vector<uint8_t> payload_;
+  ImageLayout layout_ = ImageLayout::kClassic;
+  // Where the large layout's text area starts and how many lines its index
+  // has room for (StoredLineCount, unless the payload is too short for it).
+  size_t large_text_at_ = 0;
+  int large_lines_ = 0;
 };
 
 }  // namespace bindery

@@ -22,11 +22,17 @@ LoadResult Fail(const std::string& name, const std::string& problem) {
   return r;
 }
 
-LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const uint8_t* trailer) {
+LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const TrailerInfo& info,
+                  const uint8_t* trailer) {
   if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
     return Fail(name, "the book is damaged (checksum mismatch)");
+  Book book(std::move(payload), info.layout);
+  if (info.layout == ImageLayout::kLarge) {
+    const std::string problem = CheckLargeIndex(book);
+    if (!problem.empty()) return Fail(name, "the book is damaged (" + problem + ")");
+  }
   LoadResult r;
-  r.book.emplace(std::move(payload));
+  r.book.emplace(std::move(book));
   return r;
 }
 
@@ -34,19 +40,43 @@ LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const u
 
 // The length is checked before anything is read on its word, so a damaged
 // trailer cannot make the loader read or allocate wildly.
-std::string CheckTrailer(const uint8_t* trailer, uint64_t bytes_before) {
-  if (std::memcmp(trailer, kTrailerMagic.data(), kTrailerMagic.size()) != 0)
-    return "no book is bound into this file";
-  uint32_t length = GetLe32(trailer + 8);
-  if (length != kPayloadSize)
-    return "the book is damaged (its length is " + std::to_string(length) + " bytes, not " +
-           std::to_string(kPayloadSize) + ")";
-  if (bytes_before < length) return "the book is damaged (the file is cut short)";
+TrailerInfo ReadTrailer(const uint8_t* trailer, uint64_t bytes_before) {
+  TrailerInfo info;
+  const std::string_view tag(reinterpret_cast<const char*>(trailer), kTrailerMagic.size());
+  info.length = GetLe32(trailer + 8);
+  if (tag == kTrailerMagic) {
+    info.layout = ImageLayout::kClassic;
+    if (info.length != kPayloadSize)
+      info.problem = "the book is damaged (its length is " + std::to_string(info.length) + " bytes, not " +
+                     std::to_string(kPayloadSize) + ")";
+  } else if (tag == kLargeTrailerMagic) {
+    info.layout = ImageLayout::kLarge;
+    if (info.length < kLargeIndexBase + 4 || info.length > kMaxLargePayloadSize)
+      info.problem = "the book is damaged (its length of " + std::to_string(info.length) +
+                     " bytes is not one a large book can have)";
+  } else {
+    info.problem = "no book is bound into this file";
+    return info;
+  }
+  if (info.problem.empty() && bytes_before < info.length) info.problem = "the book is damaged (the file is cut short)";
+  return info;
+}
+
+std::string CheckLargeIndex(const Book& book) {
+  if (book.LargeIndexedLines() != book.StoredLineCount()) return "its line index is cut short";
+  uint32_t previous = 0;
+  for (int i = 0; i <= book.LargeIndexedLines(); ++i) {
+    const uint32_t at = book.LargeIndexEntry(i);
+    if (at < previous || at > book.LargeTextSize()) return "its line index points outside the text";
+    previous = at;
+  }
+  if (previous != book.LargeTextSize()) return "its line index does not end with the text";
   return "";
 }
 
-std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> t(kTrailerMagic.begin(), kTrailerMagic.end());
+std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout) {
+  const std::string_view tag = layout == ImageLayout::kClassic ? kTrailerMagic : kLargeTrailerMagic;
+  std::vector<uint8_t> t(tag.begin(), tag.end());
   PutLe32(t, uint32_t(payload.size()));
   PutLe32(t, Crc32(payload.data(), payload.size()));
   return t;
@@ -55,10 +85,10 @@ std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload) {
 LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name) {
   if (file_bytes.size() < kTrailerSize) return Fail(name, "no book is bound into this file");
   const uint8_t* trailer = file_bytes.data() + file_bytes.size() - kTrailerSize;
-  std::string problem = CheckTrailer(trailer, file_bytes.size() - kTrailerSize);
-  if (!problem.empty()) return Fail(name, problem);
-  auto start = file_bytes.end() - std::ptrdiff_t(kTrailerSize + kPayloadSize);
-  return Verify(name, std::vector<uint8_t>(start, start + std::ptrdiff_t(kPayloadSize)), trailer);
+  const TrailerInfo info = ReadTrailer(trailer, file_bytes.size() - kTrailerSize);
+  if (!info.problem.empty()) return Fail(name, info.problem);
+  auto start = file_bytes.end() - std::ptrdiff_t(kTrailerSize + info.length);
+  return Verify(name, std::vector<uint8_t>(start, start + std::ptrdiff_t(info.length)), info, trailer);
 }
 
 // Reads only the trailer and the payload: the reader runtime in front of them
@@ -78,14 +108,14 @@ LoadResult LoadPayloadFromFile(const std::string& path) {
   in.seekg(size - std::streamoff(kTrailerSize));
   in.read(reinterpret_cast<char*>(trailer), kTrailerSize);
   if (!in) return Fail(path, "cannot read the file");
-  std::string problem = CheckTrailer(trailer, uint64_t(size) - kTrailerSize);
-  if (!problem.empty()) return Fail(path, problem);
+  const TrailerInfo info = ReadTrailer(trailer, uint64_t(size) - kTrailerSize);
+  if (!info.problem.empty()) return Fail(path, info.problem);
 
-  std::vector<uint8_t> payload(kPayloadSize);
-  in.seekg(size - std::streamoff(kTrailerSize + kPayloadSize));
-  in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(kPayloadSize));
+  std::vector<uint8_t> payload(info.length);
+  in.seekg(size - std::streamoff(kTrailerSize + info.length));
+  in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(info.length));
   if (!in) return Fail(path, "cannot read the file");
-  return Verify(path, std::move(payload), trailer);
+  return Verify(path, std::move(payload), info, trailer);
 }
 
 }  // namespace bindery

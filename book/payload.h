@@ -1,6 +1,7 @@
 // The payload appended to the reader runtime: the book image, the dictionary
-// and a 16-byte trailer ("BINDBOOK", the payload length and its CRC-32, both
-// little-endian).
+// and a 16-byte trailer: an 8-byte tag that names the layout ("BINDBOOK"
+// classic, "BINDLONG" large), the payload length and its CRC-32, both
+// little-endian.
 #ifndef BINDERY_BOOK_PAYLOAD_H_
 #define BINDERY_BOOK_PAYLOAD_H_
 
@@ -17,13 +18,25 @@ namespace bindery {
 
 inline constexpr size_t kTrailerSize = 16;
 inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
+inline constexpr std::string_view kLargeTrailerMagic = "BINDLONG";
 
-// The trailer for a payload.
-std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload);
-// What is wrong with the kTrailerSize bytes at `trailer`, found behind
-// `bytes_before` bytes of file, or "" when they announce a payload of the
-// right size that the file has room for. The checksum is not looked at.
-std::string CheckTrailer(const uint8_t* trailer, uint64_t bytes_before);
+// The trailer for a payload of the given layout.
+std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout = ImageLayout::kClassic);
+
+// What a trailer announces.
+struct TrailerInfo {
+  ImageLayout layout = ImageLayout::kClassic;
+  uint32_t length = 0;   // of the payload in front of the trailer
+  std::string problem;   // "" when the trailer is sound
+};
+// Reads the kTrailerSize bytes at `trailer`, found behind `bytes_before`
+// bytes of file. A problem when the tag is neither layout's, the length is
+// not one the layout can have, or the file has no room for it. The checksum
+// is not looked at.
+TrailerInfo ReadTrailer(const uint8_t* trailer, uint64_t bytes_before);
+// What is wrong with a large payload's index (entries out of order, past the
+// text area, or an end entry that is not the text area's end), or "".
+std::string CheckLargeIndex(const Book& book);
 
 struct LoadResult {
   std::optional<Book> book;

@@ -149,9 +149,12 @@ bool BindText(const std::string& file_name, std::string_view text, const PlainTe
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
   // The trailer identifies a payload even when its checksum no longer
   // matches: a damaged book still loses the whole of its old book.
-  while (program.size() >= kTrailerSize &&
-         CheckTrailer(program.data() + program.size() - kTrailerSize, program.size() - kTrailerSize).empty())
-    program.resize(program.size() - kTrailerSize - kPayloadSize);
+  while (program.size() >= kTrailerSize) {
+    const TrailerInfo info =
+        ReadTrailer(program.data() + program.size() - kTrailerSize, program.size() - kTrailerSize);
+    if (!info.problem.empty()) break;
+    program.resize(program.size() - kTrailerSize - info.length);
+  }
   return program;
 }
 

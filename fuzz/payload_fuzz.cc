@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly one of a book and an error, and the error is one line.
   if (ok != r.error.empty()) std::abort();
   if (r.error.find('\n') != std::string::npos) std::abort();
-  if (ok && r.book->Payload().size() != bindery::kPayloadSize) std::abort();
+  if (ok && r.book->layout() == bindery::ImageLayout::kClassic && r.book->Payload().size() != bindery::kPayloadSize)
+    std::abort();
   return 0;
 }
