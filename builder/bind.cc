@@ -30,8 +30,10 @@ std::string Sizes(const ImageResult& r) {
          Counted(r.stats.text_bytes, "byte") + " of text (ratio " + Ratio(r) + ")";
 }
 
+const char* LayoutName(const ImageResult& r) { return r.layout == ImageLayout::kLarge ? "large" : "classic"; }
+
 std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
-  return "bound " + output + " for " + target + ": " + Sizes(r) + "\n";
+  return "bound " + output + " for " + target + " in the " + LayoutName(r) + " layout: " + Sizes(r) + "\n";
 }
 
 // What `bindery check` prints: whether the book would bind, how much room
@@ -40,17 +42,18 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
                         const ImageResult& image, bool would_bind) {
   std::string s;
   const long stored_lines = long(m.lines.size() + m.backdrop.size());
+  const int max_lines = image.layout == ImageLayout::kLarge ? kMaxLargeStoredLines : kMaxStoredLines;
   if (would_bind) {
-    s += file + ": would bind for " + target + ": " + Sizes(image) + "\n";
+    s += file + ": would bind for " + target + " in the " + LayoutName(image) + " layout: " + Sizes(image) + "\n";
     const long left = image.fit.bytes_left;
     s += "Room left: " + Counted(left, "stored byte");
     if (image.stats.Ratio() > 0)
       s += " (about " + Counted(std::lround(double(left) / image.stats.Ratio() / 100) * 100, "byte") +
            " of text at this ratio)";
-    s += " and " + Counted(kMaxStoredLines - stored_lines, "line") + "\n";
-  } else if (stored_lines > kMaxStoredLines) {
-    const size_t first_over = size_t(kMaxStoredLines) - std::min(m.backdrop.size(), size_t(kMaxStoredLines));
-    s += file + ": does not fit: " + Counted(stored_lines - kMaxStoredLines, "line") + " too many";
+    s += " and " + Counted(max_lines - stored_lines, "line") + "\n";
+  } else if (stored_lines > max_lines) {
+    const size_t first_over = size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines));
+    s += file + ": does not fit: " + Counted(stored_lines - max_lines, "line") + " too many";
     if (first_over < m.lines.size() && m.lines[first_over].source_line > 0)
       s += ", from line " + WithThousands(m.lines[first_over].source_line) + " on";
     s += "\n";
@@ -143,7 +146,7 @@ bool BindText(const std::string& file_name, std::string_view text, const PlainTe
   Manuscript& m = manuscript ? *manuscript : local;
   bool ok = IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
                                       : ReadPlainText(file_name, text, options, m, diagnostics);
-  return ok && WriteImage(m, file_name, out, diagnostics);
+  return ok && WriteImage(m, file_name, out, diagnostics, options.layout);
 }
 
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
@@ -230,7 +233,7 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     return true;
   }
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
-  std::vector<uint8_t> trailer = MakeTrailer(image.payload);
+  std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   errno = 0;
   if (!WriteFileAtomically(request.output, bytes, 0755))

@@ -92,6 +92,8 @@ TEST(BindText, RefusesWhatTheFormatCannotHoldWhereItStarts) {
     PlainTextOptions options;
     options.sections_regex = "^= ";
     if (c.file.ends_with(".md")) options.sections_regex.clear();
+    // The classic layout's limits; the large one would take the lines.
+    options.layout = ImageLayout::kClassic;
     ImageResult image;
     std::vector<Diagnostic> diags;
     EXPECT_FALSE(BindText(c.file, c.manuscript, options, image, diags));
@@ -173,6 +175,7 @@ TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {
   };
   std::string too_many_lines;
   for (int i = 0; i < 16801; ++i) too_many_lines += "line\n\n";
+  request.options.layout = ImageLayout::kClassic;
   for (const Case& c : {Case{"fine\n\xE2\x98\x83\n", "book.txt:2:1: error: character U+2603"},
                         Case{too_many_lines, "it holds at most 16,800"}, Case{"", "holds no text"}}) {
     EXPECT_FALSE(Build(c.manuscript));
@@ -223,7 +226,7 @@ TEST_F(BuildBookTest, RefusesWhatIsNotTheRuntimeAskedFor) {
   request.runtime = dir.File("arm");
   request.target = "linux-arm64";
   ASSERT_TRUE(Build("text")) << messages;
-  EXPECT_NE(summary.find(" for linux-arm64: "), std::string::npos) << summary;
+  EXPECT_NE(summary.find(" for linux-arm64 in the classic layout: "), std::string::npos) << summary;
   // The book keeps the runtime's mark, so it can serve as a runtime in turn.
   const std::string book = testing::ReadFileBytes(request.output);
   EXPECT_EQ(FindRuntimeMark(std::vector<uint8_t>(book.begin(), book.end())), "linux-arm64");
@@ -290,7 +293,9 @@ TEST_F(BuildBookTest, CheckReportsTheFitAndTheSectionsAndWritesNothing) {
   request.output.clear();
   request.check_only = true;
   ASSERT_TRUE(Build("# One\n\ntext\n\n# Two\n\nmore\n")) << messages;
-  EXPECT_NE(summary.find(": would bind for " + std::string(kThisTarget) + ": 9 lines, "), std::string::npos) << summary;
+  EXPECT_NE(summary.find(": would bind for " + std::string(kThisTarget) + " in the classic layout: 9 lines, "),
+            std::string::npos)
+      << summary;
   EXPECT_NE(summary.find("Room left: "), std::string::npos) << summary;
   EXPECT_NE(summary.find(" and 16,791 lines\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Sections (2):\n"), std::string::npos) << summary;
@@ -304,6 +309,7 @@ TEST_F(BuildBookTest, CheckReportsTheFitAndTheSectionsAndWritesNothing) {
   for (int paragraph = 0; paragraph < 1400; ++paragraph) big += std::string(99, 'a' + paragraph % 26) + "\n\n";
   request.output = dir.File("kept");
   testing::WriteFileBytes(request.output, "old");
+  request.options.layout = ImageLayout::kClassic;
   EXPECT_FALSE(Build(big));
   EXPECT_EQ(testing::ReadFileBytes(request.output), "old");
   std::smatch m;

@@ -53,7 +53,10 @@ BookStatistics MeasureBook(const Book& book) {
   st.book_lines = book.LineCount();
   int stored = book.StoredLineCount();
   st.backdrop_lines = stored - st.book_lines;
-  for (int n = 1; n <= stored && n <= kMaxStoredLines; ++n) {
+  const bool large = book.layout() == ImageLayout::kLarge;
+  const int indexed = large ? book.LargeIndexedLines() : kMaxStoredLines;
+  if (large) st.text_area_used = long(book.LargeTextSize());
+  for (int n = 1; n <= stored && n <= indexed; ++n) {
     LineBytes line = book.Line(n);
     const uint8_t* p = line.begin;
     long text = 0;
@@ -80,9 +83,11 @@ BookStatistics MeasureBook(const Book& book) {
     }
     while (p < line.limit && *p != kLineEnd) ++p;  // a run line cut short
     long stored_bytes = long(p - line.begin) + 1;
-    int which = n <= book.SplitLine() ? 0 : 1;
-    long end = long(book.LineIndex(n)) + stored_bytes;
-    if (end > st.block_used[which]) st.block_used[which] = end;
+    if (!large) {
+      int which = n <= book.SplitLine() ? 0 : 1;
+      long end = long(book.LineIndex(n)) + stored_bytes;
+      if (end > st.block_used[which]) st.block_used[which] = end;
+    }
     if (n <= st.book_lines) {
       st.text_bytes += text + 1;
       st.stored_bytes += stored_bytes;
@@ -111,7 +116,7 @@ std::string DescribeBook(const Book& book) {
                              (book.BackdropLineCount() == 1 ? " line" : " lines"));
   s += Field("Lines", WithThousands(book.LineCount()) + " in the book, " + WithThousands(st.backdrop_lines) +
                           " of backdrop, " + WithThousands(book.StoredLineCount()) + " stored");
-  s += Field("Split line", WithThousands(book.SplitLine()));
+  if (book.layout() == ImageLayout::kClassic) s += Field("Split line", WithThousands(book.SplitLine()));
   for (int k = 1; k <= book.BannerLineCount() && k <= kMaxBannerLines; ++k)
     s += Field(("Banner line " + std::to_string(k)).c_str(), "\"" + Cp437ToUtf8(book.BannerLine(k)) + "\"");
   for (int k = 1; k <= book.InfoLineCount() && k <= kMaxInfoLines; ++k)
@@ -129,8 +134,14 @@ std::string DescribeBook(const Book& book) {
   }
 
   s += "\nSize\n";
-  s += Field("First text block", WithThousands(st.block_used[0]) + " of " + WithThousands(long(kTextBlockSize)) + " bytes");
-  s += Field("Second text block", WithThousands(st.block_used[1]) + " of " + WithThousands(long(kTextBlockSize)) + " bytes");
+  if (book.layout() == ImageLayout::kClassic) {
+    s += Field("Layout", "classic (two text blocks)");
+    s += Field("First text block", WithThousands(st.block_used[0]) + " of " + WithThousands(long(kTextBlockSize)) + " bytes");
+    s += Field("Second text block", WithThousands(st.block_used[1]) + " of " + WithThousands(long(kTextBlockSize)) + " bytes");
+  } else {
+    s += Field("Layout", "large (one text area, a 32-bit line index)");
+    s += Field("Text area", WithThousands(st.text_area_used) + " of " + WithThousands(long(kMaxLargeTextBytes)) + " bytes");
+  }
   s += Field("Text bytes", WithThousands(st.text_bytes));
   s += Field("Stored bytes", WithThousands(st.stored_bytes));
   char ratio[32];

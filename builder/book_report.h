@@ -16,7 +16,8 @@ struct BookStatistics {
   int backdrop_lines = 0;
   int verbatim_lines = 0;
   int run_lines = 0;
-  long block_used[2] = {0, 0};  // bytes of each text block holding lines
+  long block_used[2] = {0, 0};  // classic: bytes of each text block holding lines
+  long text_area_used = 0;      // large: the bytes of its text area
   // Book lines only, each line end counted as one byte: the text as the
   // lines hold it (a dictionary byte as its entry, a tab as one byte, a run
   // element as its count) and the bytes stored for it.

@@ -103,7 +103,9 @@ bool PageBreakCharAllowed(uint8_t b) {
   }
 }
 
-void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int split_line,
+// `index`: the classic layout's line offsets; a large book leaves the
+// classic index zero and counts its stored_lines here.
+void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int split_line, size_t stored_lines,
                 const std::vector<uint16_t>& index) {
   const BookSettings& s = m.settings;
   uint8_t* h = book.MutableHeader();
@@ -128,7 +130,7 @@ void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int sp
   for (int k = 1; k <= kMaxSectionNames; ++k)
     book.SetSectionName(k, size_t(k) <= m.sections.size() ? m.sections[size_t(k) - 1].name : std::string());
   book.SetU16(hdr::kSplitLine, uint16_t(split_line));
-  book.SetU16(hdr::kStoredLineCount, uint16_t(index.size()));
+  book.SetU16(hdr::kStoredLineCount, uint16_t(stored_lines));
   std::fill_n(h + hdr::kReserved2467, 10, uint8_t(0));
   book.SetU16(hdr::kLineCount, uint16_t(m.lines.size()));
   for (int n = 1; n <= kMaxStoredLines; ++n)
@@ -148,6 +150,122 @@ void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int sp
   book.SetU8(hdr::kBackdropLineCount, uint8_t(m.backdrop.size()));
   book.SetU16(hdr::kMarkLimit, uint16_t(s.mark_limit));
   book.SetU16(hdr::kReserved36958, 0);
+}
+
+struct Placement {
+  ImageLayout layout = ImageLayout::kClassic;
+  Book book;
+  BookFit fit;
+  std::string error;  // the lines do not fit: why
+};
+
+// The classic layout: the first block as far as it goes, then the second; a
+// line never straddles blocks. Sets error when the lines do not fit.
+Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+                       const Manuscript& m, uint8_t page_break) {
+  Placement p;
+  p.layout = ImageLayout::kClassic;
+  Book& book = p.book;
+  std::fill_n(book.MutableBlock(1), 2 * kTextBlockSize, uint8_t(' '));
+  std::vector<uint16_t> index(all.size());
+  int split_line = 0;
+  size_t offset = 0;
+  int block = 1;
+  long needed_in_second = 0, total = 0;
+  int first_unfit = -1;
+  for (size_t i = 0; i < all.size(); ++i) {
+    size_t size = stored[i].size() + 1;
+    total += long(size);
+    if (block == 1 && offset + size > kTextBlockSize) {
+      block = 2;
+      offset = 0;
+    }
+    if (block == 2) needed_in_second += long(size);
+    if (block == 1) split_line = int(i + 1);
+    if (block == 2 && offset + size > kTextBlockSize && first_unfit < 0) first_unfit = int(i);
+    if (offset + size <= kTextBlockSize) {
+      uint8_t* b = book.MutableBlock(block);
+      std::copy(stored[i].begin(), stored[i].end(), b + offset);
+      b[offset + stored[i].size()] = kLineEnd;
+    }
+    index[i] = uint16_t(offset);
+    offset += size;
+  }
+  p.fit.known = true;
+  p.fit.stored_bytes = total;
+  p.fit.bytes_left = long(kTextBlockSize) - (block == 2 ? needed_in_second : long(offset) - long(kTextBlockSize));
+  if (first_unfit >= 0 || all.size() > size_t(kMaxStoredLines)) {
+    if (first_unfit >= 0) p.fit.first_unfit_source_line = all[size_t(first_unfit)]->source_line;
+    p.error = "the book does not fit from here on: its lines take " + WithThousands(total) +
+              " stored bytes and the two text blocks hold " + WithThousands(long(2 * kTextBlockSize)) + " (" +
+              WithThousands(long(kTextBlockSize)) + " each); " +
+              Excess(needed_in_second, long(kTextBlockSize), "byte") + " (--layout large holds it)";
+    return p;
+  }
+  if (split_line == 0) split_line = 1;  // cannot happen with lines of at most 256 bytes
+  FillHeader(book, m, page_break, split_line, all.size(), index);
+  return p;
+}
+
+// The large layout: the index of 32-bit offsets, then the lines one after
+// the other in one text area.
+Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+                     const Manuscript& m, uint8_t page_break) {
+  Placement p;
+  p.layout = ImageLayout::kLarge;
+  long total = 0;
+  size_t first_unfit = all.size();
+  for (size_t i = 0; i < all.size(); ++i) {
+    total += long(stored[i].size() + 1);
+    if (first_unfit == all.size() && size_t(total) > kMaxLargeTextBytes) first_unfit = i;
+  }
+  p.fit.known = true;
+  p.fit.stored_bytes = total;
+  p.fit.bytes_left = long(kMaxLargeTextBytes) - total;
+  if (first_unfit < all.size()) {
+    p.fit.first_unfit_source_line = all[first_unfit]->source_line;
+    p.error = "the book does not fit from here on: its lines take " + WithThousands(total) +
+              " stored bytes and a large book holds " + WithThousands(long(kMaxLargeTextBytes)) + "; " +
+              Excess(total, long(kMaxLargeTextBytes), "byte");
+    return p;
+  }
+  const size_t text_at = kLargeIndexBase + 4 * (all.size() + 1);
+  std::vector<uint8_t> payload(text_at + size_t(total), 0);
+  uint32_t offset = 0;
+  auto put_entry = [&](size_t i, uint32_t v) {
+    for (int k = 0; k < 4; ++k) payload[kLargeIndexBase + 4 * i + size_t(k)] = uint8_t(v >> (8 * k));
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    put_entry(i, offset);
+    std::copy(stored[i].begin(), stored[i].end(), payload.begin() + std::ptrdiff_t(text_at + offset));
+    payload[text_at + offset + stored[i].size()] = kLineEnd;
+    offset += uint32_t(stored[i].size() + 1);
+  }
+  put_entry(all.size(), offset);
+  Book book(std::move(payload), ImageLayout::kLarge);
+  FillHeader(book, m, page_break, 0, all.size(), {});
+  // Made again, so that the book reads its index with the line count now in
+  // its header.
+  p.book = Book(std::move(book.MutablePayload()), ImageLayout::kLarge);
+  return p;
+}
+
+// Places the coded lines in the layout asked for, or without a choice in the
+// classic one when they fit it and the large one otherwise; the header and
+// the dictionary are filled in too.
+Placement PlaceLines(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+                     std::optional<ImageLayout> layout, const Manuscript& m, uint8_t page_break,
+                     const std::vector<std::string>& entries) {
+  Placement p;
+  if (layout != ImageLayout::kLarge) {
+    p = PlaceClassic(all, stored, m, page_break);
+    if (!p.error.empty() && !layout) p = PlaceLarge(all, stored, m, page_break);
+  } else {
+    p = PlaceLarge(all, stored, m, page_break);
+  }
+  if (p.error.empty())
+    for (size_t k = 0; k < kDictionaryEntries; ++k) p.book.SetDictionaryEntry(int(k), entries[k]);
+  return p;
 }
 
 }  // namespace
@@ -171,21 +289,28 @@ uint8_t ChoosePageBreakChar(const std::vector<const ManuscriptLine*>& lines) {
   return 0;
 }
 
-bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, std::vector<Diagnostic>& diags) {
+bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, std::vector<Diagnostic>& diags,
+                std::optional<ImageLayout> layout) {
   size_t errors_before = diags.size();
   auto failed = [&] { return std::any_of(diags.begin() + long(errors_before), diags.end(),
                                          [](const Diagnostic& d) { return !d.warning; }); };
   CheckSettings(m, file, diags);
   CheckSections(m, file, diags);
   if (m.lines.empty()) Error(diags, file, 0, "the manuscript holds no text to bind");
-  long stored_count = long(m.lines.size() + m.backdrop.size());
+  const long stored_count = long(m.lines.size() + m.backdrop.size());
+  // Without a choice, a book of more lines than the classic layout numbers
+  // takes the large one at once.
+  const int max_lines = layout == ImageLayout::kClassic || (!layout && stored_count <= kMaxStoredLines)
+                            ? kMaxStoredLines
+                            : kMaxLargeStoredLines;
+  if (!layout && stored_count > kMaxStoredLines) layout = ImageLayout::kLarge;
+  out.layout = layout.value_or(ImageLayout::kClassic);
   // The message stands at the first line of text past the room the backdrop leaves.
-  if (stored_count > kMaxStoredLines)
-    Error(diags, file,
-          SourceLineOf(m, size_t(kMaxStoredLines) - std::min(m.backdrop.size(), size_t(kMaxStoredLines))),
+  if (stored_count > max_lines)
+    Error(diags, file, SourceLineOf(m, size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines))),
           "the book has " + WithThousands(stored_count) + " lines (" + WithThousands(long(m.lines.size())) +
               " of text, " + WithThousands(long(m.backdrop.size())) + " of backdrop); it holds at most " +
-              WithThousands(kMaxStoredLines) + ": " + Excess(stored_count, kMaxStoredLines, "line"));
+              WithThousands(max_lines) + ": " + Excess(stored_count, max_lines, "line"));
   if (m.backdrop.size() > 255)
     Error(diags, file, 0,
           "the backdrop has " + std::to_string(m.backdrop.size()) + " lines; it holds at most 255: " +
@@ -245,53 +370,16 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   }
   if (failed()) return false;
 
-  // Fill the first block as far as it goes; a line never straddles blocks.
-  Book book;
-  std::fill_n(book.MutableBlock(1), 2 * kTextBlockSize, uint8_t(' '));
-  std::vector<uint16_t> index(all.size());
-  int split_line = 0;
-  size_t offset = 0;
-  int block = 1;
-  long needed_in_second = 0, total = 0;
-  int first_unfit = -1;
-  for (size_t i = 0; i < all.size(); ++i) {
-    size_t size = stored[i].size() + 1;
-    total += long(size);
-    if (block == 1 && offset + size > kTextBlockSize) {
-      block = 2;
-      offset = 0;
-    }
-    if (block == 2) needed_in_second += long(size);
-    if (block == 1) split_line = int(i + 1);
-    if (block == 2 && offset + size > kTextBlockSize && first_unfit < 0) first_unfit = int(i);
-    if (offset + size <= kTextBlockSize) {
-      uint8_t* b = book.MutableBlock(block);
-      std::copy(stored[i].begin(), stored[i].end(), b + offset);
-      b[offset + stored[i].size()] = kLineEnd;
-    }
-    index[i] = uint16_t(offset);
-    offset += size;
-  }
-  out.fit.known = true;
-  out.fit.stored_bytes = total;
-  out.fit.bytes_left = long(kTextBlockSize) - (block == 2 ? needed_in_second : long(offset) - long(kTextBlockSize));
-  if (first_unfit >= 0) {
-    const int source = all[size_t(first_unfit)]->source_line;
-    out.fit.first_unfit_source_line = source;
-    Error(diags, file, source,
-          "the book does not fit from here on: its lines take " + WithThousands(total) +
-              " stored bytes and the two text blocks hold " + WithThousands(long(2 * kTextBlockSize)) + " (" +
-              WithThousands(long(kTextBlockSize)) + " each); " +
-              Excess(needed_in_second, long(kTextBlockSize), "byte"));
+  const Placement placement = PlaceLines(all, stored, layout, m, page_break, entries);
+  out.layout = placement.layout;
+  out.fit = placement.fit;
+  if (!placement.error.empty()) {
+    Error(diags, file, out.fit.first_unfit_source_line, placement.error);
     return false;
   }
-  if (split_line == 0) split_line = 1;  // cannot happen with lines of at most 256 bytes
-
-  FillHeader(book, m, page_break, split_line, index);
-  for (size_t k = 0; k < kDictionaryEntries; ++k) book.SetDictionaryEntry(int(k), entries[k]);
-  out.stats = MeasureBook(book);
+  out.stats = MeasureBook(placement.book);
   out.page_break_char = page_break;
-  out.payload = book.Payload();
+  out.payload = placement.book.Payload();
   return true;
 }
 

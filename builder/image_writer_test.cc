@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "book/book_image.h"
@@ -204,7 +205,8 @@ TEST_P(CapacityTest, RefusesWithLimitAndExcess) {
   c.change(m);
   ImageResult r;
   std::vector<Diagnostic> diags;
-  EXPECT_FALSE(WriteImage(m, "book.txt", r, diags));
+  // The classic layout's limits (without a choice, the large one takes more).
+  EXPECT_FALSE(WriteImage(m, "book.txt", r, diags, ImageLayout::kClassic));
   EXPECT_TRUE(r.payload.empty());
   ASSERT_FALSE(diags.empty());
   std::string all;
@@ -279,7 +281,7 @@ TEST(ImageWriter, FitTellsTheRoomLeftOrWhereTheBookRunsOver) {
     }
     ImageResult r;
     std::vector<Diagnostic> diags;
-    EXPECT_EQ(WriteImage(m, "book.txt", r, diags), c.first_unfit_source_line == 0) << c.lines;
+    EXPECT_EQ(WriteImage(m, "book.txt", r, diags, ImageLayout::kClassic), c.first_unfit_source_line == 0) << c.lines;
     EXPECT_TRUE(r.fit.known);
     EXPECT_EQ(r.fit.stored_bytes, 256L * c.lines);
     EXPECT_EQ(r.fit.bytes_left, c.bytes_left) << c.lines;
@@ -302,6 +304,93 @@ TEST(ImageWriter, StatisticsCountTextAndStoredBytes) {
   EXPECT_EQ(r.stats.text_bytes, 9 + 1);
   EXPECT_EQ(r.stats.stored_bytes, 10 + 1);
   EXPECT_EQ(r.stats.verbatim_lines, 1);
+}
+
+// The large layout holds the same lines and header fields as the classic
+// one: only where the lines are differs.
+TEST(LargeLayout, SameLinesAndFieldsAsTheClassicBook) {
+  Manuscript m = Sample(300);
+  m.settings.banner_lines = {"Banner"};
+  m.settings.info_lines = {"Info"};
+  m.sections = {{"First", 0}, {"Second", 150}};
+  m.lines.push_back(Text("-C-screen only"));
+  m.lines.push_back(Text("[Xprog -P]run the program"));
+  m.lines.push_back(Text("\x06" "bold\x05 and \x10italic\x11", true));
+  ManuscriptLine art;
+  art.kind = ManuscriptLine::Kind::kUnattributedRun;
+  art.run = {{0x07, uint8_t('='), 30}};
+  m.lines.push_back(art);
+  m.backdrop = {Text("backdrop")};
+  ImageResult classic_result, large_result;
+  std::vector<Diagnostic> diags;
+  ASSERT_TRUE(WriteImage(m, "book.txt", classic_result, diags, ImageLayout::kClassic));
+  ASSERT_TRUE(WriteImage(m, "book.txt", large_result, diags, ImageLayout::kLarge));
+  EXPECT_EQ(large_result.layout, ImageLayout::kLarge);
+  const Book classic(classic_result.payload);
+  const Book large(large_result.payload, ImageLayout::kLarge);
+  ASSERT_EQ(large.StoredLineCount(), classic.StoredLineCount());
+  for (int n = 1; n <= classic.StoredLineCount(); ++n) {
+    const LineBytes a = classic.Line(n), b = large.Line(n);
+    const std::string stored_a(a.begin, std::find(a.begin, a.limit, kLineEnd));
+    EXPECT_EQ(std::string(b.begin, b.limit), stored_a + "\r") << n;
+  }
+  // Every header field but the classic line index and split line.
+  for (size_t off = 0; off < kHeaderSize; ++off) {
+    const bool classic_only = off == hdr::kSplitLine || off == hdr::kSplitLine + 1 ||
+                              (off >= hdr::kLineIndexBase + 2 && off < hdr::kLineIndexBase + 2 + 2 * size_t(kMaxStoredLines));
+    if (classic_only)
+      EXPECT_EQ(large.U8(off), 0) << off;
+    else
+      EXPECT_EQ(large.U8(off), classic.U8(off)) << off;
+  }
+  for (int k = 0; k < int(kDictionaryEntries); ++k) EXPECT_EQ(large.DictionaryEntry(k), classic.DictionaryEntry(k));
+  EXPECT_EQ(large_result.stats.stored_bytes, classic_result.stats.stored_bytes);
+  EXPECT_EQ(large_result.stats.text_bytes, classic_result.stats.text_bytes);
+}
+
+// Without a choice, the classic layout as long as the book fits it.
+TEST(LargeLayout, ChosenOnlyWhenTheClassicOneCannotHoldTheBook) {
+  struct Case {
+    const char* name;
+    int lines;
+    size_t stored;  // bytes of each line with its end
+    ImageLayout expected;
+  } cases[] = {
+      {"fits", 504, 256, ImageLayout::kClassic},
+      {"too many bytes", 505, 256, ImageLayout::kLarge},
+      {"too many lines", 16801, 4, ImageLayout::kLarge},
+      {"the most lines", 65535, 4, ImageLayout::kLarge},
+  };
+  for (const Case& c : cases) {
+    Manuscript m;
+    m.settings.title = "T";
+    for (int i = 0; i < c.lines; ++i) m.lines.push_back(Incompressible(c.stored));
+    ImageResult r;
+    std::vector<Diagnostic> diags;
+    ASSERT_TRUE(WriteImage(m, "book.txt", r, diags)) << c.name << ": " << diags.at(0).Format();
+    EXPECT_EQ(r.layout, c.expected) << c.name;
+    const Book book(r.payload, r.layout);
+    EXPECT_EQ(book.LineCount(), c.lines) << c.name;
+    EXPECT_EQ(DecodeLine(book, c.lines, false), "\x01" + std::string(c.stored - 3, 'x')) << c.name;
+    EXPECT_EQ(r.stats.stored_bytes, long(c.stored) * c.lines) << c.name;
+  }
+}
+
+TEST(LargeLayout, RefusesMoreLinesThanItNumbers) {
+  Manuscript m;
+  m.settings.title = "T";
+  for (int i = 0; i < 65536; ++i) {
+    m.lines.push_back(Text("x"));
+    m.lines.back().source_line = i + 1;
+  }
+  ImageResult r;
+  std::vector<Diagnostic> diags;
+  EXPECT_FALSE(WriteImage(m, "book.txt", r, diags));
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].Format(),
+            "book.txt:65536: error: the book has 65,536 lines (65,536 of text, 0 of backdrop); it holds at most "
+            "65,535: 1 line too many");
+  EXPECT_TRUE(r.payload.empty());
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ Build options (an option given here overrides the manuscript's front matter):
   --keep-lines        plain text: keep every line as written, none reflowed
                       or wrapped (the reader scrolls sideways to the end of
                       a long line)
+  --layout classic    the book's layout: classic holds about 16,800 lines in
+  --layout large      129,024 stored bytes; large holds 65,535 lines and
+                      32 MiB (default: classic when the book fits it)
   --unknown=error     a character without a form in the book's character
   --unknown=replace   set is an error (the default for plain text), or shows
                       as '?' with a warning (the default for Markdown)
@@ -160,6 +163,18 @@ int Build(const std::vector<std::string>& args, bool check_only) {
     } else if (a == "--keep-lines") {
       request.options.keep_lines = true;
       given.insert("keep-lines");
+    } else if (a == "--layout" || a.starts_with("--layout=")) {
+      if (a != "--layout") {
+        v = a.substr(a.find('=') + 1);
+      } else if (!value(v)) {
+        return Usage("--layout needs classic or large");
+      }
+      if (v == "classic")
+        request.options.layout = bindery::ImageLayout::kClassic;
+      else if (v == "large")
+        request.options.layout = bindery::ImageLayout::kLarge;
+      else
+        return Usage("--layout is classic or large, not " + v);
     } else if (a == "--unknown" || a.starts_with("--unknown=")) {
       if (a != "--unknown") {
         v = a.substr(a.find('=') + 1);

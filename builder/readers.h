@@ -3,11 +3,13 @@
 #ifndef BINDERY_BUILDER_READERS_H_
 #define BINDERY_BUILDER_READERS_H_
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "book/book_image.h"
 #include "builder/charset.h"
 #include "builder/manuscript.h"
 
@@ -22,6 +24,9 @@ struct PlainTextOptions {
   bool margin_given = false;   // left_margin is the author's, never narrowed to fit a layout
   UnknownCharacters unknown = UnknownCharacters::kFormatDefault;  // --unknown
   int section_level = 0;       // Markdown: the heading level of sections; 0 chooses
+  // --layout: the book's layout; none chooses the classic one when the book
+  // fits it, the large one otherwise.
+  std::optional<ImageLayout> layout;
   // The options the command line gave, by name without the dashes ("title",
   // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
   // those that are front-matter keys too win over the front matter. The

@@ -61,12 +61,12 @@ if [ -f "$work/GPL-3" ]; then
 fi
 
 # 4. Refused builds: message, exit code 1, no output, an old output untouched.
-refuse() {  # manuscript-file expected-message
+refuse() {  # manuscript-file expected-message [build options]
   echo "old book" >"$work/existing"
-  if "$bindery" build "$1" -o "$work/existing" >/dev/null 2>"$work/err"; then fail "built $1"; fi
+  if "$bindery" build "$1" -o "$work/existing" "${@:3}" >/dev/null 2>"$work/err"; then fail "built $1"; fi
   grep -q -- "$2" "$work/err" || fail "$1: expected '$2', got: $(cat "$work/err")"
   [ "$(cat "$work/existing")" = "old book" ] || fail "$1: the old output was changed"
-  if "$bindery" build "$1" -o "$work/new" >/dev/null 2>&1; then fail "built $1"; fi
+  if "$bindery" build "$1" -o "$work/new" "${@:3}" >/dev/null 2>&1; then fail "built $1"; fi
   [ -e "$work/new" ] && fail "$1: a refused build left a file"
   grep -q "\.tmp" <<<"$(ls "$work")" && fail "$1: a temporary file was left behind"
   return 0
@@ -74,9 +74,19 @@ refuse() {  # manuscript-file expected-message
 printf 'The mark\n\nProject Gutenberg\xe2\x98\x83 here\n' >"$work/tm.txt"
 refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set"
 seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
-refuse "$work/long.txt" "it holds at most 16,800"
+refuse "$work/long.txt" "it holds at most 16,800" --layout classic
 head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
-refuse "$work/big.txt" "bytes too many"
+refuse "$work/big.txt" "bytes too many" --layout classic
+refuse "$work/long.txt" "layout is classic or large, not wide" --layout wide
+# Without the option, what the classic layout cannot hold takes the large one.
+for f in long big; do
+  "$bindery" build "$work/$f.txt" -o "$work/$f-large" "${rt[@]}" >"$work/out" 2>&1 ||
+    fail "$f did not bind: $(cat "$work/out")"
+  grep -q "in the large layout: " "$work/out" || fail "$f: the summary names no large layout: $(cat "$work/out")"
+  grep -qE 'Layout: +large' <<<"$("$bindery" info "$work/$f-large")" || fail "$f: info names no large layout"
+done
+last=$("$bindery" text "$work/long-large" | grep -v '^ *$' | tail -n 1 | tr -d ' ')
+[ "$last" = "16801" ] || fail "the large book's last line reads '$last'"
 
 # 4a. --unknown=replace binds what has no form as '?', names it and counts.
 if "$bindery" build "$work/tm.txt" --unknown=replace -o "$work/tm" >/dev/null 2>"$work/err"; then
@@ -166,7 +176,7 @@ grep -qE 'Title: +"Mine"' <<<"$info" || fail "the command line's title did not w
 grep -qE 'Left margin: +4' <<<"$info" || fail "the command line's margin did not win"
 
 # 7. A check over capacity says by how much and from which line, writes nothing.
-if "$bindery" check "$work/big.txt" "${rt[@]}" >"$work/out" 2>"$work/err"; then fail "check passed a book too big"; fi
+if "$bindery" check "$work/big.txt" --layout classic "${rt[@]}" >"$work/out" 2>"$work/err"; then fail "check passed a book too big"; fi
 line=$(sed -n 's/.*: does not fit: [0-9,]* stored bytes too many, from line \([0-9,]*\) on$/\1/p' "$work/out" | tr -d ,)
 [ -n "$line" ] || fail "check did not name the line: $(cat "$work/out")"
 grep -q "big.txt:$line: error: the book does not fit from here on" "$work/err" || fail "no error at line $line: $(cat "$work/err")"
