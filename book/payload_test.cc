@@ -17,7 +17,7 @@ std::vector<uint8_t> BoundFile(const Book& book, const std::string& runtime = "#
   std::vector<uint8_t> file(runtime.begin(), runtime.end());
   const std::vector<uint8_t>& payload = book.Payload();
   file.insert(file.end(), payload.begin(), payload.end());
-  std::vector<uint8_t> trailer = MakeTrailer(payload);
+  std::vector<uint8_t> trailer = MakeTrailer(payload, book.layout());
   file.insert(file.end(), trailer.begin(), trailer.end());
   return file;
 }
@@ -37,6 +37,18 @@ TEST(Crc32, MatchesTheZlibCheckValue) {
   const std::string check = "123456789";
   EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
   EXPECT_EQ(Crc32(nullptr, 0), 0u);
+  // Eight bytes at a time, and the bytes left over one by one, give what the
+  // plain bitwise definition gives, for every length around the steps.
+  std::vector<uint8_t> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+  for (size_t n = 0; n <= bytes.size(); n += (n < 40 ? 1 : 29)) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= bytes[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    EXPECT_EQ(Crc32(bytes.data(), n), c ^ 0xFFFFFFFFu) << n;
+  }
 }
 
 TEST(Payload, TrailerLayout) {
@@ -115,6 +127,105 @@ TEST(Payload, NamesWhatIsWrong) {
     LoadResult from_file = LoadPayloadFromFile(path);
     EXPECT_FALSE(from_file.book);
     EXPECT_EQ(from_file.error, path + ": " + c.error);
+  }
+}
+
+Book LargeSample() {
+  testing::RawBook raw;
+  raw.lines = testing::NumberedLines(20000);
+  raw.title = "Large";
+  raw.layout = ImageLayout::kLarge;
+  return raw.Build();
+}
+
+// The large layout loads through its own tag, with every line where its
+// index says.
+TEST(LargePayload, RoundTripsWithItsOwnTag) {
+  const Book book = LargeSample();
+  std::vector<uint8_t> file = BoundFile(book);
+  EXPECT_EQ(std::string(file.end() - 16, file.end() - 8), "BINDLONG");
+  TempDir dir;
+  testing::WriteFileBytes(dir.File("bound"), std::string(file.begin(), file.end()));
+  for (const LoadResult& r : {LoadPayload(file, "book"), LoadPayloadFromFile(dir.File("bound"))}) {
+    ASSERT_TRUE(r.book) << r.error;
+    EXPECT_EQ(r.book->layout(), ImageLayout::kLarge);
+    EXPECT_EQ(r.book->Payload(), book.Payload());
+    EXPECT_EQ(r.book->BookTitle(), "Large");
+    ASSERT_EQ(r.book->StoredLineCount(), 20000);
+    for (int n : {1, 16800, 16801, 20000}) {
+      const LineBytes line = r.book->Line(n);
+      EXPECT_EQ(std::string(line.begin, line.limit), "Line " + std::to_string(n) + "\r");
+    }
+    EXPECT_EQ(r.book->Line(20001).begin, r.book->Line(20001).limit);
+  }
+  // A bound book serves as a runtime: its payload goes whole, whatever its size.
+  std::vector<uint8_t> twice = BoundFile(SampleBook(), std::string(file.begin(), file.end()));
+  LoadResult inner =
+      LoadPayload(std::vector<uint8_t>(twice.begin(), twice.end() - std::ptrdiff_t(kTrailerSize + kPayloadSize)));
+  ASSERT_TRUE(inner.book) << inner.error;
+  EXPECT_EQ(inner.book->layout(), ImageLayout::kLarge);
+}
+
+TEST(LargePayload, NamesWhatIsWrong) {
+  const std::vector<BadFile> cases = {
+      {"too short for its header", [](std::vector<uint8_t>& f) { PutLe32(f, f.size() - 8, uint32_t(kLargeIndexBase)); },
+       "the book is damaged (its length of 37856 bytes is not one a large book can have)"},
+      {"longer than a large book", [](std::vector<uint8_t>& f) { PutLe32(f, f.size() - 8, 0xFFFFFFFFu); },
+       "the book is damaged (its length of 4294967295 bytes is not one a large book can have)"},
+      {"cut short", [](std::vector<uint8_t>& f) { f.erase(f.begin(), f.begin() + 1000); },
+       "the book is damaged (the file is cut short)"},
+      {"flipped text byte", [](std::vector<uint8_t>& f) { f[f.size() - kTrailerSize - 5] ^= 0x01; },
+       "the book is damaged (checksum mismatch)"},
+  };
+  TempDir dir;
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = BoundFile(LargeSample(), "");
+    c.damage(file);
+    EXPECT_EQ(LoadPayload(file, "x").error, "x: " + c.error);
+    testing::WriteFileBytes(dir.File("x"), std::string(file.begin(), file.end()));
+    EXPECT_EQ(LoadPayloadFromFile(dir.File("x")).error, dir.File("x") + ": " + c.error);
+  }
+}
+
+// An index that does not describe its text is refused even when the
+// checksum vouches for the bytes (a bind step gone wrong), and a book made
+// of such bytes anyway reads every line within its text area.
+TEST(LargePayload, IndexThatDoesNotFitTheTextIsRefused) {
+  struct Case {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>&);
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"line count past the index",
+       [](std::vector<uint8_t>& p) { p[hdr::kStoredLineCount + 1] = 0xFF; },
+       "its line index is cut short"},
+      {"entries out of order", [](std::vector<uint8_t>& p) { p[kLargeIndexBase + 4 * 5] = 0xFF; },
+       "its line index points outside the text"},
+      {"end short of the text",
+       [](std::vector<uint8_t>& p) {
+         const size_t end = kLargeIndexBase + 4 * 20000;
+         PutLe32(p, end, (p[end] | p[end + 1] << 8 | p[end + 2] << 16 | uint32_t(p[end + 3]) << 24) - 1);
+       },
+       "its line index does not end with the text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> payload = LargeSample().Payload();
+    c.damage(payload);
+    std::vector<uint8_t> file = payload;
+    std::vector<uint8_t> trailer = MakeTrailer(payload, ImageLayout::kLarge);
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    EXPECT_EQ(LoadPayload(file, "x").error, "x: the book is damaged (" + c.problem + ")");
+    const Book book(payload, ImageLayout::kLarge);
+    const uint8_t* text = book.LargeText();
+    for (int n = 0; n <= book.StoredLineCount() + 1; ++n) {
+      const LineBytes line = book.Line(n);
+      EXPECT_LE(text, line.begin);
+      EXPECT_LE(line.begin, line.limit);
+      EXPECT_LE(line.limit, text + book.LargeTextSize());
+    }
   }
 }
 

@@ -7,12 +7,40 @@
 
 namespace bindery::testing {
 
+namespace {
+
+// A large payload with the lines in its text area; the header is left zero
+// for the fields below.
+Book LargeBook(const std::vector<const std::string*>& all) {
+  size_t text = 0;
+  for (const std::string* s : all) text += s->size() + 1;
+  const size_t text_at = kLargeIndexBase + 4 * (all.size() + 1);
+  std::vector<uint8_t> payload(text_at + text, 0);
+  auto put = [&](size_t i, size_t v) {
+    for (int k = 0; k < 4; ++k) payload[kLargeIndexBase + 4 * i + size_t(k)] = uint8_t(v >> (8 * k));
+  };
+  size_t off = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    put(i, off);
+    std::copy(all[i]->begin(), all[i]->end(), payload.begin() + std::ptrdiff_t(text_at + off));
+    off += all[i]->size();
+    payload[text_at + off++] = kLineEnd;
+  }
+  put(all.size(), off);
+  payload[hdr::kStoredLineCount] = uint8_t(all.size());
+  payload[hdr::kStoredLineCount + 1] = uint8_t(all.size() >> 8);
+  return Book(std::move(payload), ImageLayout::kLarge);
+}
+
+}  // namespace
+
 Book RawBook::Build() const {
-  Book book;
   int total = int(lines.size() + backdrop.size());
   std::vector<const std::string*> all;
   for (auto& l : lines) all.push_back(&l);
   for (auto& l : backdrop) all.push_back(&l);
+  Book book = layout == ImageLayout::kLarge ? LargeBook(all) : Book();
+  if (layout == ImageLayout::kLarge) return FillHeader(book, total);
 
   // Fill the first block as far as it goes (or up to split_line).
   size_t off = 0;
@@ -34,6 +62,10 @@ Book RawBook::Build() const {
   }
   if (split == 0) split = total;
   book.SetU16(hdr::kSplitLine, uint16_t(std::max(split, 1)));
+  return FillHeader(book, total);
+}
+
+Book RawBook::FillHeader(Book& book, int total) const {
   book.SetU16(hdr::kStoredLineCount, uint16_t(total));
   book.SetU16(hdr::kLineCount, uint16_t(lines.size()));
   book.SetU8(hdr::kLeftMargin, uint8_t(left_margin));

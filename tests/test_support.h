@@ -28,7 +28,12 @@ struct RawBook {
   std::vector<std::string> info_lines;
   std::vector<std::string> banner_lines;
   int split_line = 0;  // 0: fill the first block as far as it goes
+  // kLarge: the lines in a large layout's text area (split_line unused).
+  ImageLayout layout = ImageLayout::kClassic;
   Book Build() const;
+
+ private:
+  Book FillHeader(Book& book, int total) const;
 };
 
 // n lines "Line 1" .. "Line n".
