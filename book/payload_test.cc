@@ -130,9 +130,9 @@ TEST(Payload, NamesWhatIsWrong) {
   }
 }
 
-Book LargeSample() {
+Book LargeSample(int lines = 20000) {
   testing::RawBook raw;
-  raw.lines = testing::NumberedLines(20000);
+  raw.lines = testing::NumberedLines(lines);
   raw.title = "Large";
   raw.layout = ImageLayout::kLarge;
   return raw.Build();
@@ -197,22 +197,22 @@ TEST(LargePayload, IndexThatDoesNotFitTheTextIsRefused) {
     void (*damage)(std::vector<uint8_t>&);
     std::string problem;
   };
+  // Books of 100 lines: too small for an index of 65,280 more.
   const Case cases[] = {
-      {"line count past the index",
-       [](std::vector<uint8_t>& p) { p[hdr::kStoredLineCount + 1] = 0xFF; },
+      {"line count past the index", [](std::vector<uint8_t>& p) { p[hdr::kStoredLineCount + 1] = 0xFF; },
        "its line index is cut short"},
-      {"entries out of order", [](std::vector<uint8_t>& p) { p[kLargeIndexBase + 4 * 5] = 0xFF; },
+      {"entries out of order", [](std::vector<uint8_t>& p) { p[kLargeIndexBase + 4 * 5 + 1] = 0xFF; },
        "its line index points outside the text"},
       {"end short of the text",
        [](std::vector<uint8_t>& p) {
-         const size_t end = kLargeIndexBase + 4 * 20000;
+         const size_t end = kLargeIndexBase + 4 * 100;
          PutLe32(p, end, (p[end] | p[end + 1] << 8 | p[end + 2] << 16 | uint32_t(p[end + 3]) << 24) - 1);
        },
        "its line index does not end with the text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> payload = LargeSample().Payload();
+    std::vector<uint8_t> payload = LargeSample(100).Payload();
     c.damage(payload);
     std::vector<uint8_t> file = payload;
     std::vector<uint8_t> trailer = MakeTrailer(payload, ImageLayout::kLarge);
