@@ -39,6 +39,11 @@ inline std::string BookSizeName(const ::testing::TestParamInfo<BookSize>& info) 
   return (info.param.layout == ImageLayout::kClassic ? "Classic" : "Large") + std::to_string(info.param.lines);
 }
 
+// For a test whose parameter is the layout alone.
+inline std::string LayoutName(const ::testing::TestParamInfo<ImageLayout>& info) {
+  return info.param == ImageLayout::kClassic ? "Classic" : "Large";
+}
+
 // "Line 1" .. "Line n" in the given layout.
 inline RawBook NumberedBook(const BookSize& size) {
   RawBook rb;
