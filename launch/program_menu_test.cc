@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "book/decoder.h"
 #include "platform/headless_backend.h"
+#include "tests/book_sizes.h"
 #include "tests/test_reader.h"
 
 namespace bindery {
@@ -189,6 +192,49 @@ TEST_F(ProgramMenuTest, FailureMessages) {
     EXPECT_EQ(tr->Row(10).find("not found"), std::string::npos);
   }
 }
+
+// A program run from near the end of a book of each layout, the large one
+// a payload of megabytes: the swap file holds the payload byte for byte
+// while the program runs, and the book read back is the same book.
+class SwappedRunTest : public ProgramMenuTest, public ::testing::WithParamInterface<ImageLayout> {};
+
+TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
+  const bool large = GetParam() == ImageLayout::kLarge;
+  const int lines = large ? kMaxLargeStoredLines : 2000;
+  testing::RawBook raw;
+  raw.layout = GetParam();
+  for (int n = 1; n <= lines; ++n) raw.lines.push_back("Line " + std::to_string(n) + std::string(52, '.'));
+  const std::string swap = t.File("btswap1.$$$"), copy = t.File("copy");
+  const std::string program = t.File("keep");
+  testing::WriteFileBytes(program, "#!/bin/sh\ncp \"$1\" \"$2\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  raw.lines[size_t(lines - 2)] = "[X:" + program + " " + swap + " " + copy + "]Keep the swap file";
+  testing::TestReader tr(raw.Build());
+  Reader& r = tr.r();
+  r.launch.swap_directory = t.path;
+  const std::vector<uint8_t> before = r.book.Payload();
+  if (large) {
+    ASSERT_GT(before.size(), size_t(3) << 20);
+  }
+
+  r.view.top_line = uint16_t(lines - 22);
+  tr.backend->Push(Char('q'));  // the key for "Press any key to return"
+  ProgramMenu(r);
+  EXPECT_EQ(tr.backend->Pending(), 0u);
+  const std::string kept = testing::ReadFileBytes(copy);
+  ASSERT_EQ(kept.size(), before.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), before.begin(), [](char a, uint8_t b) { return uint8_t(a) == b; }));
+  EXPECT_FALSE(fs::exists(swap));
+
+  EXPECT_EQ(r.book.layout(), GetParam());
+  EXPECT_TRUE(r.book.Payload() == before);
+  const std::string last = "Line " + std::to_string(lines) + std::string(52, '.');
+  EXPECT_EQ(DecodeLine(r.book, lines, true), last);
+  EXPECT_EQ(tr.Row(24).substr(8, last.size()), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SwappedRunTest, ::testing::Values(ImageLayout::kClassic, ImageLayout::kLarge),
+                         testing::LayoutName);
 
 }  // namespace
 }  // namespace bindery

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/key_loop.h"
+#include "tests/book_sizes.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -64,6 +65,27 @@ TEST(InfoBoxTest, MonochromeAndEmpty) {
   EXPECT_EQ(t.Attr(40, 10), 0x07);
   EXPECT_EQ(t.Row(10).substr(10, 60), std::string(60, ' '));
 }
+
+// The info lines live in the header, which each layout keeps in its own
+// place: the box shows all ten over the end of a book of either.
+class InfoBoxSizeTest : public ::testing::TestWithParam<testing::BookSize> {};
+
+TEST_P(InfoBoxSizeTest, ShowsEveryInfoLineOverTheEndOfTheBook) {
+  RawBook rb = testing::NumberedBook(GetParam());
+  for (int i = 1; i <= kMaxInfoLines; ++i) rb.info_lines.push_back("About the book, line " + std::to_string(i));
+  TestReader t(rb.Build());
+  Reader& r = t.r();
+  HandleKey(r, Ext(scan::kEnd));
+  EXPECT_THROW(HandleKey(r, Char('I')), ScriptExhausted);  // stops while the box is open
+  for (int i = 1; i <= kMaxInfoLines; ++i) {
+    const std::string line = "About the book, line " + std::to_string(i);
+    const size_t col = size_t(10 + (61 - int(line.size())) / 2);
+    EXPECT_EQ(t.Row(i + 7).substr(col - 1, line.size()), line) << i;
+  }
+  EXPECT_EQ(t.Row(24).substr(8, 10), "Line " + std::to_string(GetParam().lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, InfoBoxSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

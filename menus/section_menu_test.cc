@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "tests/book_sizes.h"
 #include "tests/menu_test_books.h"
 #include "tests/test_reader.h"
 #include "viewer/session.h"
@@ -139,6 +140,35 @@ TEST_F(SectionMenuTest, SectionWithoutAStartLeavesTheView) {
   Open({Ext(scan::kUp), Char(ch::kEnter)});
   EXPECT_EQ(r.view.top_line, 25);
 }
+
+// Sections spread over books of each layout, the last near the end of the
+// largest: the menu lists them all and takes the view to any of them.
+class SectionMenuSizeTest : public SectionMenuTest, public ::testing::WithParamInterface<testing::BookSize> {};
+
+TEST_P(SectionMenuSizeTest, ListsEverySectionAndGoesToTheFarthest) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  const int count = 20;
+  auto start = [&](int k) { return k == count ? lines - 5 : 1 + (k - 1) * (lines / count); };
+  for (int k = 1; k <= count; ++k) rb.sections.push_back({"Chapter " + std::to_string(k), start(k)});
+  Make(rb);
+  EXPECT_THROW(Open({}), ScriptExhausted);  // the menu waits for a key
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += t->Row(row);
+  for (int k = 1; k <= count; ++k)
+    EXPECT_NE(shown.find("Chapter " + std::to_string(k) + " "), std::string::npos) << k;
+
+  Make(rb);
+  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  EXPECT_EQ(t->r().view.top_line, lines - 5);
+  EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 5));
+  EXPECT_EQ(t->Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  Open({Ext(scan::kUp), Char(ch::kEnter)});
+  EXPECT_EQ(t->r().view.top_line, start(count - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, SectionMenuSizeTest, ::testing::ValuesIn(testing::kBookSizes),
+                         testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

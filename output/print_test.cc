@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/key_loop.h"
+#include "tests/book_sizes.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
@@ -271,6 +273,27 @@ TEST_F(PrintTest, EscAtAQuestionSendsNothing) {
     EXPECT_EQ(Run(t, keys), "") << keys.size();
   }
 }
+
+// The whole book of every size, at the shortest page length: one line a
+// page, and a form feed in front that puts the last line one page further
+// on, past the page numbers sixteen bits can count in the largest book.
+class PrintSizeTest : public PrintTest, public ::testing::WithParamInterface<testing::BookSize> {};
+
+TEST_P(PrintSizeTest, TheWholeBookPrintsALineAPageWithItsPageNumber) {
+  RawBook rb = testing::NumberedBook(GetParam());
+  rb.lines[0] = "\x0C";
+  RecordingReader t(rb.Build());
+  const std::string out = Run(t, {kEnter, Char('W'), Char('1'), Char('3'), kEnter, kEnter, kEnter});
+  std::string want = EpsonStart(13) + Header(1) + "\f" + Header(2) + Printed("");
+  for (int n = 2; n <= GetParam().lines; ++n) want += "\f" + Header(n + 1) + Printed("Line " + std::to_string(n));
+  want += Blank(13 - 6 - 1);
+  ASSERT_EQ(out.size(), want.size());
+  EXPECT_TRUE(out == want) << "first difference at byte "
+                           << std::mismatch(out.begin(), out.end(), want.begin()).first - out.begin();
+  EXPECT_EQ(t.r().print.page_number, unsigned(GetParam().lines + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, PrintSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

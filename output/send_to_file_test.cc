@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/key_loop.h"
+#include "tests/book_sizes.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 
 namespace bindery {
@@ -230,6 +232,61 @@ TEST(SendToFileTest, TerminationWhileSendingLeavesNoHalfWrittenFile) {
     }
   }
 }
+
+// Sending from books of each layout, up to the most lines a book has.
+class SendSizeTest : public ::testing::TestWithParam<testing::BookSize> {
+ protected:
+  // T with the range answer (none when the book asks none), into a new file;
+  // returns what the file holds.
+  std::string SendRange(RecordingReader& t, std::vector<Key> answer) {
+    const std::string out = dir_.File("sent" + std::to_string(++files_) + ".txt");
+    t.r().send.send_file_name = out;
+    answer.push_back(Char(13));
+    for (Key k : answer) t.backend->Push(k);
+    HandleKey(t.r(), Char('T'));
+    EXPECT_EQ(t.backend->Pending(), 0u);
+    return ReadFileBytes(out);
+  }
+  // The file form of lines first..last of a numbered book.
+  static std::string Expected(int first, int last) {
+    std::string s = "\r\n\r\n";
+    for (int n = first; n <= last; ++n) s += "        Line " + std::to_string(n) + "\r\n";
+    return s;
+  }
+  TempDir dir_;
+  int files_ = 0;
+};
+
+TEST_P(SendSizeTest, EachRangeReachesTheFileWhole) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  rb.sections = {{"Front", 1}, {"Back", lines - 1000}};
+  RecordingReader t(rb.Build());
+  Reader& r = t.r();
+  HandleKey(r, Ext(scan::kEnd));
+  EXPECT_EQ(SendRange(t, {Char('W')}), Expected(1, lines));
+  EXPECT_EQ(SendRange(t, {Char('S')}), Expected(lines - 1000, lines));
+  EXPECT_EQ(SendRange(t, {Char('C')}), Expected(lines - 22, lines));
+  HandleKey(r, Char('B'));
+  for (int i = 0; i < 30; ++i) HandleKey(r, Ext(scan::kUp));
+  EXPECT_EQ(SendRange(t, {Char('M')}), Expected(lines - 30, lines));
+}
+
+TEST_P(SendSizeTest, AMarkedOnlyBookSendsTheBlockItsLimitAllows) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  rb.output_level = kMarkedOnlyLevel;
+  rb.mark_limit = lines / 2;
+  RecordingReader t(rb.Build());
+  Reader& r = t.r();
+  HandleKey(r, Char('B'));  // the anchor on line 23, the bottom row
+  HandleKey(r, Ext(scan::kEnd));
+  EXPECT_EQ(r.mark.block_first, 23);
+  EXPECT_EQ(r.mark.block_last, 23 + lines / 2 - 1);
+  EXPECT_EQ(SendRange(t, {}), Expected(23, 23 + lines / 2 - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, SendSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

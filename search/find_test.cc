@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/key_loop.h"
 #include "screen/keyboard.h"
+#include "tests/book_sizes.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
@@ -299,6 +301,52 @@ TEST(FindTest, ProgressFigureRoundsHalvesUp) {
         << c.first << ".." << c.last;
   }
 }
+
+// A search through books of each layout, up to the most lines a book has,
+// for a word on its last line only.
+class FindSizeTest : public ::testing::TestWithParam<testing::BookSize> {};
+
+TEST_P(FindSizeTest, EscStopsTheScanThenTheLastLineIsFoundAndARepeatFails) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  rb.lines.back() = "the quillback at the end";
+  RecordingReader t(rb.Build());
+  Reader& r = t.r();
+
+  // One key read at each poll, every 80 lines, to three quarters of the way;
+  // each read sees the figure of the poll before, then Esc stops the scan.
+  const int polls = 3 * lines / 4 / 80;
+  t.backend->PushText("quillback");
+  t.backend->Push({Char(13), Char('G')});
+  for (int i = 1; i < polls; ++i) t.backend->Push(Char('x'));
+  t.backend->Push(Char(27));
+  HandleKey(r, Char('F'));
+  const int shown_line = 80 * (polls - 1);
+  const std::string percent = std::to_string(std::lround(100.0 * (shown_line - 1) / lines));
+  ASSERT_FALSE(t.backend->waits.empty());
+  EXPECT_EQ(t.backend->waits.back().substr(0, 18),
+            " Searching (" + std::string(3 - percent.size(), ' ') + percent + "%) ");
+  EXPECT_EQ(r.search.last_hit_line, 0);
+  EXPECT_EQ(r.view.top_line, 1);
+  EXPECT_TRUE(t.backend->pauses.empty());
+
+  // The same search again, the text offered: the hit on row 12.
+  NewFind(t, "", Char('G'));
+  EXPECT_EQ(r.search.last_hit_line, lines);
+  EXPECT_EQ(r.view.top_line, lines - 10);
+  EXPECT_EQ(t.Row(12).substr(8, 24), "the quillback at the end");
+  EXPECT_EQ(HitColumns(t, 12), (std::vector<int>{13, 14, 15, 16, 17, 18, 19, 20, 21}));
+  EXPECT_EQ(t.Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+
+  // Nothing after the last line: the repeat fails and leaves the view.
+  RepeatFind(t);
+  ASSERT_EQ(t.backend->pauses.size(), 1u);
+  EXPECT_NE(t.backend->pauses[0].find("- Repeat (global) search unsuccessful -"), std::string::npos);
+  EXPECT_EQ(r.search.last_hit_line, lines);
+  EXPECT_EQ(r.view.top_line, lines - 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, FindSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

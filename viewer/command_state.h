@@ -46,7 +46,9 @@ struct PrintState {
   int page_length = 66;                   // PageLength
   bool alt_line_drawing = false;          // AltLineDrawing
   bool continue_next_page = true;         // ContinueNextPage
-  uint16_t page_number = 1;               // PageNumber
+  // PageNumber. A book of 65,535 lines printed a line a page, with form
+  // feeds besides, runs past what sixteen bits count.
+  uint32_t page_number = 1;
 };
 
 struct MenuState {

@@ -8,6 +8,7 @@
 
 #include "app/key_loop.h"
 #include "platform/files.h"
+#include "tests/book_sizes.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 
@@ -230,6 +231,46 @@ TEST_F(ConfigTest, UnusableLocationsAreSilent) {
   SaveConfig(r, 0);
   EXPECT_EQ(testing::ReadFileBytes(exe), program.substr(0, kConfigRecordSize));
 }
+
+// Places far into books of each layout, the largest at the last line a book
+// can have, saved and taken up again by the next run.
+class ConfigSizeTest : public ::testing::TestWithParam<testing::BookSize> {};
+
+TEST_P(ConfigSizeTest, YResumesAtTheEndAndTheHistoryAndBookmarkComeBack) {
+  const int lines = GetParam().lines;
+  TempDir dir;
+  auto run = [&] {
+    auto t = std::make_unique<TestReader>(testing::NumberedBook(GetParam()).Build());
+    t->r().startup.config_path = dir.File("book.CFG");
+    return t;
+  };
+  {
+    auto t = run();
+    Reader& r = t->r();
+    SetTopLine(r, uint16_t(lines - 1000));
+    HandleKey(r, Char('S'));  // the bookmark
+    SetTopLine(r, uint16_t(lines / 2));
+    PushHistory(r);
+    HandleKey(r, Ext(scan::kEnd));
+    HandleKey(r, Char('\t'));  // eight columns to the right
+    SaveConfig(r, 0);
+  }
+  auto t = run();
+  Reader& r = t->r();
+  t->backend->Push(Char('y'));
+  ASSERT_TRUE(LoadConfig(r));
+  EXPECT_EQ(r.view.top_line, lines - 22);
+  EXPECT_EQ(r.view.h_offset, 8);
+  EXPECT_EQ(r.nav.bookmark, (PositionRecord{uint16_t(lines - 1000), 0}));
+  HandleKey(r, Char(ch::kBackspace));
+  EXPECT_EQ(r.view.top_line, lines / 2);
+  HandleKey(r, Char(ch::kCtrlS));
+  EXPECT_EQ(r.view.top_line, lines - 1000);
+  EXPECT_EQ(r.view.h_offset, 0) << "the bookmark's own offset";
+  EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, ConfigSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery

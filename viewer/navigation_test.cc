@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/key_loop.h"
+#include "tests/book_sizes.h"
 #include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/render.h"
@@ -286,6 +288,76 @@ TEST(SectionTest, PlusAndMinus) {
   HandleKey(t.r(), Char('-'));
   EXPECT_EQ(t.r().view.top_line, 1);
 }
+
+// The moves and the counters on books of each layout, up to the most lines a
+// book can have: every line number the view takes stays in sixteen bits.
+class BookSizeTest : public ::testing::TestWithParam<testing::BookSize> {};
+
+// The status row's counters as a reader expects them: the bottom line right
+// aligned in columns 4 to 8, the share of the book read in 9 to 12.
+std::string Counters(int bottom, int lines) {
+  const std::string line = std::to_string(bottom);
+  const std::string percent = std::to_string(std::lround(100.0 * bottom / lines));
+  return " L:" + std::string(5 - line.size(), ' ') + line + std::string(4 - percent.size(), ' ') + percent + "%";
+}
+
+TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  rb.left_margin = 0;
+  TestReader t(rb.Build());
+  Reader& r = t.r();
+  DrawBars(r);
+  Redraw(r);
+  // Page by page to the end: each page starts where the last one's bottom
+  // row was, and shows the lines the book holds there.
+  int top = 1;
+  for (;;) {
+    ASSERT_EQ(t.Row(2), Pad("Line " + std::to_string(top)));
+    const int bottom = std::min(top + 22, lines);
+    ASSERT_EQ(t.Row(24), Pad(bottom == top + 22 ? "Line " + std::to_string(bottom) : ""));
+    ASSERT_EQ(t.Row(25).substr(0, 13), Counters(bottom, lines)) << "top " << top;
+    if (bottom == lines) break;
+    Press(r, {Ext(scan::kPgDn)});
+    top += 22;
+    ASSERT_EQ(r.view.top_line, top);
+  }
+  Press(r, {Ext(scan::kPgDn), Ext(scan::kDown)});
+  EXPECT_EQ(r.view.top_line, top) << "no move past the end";
+
+  Press(r, {Ext(scan::kHome), Ext(scan::kEnd)});
+  EXPECT_EQ(r.view.top_line, lines - 22);
+  EXPECT_EQ(t.Row(24), Pad("Line " + std::to_string(lines)));
+  EXPECT_EQ(t.Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  Press(r, {Ext(scan::kPgUp), Ext(scan::kUp)});
+  EXPECT_EQ(r.view.top_line, lines - 45);
+  EXPECT_EQ(t.Row(2), Pad("Line " + std::to_string(lines - 45)));
+  Press(r, {Ext(scan::kDown)});
+  EXPECT_EQ(t.Row(24), Pad("Line " + std::to_string(lines - 22)));
+}
+
+TEST_P(BookSizeTest, SectionsFarIntoTheBookAreStepsOfPlusAndMinusAndNameTheTitleRow) {
+  const int lines = GetParam().lines;
+  RawBook rb = testing::NumberedBook(GetParam());
+  const std::vector<int> starts = {1, lines / 3, 2 * lines / 3, lines - 5};
+  for (size_t k = 0; k < starts.size(); ++k) rb.sections.push_back({"Part " + std::to_string(k + 1), starts[k]});
+  TestReader t(rb.Build());
+  Reader& r = t.r();
+  for (size_t k = 1; k < starts.size(); ++k) {
+    HandleKey(r, Char('+'));
+    EXPECT_EQ(r.view.top_line, starts[k]);
+    EXPECT_NE(t.Row(1).find("\x15-Part " + std::to_string(k + 1)), std::string::npos) << t.Row(1);
+  }
+  EXPECT_EQ(CurrentSectionEnd(r), lines);
+  SetTopLine(r, uint16_t(lines - 100));
+  EXPECT_EQ(CurrentSectionEnd(r), lines - 6);
+  HandleKey(r, Char('-'));
+  EXPECT_EQ(r.view.top_line, starts[2]);
+  HandleKey(r, Char('-'));
+  EXPECT_EQ(r.view.top_line, starts[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BookSizes, BookSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);
 
 }  // namespace
 }  // namespace bindery
