@@ -12,6 +12,7 @@
 #include "book/runtime_mark.h"
 #include "builder/bind.h"
 #include "builder/book_report.h"
+#include "builder/read.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 
@@ -26,6 +27,9 @@ constexpr const char* kHelp = R"(Usage:
   bindery text [--stored] BOOK                print the text a reader sees, in UTF-8;
                                               --stored: the stored lines, with their marks
   bindery info BOOK                           show a book's settings, sections, size and dictionary
+  bindery read FILE [SCHEME]                  open a manuscript or a book at once: a manuscript is
+                                              bound into the cache first, and its reading position
+                                              is kept for the next read
   bindery --help | --version
 
 Build options (an option given here overrides the manuscript's front matter):
@@ -305,6 +309,12 @@ int main(int argc, char** argv) {
   }
   if (command == "build" || command == "check") return Build(rest, command == "check");
   if (command == "text") return Text(rest);
+  if (command == "read") {
+    for (const std::string& a : rest)
+      if (a.starts_with("-") && a.size() > 1) return Usage("unknown option " + a + " for read");
+    if (rest.empty() || rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
+    return bindery::ReadCommand(rest[0], rest.size() == 2 ? rest[1] : "");
+  }
   if (command == "info") {
     if (rest.size() != 1) return Usage(command + " needs exactly one book");
     return Info(rest[0]);

@@ -200,4 +200,10 @@ bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) {
   return ok;
 }
 
+std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home) {
+  if (!xdg_cache_home.empty() && xdg_cache_home[0] == '/') return std::string(xdg_cache_home) + "/bindery";
+  if (!home.empty() && home[0] == '/') return std::string(home) + "/.cache/bindery";
+  return "";
+}
+
 }  // namespace bindery

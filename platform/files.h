@@ -27,6 +27,9 @@ std::string FileName(const std::string& path);
 std::string ConfigFileName(std::string_view exe_path);
 // The size of the one record a ConfigFile holds.
 inline constexpr size_t kConfigRecordSize = 69;
+// Where `bindery read` keeps the books it binds: xdg_cache_home/bindery when
+// that is an absolute path, else home/.cache/bindery; "" without either.
+std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home);
 
 // The file of the running executable: what /proc says where /proc is
 // mounted; else the name the program was started by (the kernel's record of

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -121,6 +122,90 @@ struct ChildSignals {
 };
 
 }  // namespace
+
+namespace {
+
+volatile sig_atomic_t g_foreground_child = 0;
+
+void PassOn(int sig) {
+  if (g_foreground_child > 0) ::kill(pid_t(g_foreground_child), sig);
+}
+
+}  // namespace
+
+int RunInForeground(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> entries = env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& mine : env) replaced |= mine.substr(0, mine.find('=')) == name;
+    if (!replaced) entries.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // The keyboard's signals reach the whole foreground group: here they are
+  // left to the child, and a stop is followed, not taken on its own.
+  struct sigaction ignore {}, pass_on {}, old_int {}, old_quit {}, old_tstp {}, old_term {}, old_hup {};
+  ignore.sa_handler = SIG_IGN;
+  pass_on.sa_handler = PassOn;
+  sigemptyset(&ignore.sa_mask);
+  sigemptyset(&pass_on.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  ::sigaction(SIGTSTP, &ignore, &old_tstp);
+  ::sigaction(SIGTERM, &pass_on, &old_term);
+  ::sigaction(SIGHUP, &pass_on, &old_hup);
+  auto restore = [&] {
+    g_foreground_child = 0;
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    ::sigaction(SIGTSTP, &old_tstp, nullptr);
+    ::sigaction(SIGTERM, &old_term, nullptr);
+    ::sigaction(SIGHUP, &old_hup, nullptr);
+  };
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Ignored signals would stay ignored across the exec.
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+    ::execve(path.c_str(), argv.data(), envp.data());
+    const std::string message = path + ": cannot run it (" + std::strerror(errno) + ")\n";
+    WriteAll(2, message);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    restore();
+    const std::string message = path + ": cannot run it (" + std::strerror(errno) + ")\n";
+    WriteAll(2, message);
+    return 127;
+  }
+  g_foreground_child = pid;
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      status = 127 << 8;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    // The child stopped as a job: so does this process, and when the shell
+    // continues the group the child goes on too.
+    ::raise(SIGSTOP);
+    ::kill(pid, SIGCONT);
+  }
+  restore();
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 127;
+}
 
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
                     const std::function<void()>& hand_over, const std::function<void()>& take_back) {

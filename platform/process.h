@@ -66,6 +66,17 @@ std::vector<std::string> SplitArguments(const std::string& tail);
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
                     const std::function<void()>& hand_over, const std::function<void()>& take_back);
 
+// Runs the program at path (used as given) with the arguments, and with the
+// NAME=value entries of `env` added to this environment, in the foreground of
+// the terminal, and waits for it. Returns its exit status, 128 + the signal
+// that ended it, or 127 when it could not be started (the reason on
+// stderr). While it runs, Ctrl-C and Ctrl-\ are the child's alone and a
+// termination signal sent to this process is passed on to it; when the child
+// stops as a shell job, this process stops too, so that the shell sees the
+// job stopped, and both go on when it is continued.
+int RunInForeground(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env);
+
 // How a pause on the plain terminal ended.
 enum class PlainPause {
   kNoTerminal,  // nothing written: there is no controlling terminal
