@@ -10,6 +10,9 @@
 // larger two only for the search), so that the cases always run, and always
 // on the same text.
 //
+// BM_BindText/large_3MB.txt binds the 3 MB book of large_book.h (the corpus
+// novels repeated, sections at the chapter lines) in the large layout.
+//
 // The search measures on several threads: the CPU column is the whole
 // process's time, the figure to compare with a run on one core.
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_book.h"
 #include "builder/bind.h"
 #include "builder/dictionary_builder.h"
 #include "builder/image_writer.h"
@@ -82,10 +86,17 @@ struct Sample {
   std::string name;                // as a file name: ".md" is read as Markdown
   std::vector<std::string> paths;  // joined in this order
   size_t generated_bytes = 0;      // when there are no paths
+  bool large_book = false;         // the text of large_book.h instead
+  PlainTextOptions options;
 };
 
 // False (and the case skipped) when a file cannot be read.
 bool TextOf(const Sample& sample, std::string& text, benchmark::State& state) {
+  if (sample.large_book) {
+    std::string error;
+    if (!LargeBookText(text, error)) state.SkipWithError(error.c_str());
+    return error.empty();
+  }
   text = sample.paths.empty() ? GeneratedProse(sample.generated_bytes) : "";
   for (const std::string& path : sample.paths) {
     std::ifstream in(path, std::ios::binary);
@@ -167,11 +178,15 @@ void BindTextCase(benchmark::State& state, const Sample& sample) {
   ImageResult image;
   for (auto _ : state) {
     std::vector<Diagnostic> diagnostics;
-    if (!BindText(sample.name, text, PlainTextOptions{}, image, diagnostics)) {
+    if (!BindText(sample.name, text, sample.options, image, diagnostics)) {
       state.SkipWithError("the manuscript does not bind (too long for the classic layout?)");
       return;
     }
     benchmark::DoNotOptimize(image);
+  }
+  if (sample.large_book && image.layout != ImageLayout::kLarge) {
+    state.SkipWithError("the large book was bound in the classic layout");
+    return;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["ratio"] = image.stats.Ratio();
@@ -188,6 +203,11 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime();
   }
+  Sample large{"large_3MB.txt", {}, 0, true, {}};
+  large.options.sections_regex = kLargeSections;
+  benchmark::RegisterBenchmark("BM_BindText/large_3MB.txt", BindTextCase, large)
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime();
   return true;
 }();
 

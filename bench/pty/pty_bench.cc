@@ -3,14 +3,22 @@
 // to settle: the bound reader against less on the same text.
 //
 //   bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N]
+//   bindery-ptybench --book BOOK --text TEXT --starts N
 //
 // "Settled" means no output for a quiet period after the last byte; the time
 // reported is from the key (or the start) to that last byte.
+//
+// With --starts, only the start-up is measured, N times for each program in
+// turn (reader, less, reader, ...: both see the same load), and the lowest,
+// median and highest are printed: one start is a few milliseconds, less than
+// what a shared machine varies by between two of them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +31,7 @@ namespace {
 struct Options {
   std::string book, text, hit, miss = "zqxjvkw", less = "less";
   int rows = 25, cols = 80, repeats = 10;
+  int starts = 0;  // > 0: measure the start-up alone, this many times
   int quiet_ms = 150;
 };
 
@@ -137,6 +146,60 @@ Results Measure(const Options& o, const std::vector<std::string>& argv, const Ke
   return r;
 }
 
+// One start: the time to the settled first screen and the peak memory then
+// (the CPU time is counted in clock ticks, too coarse for a start). Every start must show a screen and
+// end when asked; a figure without them would measure a failure.
+struct Start {
+  double seconds = 0;
+  long peak_kb = 0;
+};
+
+std::optional<Start> StartOnce(const Options& o, const std::vector<std::string>& argv, const Keys& k) {
+  std::vector<std::string> env = {"TERM=xterm-256color", "LESSHISTFILE=-", "LESS=", "NO_COLOR="};
+  double t0 = NowSeconds();
+  auto child = SpawnInPty(argv, o.rows, o.cols, env);
+  if (!child) return std::nullopt;
+  Sample s = Settle(*child, t0, 300);
+  ProcessStats stats = ReadProcessStats(child->pid);
+  PtyWrite(*child, k.quit);
+  int status = FinishChild(*child, 3000);
+  if (s.bytes < o.rows * 4 || status != 0) return std::nullopt;
+  return Start{s.seconds, stats.peak_rss_kb};
+}
+
+int MeasureStarts(const Options& o, const std::filesystem::path& cfg, const Keys& reader, const Keys& less) {
+  std::vector<Start> rs, ls;
+  for (int i = 0; i < o.starts; ++i) {
+    std::error_code ec;
+    std::filesystem::remove(cfg, ec);
+    auto r = StartOnce(o, {o.book}, reader);
+    auto l = StartOnce(o, {o.less, o.text}, less);
+    if (!r || !l) {
+      std::fprintf(stderr, "%s did not show a screen and end\n", !r ? o.book.c_str() : o.less.c_str());
+      return 1;
+    }
+    rs.push_back(*r);
+    ls.push_back(*l);
+  }
+  auto row = [](const char* name, std::vector<Start> v, double Start::*field, double scale, const char* format) {
+    std::sort(v.begin(), v.end(), [&](const Start& a, const Start& b) { return a.*field < b.*field; });
+    std::printf("%-28s", name);
+    for (const Start* s : {&v.front(), &v[v.size() / 2], &v.back()}) std::printf(format, s->*field * scale);
+    std::printf("\n");
+  };
+  auto memory = [](const char* name, std::vector<Start> v) {
+    std::sort(v.begin(), v.end(), [](const Start& a, const Start& b) { return a.peak_kb < b.peak_kb; });
+    std::printf("%-28s %10ld %10ld %10ld\n", name, v.front().peak_kb, v[v.size() / 2].peak_kb, v.back().peak_kb);
+  };
+  std::printf("%d starts each, %d x %d terminal\n\n%-28s %10s %10s %10s\n", o.starts, o.cols, o.rows, "", "lowest",
+              "median", "highest");
+  row("reader start-up ms", rs, &Start::seconds, 1000, " %10.1f");
+  row("less start-up ms", ls, &Start::seconds, 1000, " %10.1f");
+  memory("reader peak memory KiB", rs);
+  memory("less peak memory KiB", ls);
+  return 0;
+}
+
 std::string Ratio(double a, double b) {
   if (b <= 0) return a <= 0 ? "=" : "-";
   char buf[32];
@@ -155,13 +218,16 @@ int Main(int argc, char** argv) {
     else if (a == "--rows") o.rows = std::atoi(v.c_str());
     else if (a == "--less") o.less = v;
     else if (a == "--repeats") o.repeats = std::atoi(v.c_str());
+    else if (a == "--starts") o.starts = std::atoi(v.c_str());
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 1;
     }
   }
-  if (o.book.empty() || o.text.empty() || o.hit.empty()) {
-    std::fprintf(stderr, "usage: bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N]\n");
+  if (o.book.empty() || o.text.empty() || (o.hit.empty() && o.starts <= 0)) {
+    std::fprintf(stderr,
+                 "usage: bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N]\n"
+                 "       bindery-ptybench --book BOOK --text TEXT --starts N\n");
     return 1;
   }
   // Start the reader fresh: without its ConfigFile it opens on the first page.
@@ -176,6 +242,8 @@ int Main(int argc, char** argv) {
   // sequences under every terminal type, and j / f are the same moves.
   Keys less{"j", "f", "g", ">", "q",
             [](const std::string& p) { return "/" + p + "\r"; }, "", "", 0};
+
+  if (o.starts > 0) return MeasureStarts(o, cfg, reader, less);
 
   Results rr = Measure(o, {o.book}, reader);
   std::filesystem::remove(cfg, ec);
