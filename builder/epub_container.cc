@@ -106,7 +106,11 @@ std::string EpubContainer::Open(std::string_view bytes) {
   if (!zip_) {
     zip_source_free(source);
     const int code = zip_error_code_zip(&error);
-    std::string why = code == ZIP_ER_NOZIP ? std::string("is not a zip archive, so not an EPUB")
+    // A zip's directory stands at its end: a file cut short has lost it.
+    const bool zip_start = bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+    std::string why = code == ZIP_ER_NOZIP && zip_start
+                          ? std::string("is a damaged zip archive (its directory at the end is missing: is it cut short?)")
+                      : code == ZIP_ER_NOZIP ? std::string("is not a zip archive, so not an EPUB")
                                            : std::string("is a damaged zip archive (") + zip_error_strerror(&error) + ")";
     zip_error_fini(&error);
     return why;

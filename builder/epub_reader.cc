@@ -322,7 +322,7 @@ class EpubBook {
     while (depth > 0 && count_to(depth) > kMaxSectionNames) --depth;
     for (const TocEntry& e : toc_)
       if (e.depth <= depth) chosen.push_back(&e);
-    if (chosen.size() < toc_.size()) {
+    if (chosen.size() < toc_.size() || chosen.size() > size_t(kMaxSectionNames)) {
       std::string message = "the table of contents has " + std::to_string(toc_.size()) + " entries, more than the " +
                             std::to_string(kMaxSectionNames) + " sections a book holds; ";
       if (chosen.size() > size_t(kMaxSectionNames)) {

@@ -296,7 +296,11 @@ void XhtmlLayout::Element(const xmlNode* node) {
     FlushParagraph();
     const bool saved = item_text_;
     item_text_ = false;
-    if (name == "dt") Open(kStrongOn);
+    // A term runs straight into its description.
+    if (name == "dt") {
+      item_text_ = true;
+      Open(kStrongOn);
+    }
     Children(node);
     if (name == "dt") Close();
     FlushParagraph();
@@ -378,11 +382,15 @@ void XhtmlLayout::FlushParagraph() {
   std::string text;
   text.swap(text_);
   if (Trim(StripColourCodes(text), " \n").empty()) return;
-  // Line breaks at the very start or end of a paragraph break nothing.
-  size_t first = 0;
-  while (first < text.size() && (text[first] == '\n' || text[first] == ' ')) ++first;
-  text.erase(0, first);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // Blanks and line breaks at the very start or end of a paragraph, inside
+  // its emphasis or not, break nothing.
+  auto blank = [](char c) { return c == '\n' || c == ' '; };
+  for (size_t i = 0; i < text.size() && (blank(text[i]) || IsColourCode(uint8_t(text[i])));)
+    if (blank(text[i])) text.erase(i, 1); else ++i;
+  for (size_t i = text.size(); i > 0 && (blank(text[i - 1]) || IsColourCode(uint8_t(text[i - 1])));) {
+    --i;
+    if (blank(text[i])) text.erase(i, 1);
+  }
   for (const std::string& line : WrapText(text, Room())) EmitLine(line);
   if (!item_text_) pending_blank_ = true;
 }

@@ -163,9 +163,16 @@ std::vector<EpubChapter> ChaptersFromText(std::string_view text, const std::stri
   std::vector<EpubChapter> chapters(1);
   chapters[0].file = "front.xhtml";
   std::string paragraph;
+  bool heading_paragraph = false;
   auto end_paragraph = [&] {
-    if (!paragraph.empty()) chapters.back().body += "<p>" + XmlEscaped(paragraph) + "</p>\n";
+    if (heading_paragraph) {
+      chapters.back().label = paragraph;
+      chapters.back().body = "<h2>" + XmlEscaped(paragraph) + "</h2>\n";
+    } else if (!paragraph.empty()) {
+      chapters.back().body += "<p>" + XmlEscaped(paragraph) + "</p>\n";
+    }
     paragraph.clear();
+    heading_paragraph = false;
   };
   size_t start = 0;
   while (start < text.size()) {
@@ -179,13 +186,15 @@ std::vector<EpubChapter> ChaptersFromText(std::string_view text, const std::stri
       end_paragraph();
       EpubChapter chapter;
       chapter.file = "chapter" + std::to_string(chapters.size()) + ".xhtml";
-      chapter.label = trimmed;
-      chapter.body = "<h2>" + XmlEscaped(trimmed) + "</h2>\n";
       chapters.push_back(chapter);
+      heading_paragraph = true;
+      paragraph = trimmed;
     } else if (trimmed.empty()) {
       end_paragraph();
     } else {
-      paragraph += (paragraph.empty() ? "" : "\n") + std::string(line);
+      // A heading runs on to the end of its paragraph (a number, then a name).
+      paragraph += (paragraph.empty() ? "" : heading_paragraph ? " " : "\n") +
+                   (heading_paragraph ? trimmed : std::string(line));
     }
   }
   end_paragraph();

@@ -51,8 +51,9 @@ std::string XmlEscaped(std::string_view text);
 // A plain-text book (UTF-8, LF or CRLF, a BOM or none) as chapters: each
 // line that matches `heading` (ECMAScript, matched against the line
 // without its blanks at either end) starts one, headed by an <h2> of that
-// line and listed in the contents under it; the text before the first is a
-// chapter listed nowhere. Blank lines separate paragraphs, each a <p>.
+// line and the lines after it up to a blank one (a number, then a name),
+// and listed in the contents by that heading; the text before the first is
+// a chapter listed nowhere. Blank lines separate paragraphs, each a <p>.
 std::vector<EpubChapter> ChaptersFromText(std::string_view text, const std::string& heading);
 
 }  // namespace bindery::testing
