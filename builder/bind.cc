@@ -10,6 +10,7 @@
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "builder/charset.h"
+#include "builder/epub_reader.h"
 #include "builder/markdown_text.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -107,7 +108,12 @@ bool CheckCommandLine(const std::string& file_name, const PlainTextOptions& opti
   const size_t before = diagnostics.size();
   auto error = [&](const std::string& message) { diagnostics.push_back(Diagnostic{"bindery", 0, 0, message}); };
   auto given = [&](const char* option) { return options.given.count(option) != 0; };
-  if (IsMarkdownName(file_name)) {
+  if (IsEpubName(file_name)) {
+    for (const char* option : {"sections", "keep-lines", "section-level"})
+      if (given(option))
+        error(std::string("--") + option + " has no meaning for an EPUB: its sections are the entries of its "
+              "table of contents, and its paragraphs are filled to the width");
+  } else if (IsMarkdownName(file_name)) {
     if (given("sections"))
       error("--sections has no meaning for Markdown: its sections are its headings (--section-level chooses their "
             "level)");
@@ -144,8 +150,9 @@ bool BindText(const std::string& file_name, std::string_view text, const PlainTe
   if (!CheckCommandLine(file_name, options, diagnostics)) return false;
   Manuscript local;
   Manuscript& m = manuscript ? *manuscript : local;
-  bool ok = IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
-                                      : ReadPlainText(file_name, text, options, m, diagnostics);
+  bool ok = IsEpubName(file_name)       ? ReadEpub(file_name, text, options, m, diagnostics)
+            : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
+                                        : ReadPlainText(file_name, text, options, m, diagnostics);
   return ok && WriteImage(m, file_name, out, diagnostics, options.layout);
 }
 

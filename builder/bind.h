@@ -26,8 +26,9 @@ bool IsMarkdownName(const std::string& file_name);
 bool CheckCommandLine(const std::string& file_name, const PlainTextOptions& options,
                       std::vector<Diagnostic>& diagnostics);
 
-// Reads a manuscript's text (Markdown when the name ends in ".md", plain text
-// otherwise) and builds its payload. `manuscript`, when given, receives what
+// Reads a manuscript (an EPUB when the name ends in ".epub", whose bytes are
+// a zip archive; Markdown when it ends in ".md"; plain text otherwise) and
+// builds its payload. `manuscript`, when given, receives what
 // the reader made of the text, also when the build fails.
 bool BindText(const std::string& file_name, std::string_view text, const PlainTextOptions& options,
               ImageResult& out, std::vector<Diagnostic>& diagnostics, Manuscript* manuscript = nullptr);

@@ -41,7 +41,8 @@ Build options (an option given here overrides the manuscript's front matter):
   --runtime PATH      the reader runtime to bind into (default: the target's
                       runtime beside bindery); a bound book works too
   --title T           the title on the top bar, up to 30 characters
-                      (default: the first heading, or the file's name)
+                      (default: the first heading, an EPUB's title, or
+                      the file's name)
   --margin N          blank columns left of the text, 0 to 60 (default 8)
   --width N           wrap width, 20 to 80, at most 80 - margin
                       (default 80 - margin - 2, 70 for margin 8)
@@ -60,13 +61,16 @@ Build options (an option given here overrides the manuscript's front matter):
                       32 MiB (default: classic when the book fits it)
   --unknown=error     a character without a form in the book's character
   --unknown=replace   set is an error (the default for plain text), or shows
-                      as '?' with a warning (the default for Markdown)
+                      as '?' with a warning (the default for Markdown and EPUB)
 
-A MANUSCRIPT ending in ".md" is read as Markdown; anything else as plain
-text in UTF-8 (a BOM and CRLF line ends are fine). Either kind may begin
-with a block of settings between two "---" lines (title, margin, width,
-banner, info, output-level, unknown, ...), as the sample book's "Settings
-and special blocks" describes.
+A MANUSCRIPT ending in ".md" is read as Markdown, one ending in ".epub" as
+an EPUB (2 or 3, without DRM); anything else as plain text in UTF-8 (a BOM
+and CRLF line ends are fine). Markdown and plain text may begin with a
+block of settings between two "---" lines (title, margin, width, banner,
+info, output-level, unknown, ...), as the sample book's "Settings and
+special blocks" describes. An EPUB's sections are the entries of its table
+of contents, its title and info box come from its metadata, and its XHTML
+is laid out as the same blocks are in Markdown.
 
 In plain text, a tab advances to the next multiple of 8 columns. Paragraphs
 separated by blank lines are reflowed to the width, keeping the indentation

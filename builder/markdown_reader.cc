@@ -58,13 +58,8 @@ constexpr int kNarrowestText = kMinTextWidth;
 constexpr int kMaxHeadingLevel = 6;
 // Backdrop lines past the tallest terminal screen would never be drawn.
 constexpr int kMaxBackdropLines = 50;
-constexpr int kCodeIndent = 4;
 constexpr int kTabStop = 8;
 
-const std::string kQuotePrefix = "  \xB3 ";
-constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
-constexpr char kRuleChar = '\xC4';
-constexpr char kSectionRuleChar = '\xCD';
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> words;
@@ -87,18 +82,6 @@ std::string ExpandTabs(std::string_view s) {
     }
   }
   return out;
-}
-
-// The longest start of s of at most `capacity` characters that ends at a
-// word; cut anywhere only when that would leave less than a quarter.
-std::string CutAtWord(std::string_view s, size_t capacity) {
-  if (s.size() <= capacity) return std::string(s);
-  size_t cut = s.rfind(' ', capacity);
-  if (cut == std::string_view::npos || cut < capacity / 4) return std::string(Trim(s.substr(0, capacity)));
-  // A comma or colon left at the cut ends nothing.
-  std::string_view kept = Trim(s.substr(0, cut));
-  while (kept.size() > 1 && (kept.back() == ',' || kept.back() == ';' || kept.back() == ':')) kept.remove_suffix(1);
-  return std::string(kept);
 }
 
 // What a paragraph that begins with "[X" is. An entry has the exact shape

@@ -1,6 +1,7 @@
 #include "builder/markdown_wrap.h"
 
 #include "book/book_image.h"
+#include "builder/ascii_text.h"
 #include "builder/markdown_text.h"
 
 namespace bindery {
@@ -91,6 +92,16 @@ std::vector<std::string> WrapText(std::string_view text, int width, bool cut_add
   std::string last = line.Finish();
   if (!last.empty() || lines.empty()) lines.push_back(last);
   return lines;
+}
+
+std::string CutAtWord(std::string_view s, size_t capacity) {
+  if (s.size() <= capacity) return std::string(s);
+  size_t cut = s.rfind(' ', capacity);
+  if (cut == std::string_view::npos || cut < capacity / 4) return std::string(Trim(s.substr(0, capacity)));
+  // A comma or colon left at the cut ends nothing.
+  std::string_view kept = Trim(s.substr(0, cut));
+  while (kept.size() > 1 && (kept.back() == ',' || kept.back() == ';' || kept.back() == ':')) kept.remove_suffix(1);
+  return std::string(kept);
 }
 
 }  // namespace bindery

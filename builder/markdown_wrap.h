@@ -8,6 +8,7 @@
 #ifndef BINDERY_BUILDER_MARKDOWN_WRAP_H_
 #define BINDERY_BUILDER_MARKDOWN_WRAP_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,21 @@ namespace bindery {
 // unless cut_addresses is set, as a table's cell of fixed width needs.
 // Returns at least one line (empty text gives one empty line).
 std::vector<std::string> WrapText(std::string_view text, int width, bool cut_addresses = false);
+
+// The longest start of s of at most `capacity` characters that ends at a
+// word; cut anywhere only when that would leave less than a quarter. Titles,
+// section names and information lines too long for their places are cut so.
+std::string CutAtWord(std::string_view s, size_t capacity);
+
+// The marks of laid-out blocks, the same in every manuscript format that has
+// quotes, lists, rules and code: a quote's bar, the bullets of unordered
+// lists by depth, a rule, the double rule under a top heading, and the
+// indent of a code block.
+inline const std::string kQuotePrefix = "  \xB3 ";
+inline constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
+inline constexpr char kRuleChar = '\xC4';
+inline constexpr char kSectionRuleChar = '\xCD';
+inline constexpr int kCodeIndent = 4;
 
 }  // namespace bindery
 

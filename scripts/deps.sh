@@ -6,7 +6,7 @@
 #                          libraries and qemu-user, for the runtimes of other
 #                          targets and the tests that run their books
 bindery_install_deps() {
-  local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libgtest-dev libgmock-dev
+  local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libzip-dev libxml2-dev libgtest-dev libgmock-dev
               libbenchmark-dev tmux less)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
