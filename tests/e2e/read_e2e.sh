@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `bindery read` in a real terminal: a plain text and a Markdown file open at
-# once, Q leaves, the next read offers to go on at the same place from the
+# `bindery read` in a real terminal: a plain text, a Markdown file and an
+# EPUB open at once, Q leaves, the next read offers to go on at the same place from the
 # same cached book, a changed file is bound again, the bind's warnings come
 # after the reader has ended, and Ctrl-Z stops the whole job.
 #
@@ -79,6 +79,30 @@ wait_for "The end of the notes."
 keys q
 wait_exit
 grep -q "warning: .*U+2603" "$work/err" || fail "the bind's warning was not shown afterwards: $(cat "$work/err")"
+
+# --- EPUB: bound, its chapters in the menu, continued ----------------------------
+{
+  for c in 1 2 3; do
+    printf 'CHAPTER %s\n\n' "$c"
+    for i in $(seq 1 40); do printf 'Chapter %s, paragraph %s of the tale.\n\n' "$c" "$i"; done
+  done
+} >"$work/tale.txt"
+"$build/bindery-make-epub" "$work/tale.txt" "$work/tale.epub" '^CHAPTER ' "The Tale" "A. Writer"
+start tale.epub
+wait_for "CHAPTER 3"
+keys Down Down Enter
+wait_for "Chapter 3, paragraph 1 of the tale."
+top=$(row 2)
+keys q
+wait_exit
+[ "$(cat "$work/exit")" = 0 ] || fail "reading the EPUB ended with $(cat "$work/exit")"
+start tale.epub
+wait_for "Continue where you left off last time? (Y/N)"
+keys y
+wait_for "Chapter 3"
+[ "$(row 2)" = "$top" ] || fail "the EPUB resumed at '$(row 2)', not '$top'"
+keys q
+wait_exit
 
 # --- A bound book runs as it is --------------------------------------------------
 "$build/bindery" build "$work/novel.txt" -o "$work/bound" --runtime "$build/bindery-reader" >/dev/null
