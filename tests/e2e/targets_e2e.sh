@@ -68,7 +68,7 @@ for target in "${cross[@]}"; do
   rm -f "$work/$target.CFG"
   "$build/bindery" build "$work/book.txt" -o "$work/$target" --target "$target" \
     --sections '^Chapter [0-9]+:' >"$work/bind.log" 2>&1 || { fail "$target: bind failed: $(cat "$work/bind.log")"; continue; }
-  grep -q "for $target:" "$work/bind.log" || fail "$target: the bind did not name the target: $(cat "$work/bind.log")"
+  grep -q "for $target in the classic layout:" "$work/bind.log" || fail "$target: the bind did not name the target: $(cat "$work/bind.log")"
   [ "$("$build/bindery" info "$work/$target" | sed -n 2p)" = "Target: $target" ] || fail "$target: bindery info names another target"
   start "$runner ./$target"
   # A first start opens the section menu, whose names come from the book.
