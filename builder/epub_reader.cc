@@ -59,7 +59,8 @@ class EpubBook {
     UnknownCharacterReport unknown(file_, ResolveUnknown(options_.unknown, std::nullopt, true), diagnostics_);
     XhtmlLayout layout(out_, unknown, diagnostics_, file_);
     for (size_t k = 0; k < documents_.size(); ++k)
-      layout.LayOutDocument(documents_[k].get(), wanted_[document_names_[k]], anchors_[document_names_[k]]);
+      layout.LayOutDocument(documents_[k].get(), document_names_[k], wanted_[document_names_[k]],
+                            anchors_[document_names_[k]]);
     layout.Finish();
     unknown.Finish();
     MakeSections(layout.headings());

@@ -155,6 +155,17 @@ TEST(EpubContent, DropsWhatIsNotTextAndKeepsWhatIs) {
   }
 }
 
+// A message about a line names the chapter file it stands in: the line
+// numbers count in that file, not in the EPUB.
+TEST(EpubContent, MessagesNameTheChapterFile) {
+  EpubDraft draft = OneChapter("<p>first</p>");
+  draft.chapters.push_back(EpubChapter{"two.xhtml", "Two", "<p>x</p>\n<pre>" + std::string(300, 'w') + "</pre>", {}});
+  Bound b = BindBytes(testing::MakeEpub(draft));
+  ASSERT_TRUE(b.ok) << b.Messages();
+  ASSERT_TRUE(b.HasWarning("the book keeps the first 255")) << b.Messages();
+  EXPECT_NE(b.Messages().find("book.epub(OEBPS/two.xhtml):"), std::string::npos) << b.Messages();
+}
+
 // A content document that is not well-formed XML (HTML's named entities,
 // tags left open) is read by the HTML parser; a declared entity is never
 // expanded, least of all an external one.

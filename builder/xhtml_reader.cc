@@ -211,8 +211,9 @@ XhtmlLayout::XhtmlLayout(Manuscript& out, UnknownCharacterReport& unknown, std::
   screen_room_ = std::max(width_, kScreenWidth - s.left_margin);
 }
 
-void XhtmlLayout::LayOutDocument(const xmlDoc* doc, const std::set<std::string>& wanted,
+void XhtmlLayout::LayOutDocument(const xmlDoc* doc, const std::string& name, const std::set<std::string>& wanted,
                                  std::map<std::string, int>& anchors) {
+  document_ = file_ + "(" + name + ")";
   wanted_ = &wanted;
   anchors_ = &anchors;
   emphasis_.clear();
@@ -601,7 +602,7 @@ void XhtmlLayout::EmitLine(const std::string& text) {
   // would be run or hidden.
   if (line.rfind(kProgramMarker, 0) == 0 || line.rfind(kScreenOnlyMarker, 0) == 0) line.insert(line.begin(), ' ');
   if (line.size() > size_t(kMaxLineLength)) {
-    diagnostics_.push_back(Diagnostic{file_, line_, 0,
+    diagnostics_.push_back(Diagnostic{document_, line_, 0,
                                       "a line is " + std::to_string(line.size()) +
                                           " characters long; the book keeps the first " +
                                           std::to_string(kMaxLineLength),

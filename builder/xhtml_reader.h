@@ -83,8 +83,10 @@ class XhtmlLayout {
   // `anchors` gets the first line of the document (as id "") and of each
   // element whose id is in `wanted`: the next line laid out after the
   // element starts, which may be in a later document. It must stay in place
-  // until Finish.
-  void LayOutDocument(const xmlDoc* doc, const std::set<std::string>& wanted, std::map<std::string, int>& anchors);
+  // until Finish. `name` is the document's entry in the container: messages
+  // about its lines name it, since their line numbers count in it.
+  void LayOutDocument(const xmlDoc* doc, const std::string& name, const std::set<std::string>& wanted,
+                      std::map<std::string, int>& anchors);
   // After the last document: anchors still waiting found no line, and
   // emphasis never closed ends.
   void Finish();
@@ -129,6 +131,7 @@ class XhtmlLayout {
   UnknownCharacterReport& unknown_;
   std::vector<Diagnostic>& diagnostics_;
   std::string file_;
+  std::string document_;  // file_ and the entry being laid out, as messages give it
   int width_ = 70;
   int screen_room_ = 72;
 
