@@ -32,7 +32,9 @@ inline constexpr std::array<std::string_view, 4> kTargets = {"linux-x86_64", "li
 
 // The target of the program being compiled.
 inline constexpr std::string_view kThisTarget =
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+    "windows-x86_64";
+#elif defined(__x86_64__)
     "linux-x86_64";
 #elif defined(__aarch64__)
     "linux-arm64";
