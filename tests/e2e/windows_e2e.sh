@@ -75,7 +75,18 @@ settled() {  # file
 }
 # The script of keys, one screen kept after each. No lone Esc: wine's
 # terminal console holds an Esc back until the next key comes, to tell it
-# from the start of a key sequence, and then takes the two as one key.
+# from the start of a key sequence, and then takes the two as one key. Nor
+# does it know the "CSI 1 ~" and "CSI 4 ~" that tmux sends for Home and End:
+# the Windows book gets those keys in the form wine reads.
+press() {  # key
+  if [ "$wine_keys" = 1 ]; then
+    case "$1" in
+      Home) tmux send-keys -t "$session" -l $'\e[H'; sleep 0.3; return ;;
+      End) tmux send-keys -t "$session" -l $'\e[F'; sleep 0.3; return ;;
+    esac
+  fi
+  keys "$1"
+}
 script() {  # directory to keep the screens in
   local out=$1 step=0
   mkdir -p "$out"
@@ -83,19 +94,20 @@ script() {  # directory to keep the screens in
   settled "$out/$step-menu"
   for k in Down Enter PageDown PageDown End Home F "lantern" Enter Up Home M Up Enter C-PageDown; do
     step=$((step + 1))
-    keys "$k"
+    press "$k"
     settled "$out/$step-$k"
   done
 }
 
+wine_keys=0
 start "$work/linux" ./book
 script "$work/screens-linux"
 keys q
 wait_file "$work/exit" ""
 
+wine_keys=1
 start "$work/windows" "$wine" ./book.exe
 script "$work/screens-windows"
-cp -r "$work/screens-linux" "$work/screens-windows" /tmp/ 2>/dev/null || true
 for f in "$work"/screens-linux/*; do
   name=$(basename "$f")
   if ! diff -q "$f" "$work/screens-windows/$name" >/dev/null 2>&1; then
@@ -114,6 +126,7 @@ wait_file "$work/exit" ""
 # console, its output kept on screen under the prompt until a key.
 start "$work/windows" "$wine" ./book.exe
 wait_for "Continue where you left off" && keys n
+wait_for "Chapter 2: Arrival" && keys Enter
 wait_for "Run the echo program" || true
 keys X
 wait_for "Hello from cmd" || true
