@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A book bound for windows-x86_64 read under wine in a real terminal (wine
+# The Windows half's unit tests under wine, then a book bound for
+# windows-x86_64 read under wine in a real terminal (wine
 # turns the console into terminal output): the same screens as the Linux
 # book's, cell for cell, for a script of keys (the section menu, paging,
 # a search); an [X entry that runs cmd /c echo on the same console, with the
@@ -25,6 +26,16 @@ export WINEPREFIX="$build/wine/prefix"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$build/wine"
   "$wine" wineboot -i >/dev/null 2>&1 || { fail "wine could not make its prefix"; e2e_finish; }
+fi
+
+# The Windows half's unit tests (key and cell mapping), built with the
+# runtime, run under wine.
+tests_exe="$build/platform_win32_tests-windows-x86_64.exe"
+if [ -f "$tests_exe" ]; then
+  "$wine" "$tests_exe" >"$work/unit.log" 2>&1 || fail "the Windows unit tests failed under wine: $(tail -20 "$work/unit.log")"
+  grep -q "PASSED" "$work/unit.log" || fail "the Windows unit tests said nothing of passing: $(tail -5 "$work/unit.log")"
+else
+  fail "the Windows unit tests were not built (GoogleTest's sources: /usr/src/googletest)"
 fi
 
 # The runtime needs no DLL but the system's own.
