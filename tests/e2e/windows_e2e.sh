@@ -5,7 +5,8 @@
 # book's, cell for cell, for a script of keys (the section menu, paging,
 # a search); an [X entry that runs cmd /c echo on the same console, with the
 # prompt below its output and the page back after a key; Q, the exit status
-# and the ConfigFile beside book.exe.
+# and the ConfigFile beside book.exe; a printout to BINDERY_PRINTER and a
+# file sent from the book, the same bytes as the Linux book's.
 #
 #   tests/e2e/windows_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
@@ -148,5 +149,47 @@ grep -qF "Hello from cmd" <<<"$(screen)" && fail "the program's output stayed ov
 keys q
 wait_file "$work/exit" ""
 [ "$(cat "$work/exit")" = 0 ] || fail "after the program the Windows book ended with $(cat "$work/exit")"
+
+# Text out of the book: the screen printed to BINDERY_PRINTER (a file) and
+# the whole book sent to a file, byte for byte as the Linux book writes them.
+printout() {  # directory, command...
+  local dir=$1
+  shift
+  start "$dir" "BINDERY_PRINTER=printer.out $*"
+  wait_for "Chapter 2: Arrival" || return
+  keys Enter
+  wait_for "The train left at dawn" || return
+  keys T
+  wait_for "<W>hole" || return
+  keys W
+  keys "sent.txt" Enter
+  wait_file "$dir/sent.txt" "The last line of the book." || return
+  wait_for "L:" || return
+  keys P
+  wait_for "<E>pson dot matrix compatible ?" || return
+  keys Enter
+  wait_for "<W>hole manuscript" || return
+  keys C
+  wait_for "Printing page length:" || return
+  keys Enter
+  wait_for "Pause after each page" || return
+  keys Enter
+  wait_for "Use alternative line drawing characters" || return
+  keys Enter
+  for _ in $(seq 1 50); do [ -s "$dir/printer.out" ] && break; sleep 0.2; done
+  sleep 1
+  keys q
+  wait_file "$work/exit" ""
+}
+mkdir -p "$work/print-linux" "$work/print-windows"
+cp "$work/linux/book" "$work/print-linux/"
+cp "$work/windows/book.exe" "$work/print-windows/"
+printout "$work/print-linux" ./book
+printout "$work/print-windows" "$wine" ./book.exe
+for f in printer.out sent.txt; do
+  [ -s "$work/print-linux/$f" ] || fail "the Linux book wrote no $f"
+  cmp -s "$work/print-linux/$f" "$work/print-windows/$f" ||
+    fail "the Windows book's $f differs: $(cmp "$work/print-linux/$f" "$work/print-windows/$f" 2>&1 | head -1)"
+done
 
 e2e_finish
