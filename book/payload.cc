@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace bindery {
@@ -94,7 +95,8 @@ LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string
 // Reads only the trailer and the payload: the reader runtime in front of them
 // may be large and is of no interest here.
 LoadResult LoadPayloadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Opened by its UTF-8 name as a path, which Windows takes in its wide form.
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
   if (!in) {
     int err = errno;
     return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));

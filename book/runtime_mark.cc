@@ -1,12 +1,29 @@
 #include "book/runtime_mark.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace bindery {
 
 bool IsKnownTarget(std::string_view name) {
   return std::find(kTargets.begin(), kTargets.end(), name) != kTargets.end();
+}
+
+bool IsWindowsTarget(std::string_view target) { return target.substr(0, 8) == "windows-"; }
+
+std::string RuntimeFileName(std::string_view target) {
+  return "bindery-reader-" + std::string(target) + (IsWindowsTarget(target) ? ".exe" : "");
+}
+
+std::string BookFileName(const std::string& output, std::string_view target) {
+  if (!IsWindowsTarget(target) || output.empty()) return output;
+  if (output.size() >= 4) {
+    std::string ending = output.substr(output.size() - 4);
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".exe") return output;
+  }
+  return output + ".exe";
 }
 
 std::optional<std::string> FindRuntimeMark(const std::vector<uint8_t>& program) {

@@ -27,11 +27,14 @@ inline constexpr size_t kRuntimeTargetBytes = 24;
 inline constexpr size_t kRuntimeMarkSize = 16 + kRuntimeTargetBytes + 4;
 
 // The machines a book can be bound for.
-inline constexpr std::array<std::string_view, 3> kTargets = {"linux-x86_64", "linux-arm64", "linux-armhf"};
+inline constexpr std::array<std::string_view, 4> kTargets = {"linux-x86_64", "linux-arm64", "linux-armhf",
+                                                             "windows-x86_64"};
 
 // The target of the program being compiled.
 inline constexpr std::string_view kThisTarget =
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+    "windows-x86_64";
+#elif defined(__x86_64__)
     "linux-x86_64";
 #elif defined(__aarch64__)
     "linux-arm64";
@@ -42,6 +45,18 @@ inline constexpr std::string_view kThisTarget =
 #endif
 
 bool IsKnownTarget(std::string_view name);
+
+// True for a target whose programs are Windows executables: their file
+// names end in ".exe", which is how Windows knows them for programs.
+bool IsWindowsTarget(std::string_view target);
+
+// The file name of the runtime for a target, as installed beside bindery:
+// bindery-reader-TARGET, with ".exe" for a Windows target.
+std::string RuntimeFileName(std::string_view target);
+
+// The name a book for target is written under: the name asked for, with
+// ".exe" added for a Windows target when it ends otherwise (in any case).
+std::string BookFileName(const std::string& output, std::string_view target);
 
 constexpr std::array<uint8_t, kRuntimeMarkSize> MakeRuntimeMark(std::string_view target) {
   std::array<uint8_t, kRuntimeMarkSize> mark{};

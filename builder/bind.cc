@@ -169,7 +169,7 @@ std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
 }
 
 std::string RuntimeInDirectory(const std::string& dir, std::string_view target) {
-  std::vector<std::string> names = {"bindery-reader-" + std::string(target)};
+  std::vector<std::string> names = {RuntimeFileName(target)};
   if (target == kThisTarget) names.push_back("bindery-reader");
   for (const std::string& name : names)
     if (IsFileEntry(dir + "/" + name)) return dir + "/" + name;
@@ -242,11 +242,14 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  // A Windows book is run by its name only when that ends in ".exe".
+  const std::string output = BookFileName(request.output, *runtime_target);
+  if (output != request.output && SameFile(request.manuscript, output))
+    return fail("the output " + output + " is the manuscript itself; choose another name");
   errno = 0;
-  if (!WriteFileAtomically(request.output, bytes, 0755))
-    return fail("cannot write " + request.output + Reason(errno));
-  summary = Summary(request.output, *runtime_target, image);
-  const std::string removed = RemoveStaleConfigFile(request.output);
+  if (!WriteFileAtomically(output, bytes, 0755)) return fail("cannot write " + output + Reason(errno));
+  summary = Summary(output, *runtime_target, image);
+  const std::string removed = RemoveStaleConfigFile(output);
   if (!removed.empty())
     summary += "removed " + removed + ": it held the reading position in the book that was replaced\n";
   if (result) *result = std::move(image);

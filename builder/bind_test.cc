@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -357,6 +358,39 @@ TEST(Runtimes, AreFoundBesideTheToolByTarget) {
   std::vector<std::string> want = {std::string(kThisTarget)};
   if (kThisTarget != "linux-arm64") want.push_back("linux-arm64");
   EXPECT_EQ(InstalledTargets(dir.path), want);
+}
+
+// A Windows runtime goes by its ".exe" name, and its books by one too: the
+// name asked for gets ".exe" unless it already ends so, in any case.
+TEST(Runtimes, WindowsRuntimesAndBooksEndInExe) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("bindery-reader-windows-x86_64"), FakeRuntime("windows-x86_64"));
+  EXPECT_EQ(RuntimeInDirectory(dir.path, "windows-x86_64"), "") << "found without .exe";
+  testing::WriteFileBytes(dir.File("bindery-reader-windows-x86_64.exe"), FakeRuntime("windows-x86_64"));
+  EXPECT_EQ(RuntimeInDirectory(dir.path, "windows-x86_64"), dir.File("bindery-reader-windows-x86_64.exe"));
+  const std::vector<std::string> found = InstalledTargets(dir.path);
+  EXPECT_NE(std::find(found.begin(), found.end(), "windows-x86_64"), found.end());
+}
+
+TEST_F(BuildBookTest, AWindowsBookIsWrittenUnderAnExeName) {
+  testing::WriteFileBytes(dir.File("win"), FakeRuntime("windows-x86_64"));
+  struct Case {
+    std::string asked, written;
+  };
+  for (const Case& c : {Case{"novel", "novel.exe"}, Case{"novel.exe", "novel.exe"}, Case{"NOVEL.EXE", "NOVEL.EXE"},
+                        Case{"novel.txt", "novel.txt.exe"}, Case{"exe", "exe.exe"}}) {
+    request.runtime = dir.File("win");
+    request.target = "windows-x86_64";
+    request.output = dir.File(c.asked);
+    ASSERT_TRUE(Build("text")) << messages;
+    const std::string book = testing::ReadFileBytes(dir.File(c.written));
+    EXPECT_EQ(FindRuntimeMark(std::vector<uint8_t>(book.begin(), book.end())), "windows-x86_64") << c.asked;
+    EXPECT_NE(summary.find(dir.File(c.written)), std::string::npos) << summary;
+    if (c.asked != c.written) {
+      EXPECT_FALSE(PathExists(dir.File(c.asked))) << c.asked;
+    }
+    RemoveEntry(dir.File(c.written));
+  }
 }
 
 // A file error names its cause, so the author knows what to change.

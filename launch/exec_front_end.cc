@@ -7,10 +7,10 @@ namespace bindery {
 
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list) {
   if (name.empty()) return std::nullopt;
-  if (name.find('/') != std::string::npos) return name;
+  if (NameHasDirectory(name)) return name;
   if (auto found = SearchExecutable(name, path_list)) return found;
   if (name.find('.') == std::string::npos) {
-    for (const char* ext : {".com", ".exe"})
+    for (const std::string& ext : ProgramExtensions())
       if (auto found = SearchExecutable(name + ext, path_list)) return found;
   }
   return SearchDirectories(name, path_list);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
@@ -40,7 +41,7 @@ std::string HelpFileIn(const fs::path& dir) {
   for (const char* name : kHelpNames) {
     std::error_code ec;
     const fs::path candidate = fs::absolute(dir / name, ec);
-    if (!ec && fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    if (!ec && fs::is_regular_file(candidate, ec)) return Utf8Name(candidate.lexically_normal());
   }
   return "";
 }
@@ -101,17 +102,17 @@ void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
 
 std::string FindHelpFile(const std::string& current_dir, const std::string& path_list) {
   if (!current_dir.empty()) {
-    if (std::string found = HelpFileIn(current_dir); !found.empty()) return found;
+    if (std::string found = HelpFileIn(PathOf(current_dir)); !found.empty()) return found;
   }
   for (size_t start = 0; start <= path_list.size();) {
-    size_t end = path_list.find(':', start);
+    size_t end = path_list.find(kPathListSeparator, start);
     if (end == std::string::npos) end = path_list.size();
     const std::string_view dir = std::string_view(path_list).substr(start, end - start);
     // An empty entry is the current directory, already looked at; a relative
     // one is taken from there, as the shell would.
     if (!dir.empty()) {
-      const fs::path entry(dir);
-      const fs::path full = entry.is_absolute() || current_dir.empty() ? entry : fs::path(current_dir) / entry;
+      const fs::path entry = PathOf(std::string(dir));
+      const fs::path full = entry.is_absolute() || current_dir.empty() ? entry : PathOf(current_dir) / entry;
       if (std::string found = HelpFileIn(full); !found.empty()) return found;
     }
     start = end + 1;
@@ -122,13 +123,13 @@ std::string FindHelpFile(const std::string& current_dir, const std::string& path
 std::string FindHelpFile() {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
-  return FindHelpFile(ec ? std::string() : here.string(), EnvironmentValue("PATH"));
+  return FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"));
 }
 
 void HelpViewer(Reader& r) {
   AutoScrollOff(r);
   std::ifstream in;
-  if (r.startup.help_found) in.open(r.startup.help_path, std::ios::binary);
+  if (r.startup.help_found) in.open(PathOf(r.startup.help_path), std::ios::binary);
   if (!in.is_open()) {
     ShowMessage(r, "Cannot find HELP.DOC");
     return;

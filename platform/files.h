@@ -4,12 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bindery {
+
+// A file name the reader holds (UTF-8) as the C++ library's path: on
+// Windows a narrow name would be read in the system's ANSI code page, and
+// only the wide form reaches every file.
+inline std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+// And back: a path's name in UTF-8.
+inline std::string Utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
 
 // The directory part of a path: "." for a bare name, "/" for a name in the
 // root directory.

@@ -47,6 +47,23 @@ std::optional<std::string> SearchDirectories(const std::string& name, const std:
 // that cannot be executed are passed over, as exec and shells do.
 std::optional<std::string> SearchExecutable(const std::string& name, const std::string& dir_list);
 
+// What separates the directories of PATH: ':', or ';' on Windows, whose
+// directory names hold a drive's colon.
+#ifdef _WIN32
+inline constexpr char kPathListSeparator = ';';
+#else
+inline constexpr char kPathListSeparator = ':';
+#endif
+
+// True when a program's name says where it is, so that it is used as written
+// and never searched for: it holds a '/' (on Windows also a '\\' or a
+// drive, "C:").
+bool NameHasDirectory(const std::string& name);
+
+// The extensions tried, in order, for a program named without one: ".com",
+// then ".exe" (on Windows in the order PATHEXT gives those two).
+std::vector<std::string> ProgramExtensions();
+
 // Splits a command tail into arguments at spaces and tabs. Double quotes
 // group blanks into one argument and are removed ("two words" is one
 // argument, "" an empty one); nothing else of a shell is there: no

@@ -4,7 +4,10 @@
 #   BINDERY_WANT_CLANG=1   also clang, for the fuzz targets
 #   BINDERY_WANT_CROSS=1   also the cross compilers, the other targets' terminal
 #                          libraries and qemu-user, for the runtimes of other
-#                          targets and the tests that run their books
+#                          targets and the tests that run their books;
+#                          mingw-w64 and wine for the Windows runtime and its
+#                          tests (wine64 alone: the wine package would bring
+#                          the 32-bit half of a foreign architecture along)
 bindery_install_deps() {
   local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libzip-dev libxml2-dev libgtest-dev libgmock-dev
               libbenchmark-dev tmux less)
@@ -23,6 +26,7 @@ bindery_install_deps() {
       pkgs+=("g++-$triplet" "libncurses-dev:$arch")
     done
     pkgs+=(qemu-user)
+    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 wine64)
   fi
   local missing=()
   for p in "${pkgs[@]}"; do

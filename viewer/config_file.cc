@@ -55,7 +55,7 @@ bool UsablePath(const Reader& r, const std::string& path) {
 
 // A whole record from the file, or nothing (absent, unreadable, too short).
 std::optional<Record> ReadRecord(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return std::nullopt;
   Record rec{};
   in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
@@ -81,7 +81,7 @@ std::optional<Saved> Obstacle(const std::string& path) {
 
 Saved WriteRecord(const std::string& path, const Record& rec) {
   if (std::optional<Saved> obstacle = Obstacle(path)) return *obstacle;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   if (!out) return Saved::kCannotWrite;
   out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
   out.close();

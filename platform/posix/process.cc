@@ -24,18 +24,6 @@ extern char** environ;
 
 namespace bindery {
 
-int ExecCodeFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return exec_code::kNotFound;
-    case ENOTDIR: return exec_code::kPathNotFound;
-    case EACCES: return exec_code::kAccessDenied;
-    case ENOMEM:
-    case E2BIG: return exec_code::kNoMemory;
-    case ENOEXEC: return exec_code::kBadFormat;
-    default: return exec_code::kAccessDenied;
-  }
-}
-
 std::string EnvironmentValue(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
@@ -78,28 +66,9 @@ std::optional<std::string> SearchExecutable(const std::string& name, const std::
   return Search(name, dir_list, true);
 }
 
-std::vector<std::string> SplitArguments(const std::string& tail) {
-  std::vector<std::string> out;
-  std::string current;
-  bool in_argument = false;  // "" is an argument too, though it holds nothing
-  bool quoted = false;
-  for (char c : tail) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_argument = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (in_argument) out.push_back(std::move(current));
-      current.clear();
-      in_argument = false;
-    } else {
-      current.push_back(c);
-      in_argument = true;
-    }
-  }
-  // A quote left open runs to the end of the line.
-  if (in_argument) out.push_back(std::move(current));
-  return out;
-}
+bool NameHasDirectory(const std::string& name) { return name.find('/') != std::string::npos; }
+
+std::vector<std::string> ProgramExtensions() { return {".com", ".exe"}; }
 
 namespace {
 

@@ -1,0 +1,100 @@
+// What the Win32 console back end makes of the console's own records, kept
+// apart from the console calls so that it builds and is tested everywhere.
+//
+// Keys: the console reports a key as a virtual-key code, the PC keyboard's
+// scan code, the character it typed (UTF-16) and the state of the modifier
+// keys. The reader wants a Key as the PC keyboard's BIOS gave it: a code page
+// 437 character, or an extended scan code for a key without one, with Shift,
+// Ctrl and Alt folded into that code (key_decoder.cc does the same for a
+// terminal's escape sequences, with the same codes).
+//
+// Cells: the console's attribute word has the PC's attribute layout in its
+// low byte (foreground in bits 0-3, background in 4-7), so an attribute byte
+// goes over as it is; bit 7 is then a bright background, which is what the
+// reader means by it with blinking off. The glyph goes as its Unicode form.
+#ifndef BINDERY_PLATFORM_CONSOLE_INPUT_MAP_H_
+#define BINDERY_PLATFORM_CONSOLE_INPUT_MAP_H_
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/keys.h"
+
+namespace bindery {
+
+// The console's modifier state bits (the values Windows gives them).
+namespace console_state {
+inline constexpr uint32_t kRightAlt = 0x0001;
+inline constexpr uint32_t kLeftAlt = 0x0002;
+inline constexpr uint32_t kRightCtrl = 0x0004;
+inline constexpr uint32_t kLeftCtrl = 0x0008;
+inline constexpr uint32_t kShift = 0x0010;
+inline constexpr uint32_t kNumLock = 0x0020;
+inline constexpr uint32_t kScrollLock = 0x0040;
+inline constexpr uint32_t kCapsLock = 0x0080;
+inline constexpr uint32_t kEnhanced = 0x0100;  // a key of the grey blocks, not the keypad
+}  // namespace console_state
+
+// The virtual-key codes the mapping looks at (the values Windows gives them).
+namespace vk {
+inline constexpr uint16_t kBack = 0x08;
+inline constexpr uint16_t kTab = 0x09;
+inline constexpr uint16_t kReturn = 0x0D;
+inline constexpr uint16_t kShift = 0x10;
+inline constexpr uint16_t kControl = 0x11;
+inline constexpr uint16_t kMenu = 0x12;  // Alt
+inline constexpr uint16_t kPause = 0x13;
+inline constexpr uint16_t kCapital = 0x14;
+inline constexpr uint16_t kEscape = 0x1B;
+inline constexpr uint16_t kPrior = 0x21;  // PgUp
+inline constexpr uint16_t kNext = 0x22;   // PgDn
+inline constexpr uint16_t kEnd = 0x23;
+inline constexpr uint16_t kHome = 0x24;
+inline constexpr uint16_t kLeft = 0x25;
+inline constexpr uint16_t kUp = 0x26;
+inline constexpr uint16_t kRight = 0x27;
+inline constexpr uint16_t kDown = 0x28;
+inline constexpr uint16_t kInsert = 0x2D;
+inline constexpr uint16_t kDelete = 0x2E;
+inline constexpr uint16_t kLeftWin = 0x5B;
+inline constexpr uint16_t kRightWin = 0x5C;
+inline constexpr uint16_t kApps = 0x5D;
+inline constexpr uint16_t kF1 = 0x70;
+inline constexpr uint16_t kF12 = 0x7B;
+inline constexpr uint16_t kNumLock = 0x90;
+inline constexpr uint16_t kScroll = 0x91;
+}  // namespace vk
+
+// One key record of the console, as ReadConsoleInputW gives it.
+struct ConsoleKeyEvent {
+  bool down = true;
+  uint16_t virtual_key = 0;
+  uint16_t scan_code = 0;
+  char16_t character = 0;  // 0 for a key that types none
+  uint32_t state = 0;      // console_state bits
+};
+
+// The key a record stands for, or nothing for a record that is not a key of
+// its own (a key let go, a modifier pressed alone, a lock key, a character
+// outside code page 437, half of a surrogate pair). The one release that is
+// a key is Alt's after a character was composed on the keypad with it held
+// (Alt+0 2 5 2): the console delivers the character with that release.
+std::optional<Key> KeyFromConsoleEvent(const ConsoleKeyEvent& event);
+
+// One cell as the console stores it: its Unicode glyph and attribute word.
+struct ConsoleCell {
+  char16_t glyph = u' ';
+  uint16_t attributes = 0x07;
+  bool operator==(const ConsoleCell&) const = default;
+};
+ConsoleCell ConsoleCellOf(uint8_t ch, uint8_t attr);
+
+// The console's cursor size (the percentage of the cell it fills, 1..100)
+// for the reader's cursor shape, scan lines start..end of an 8-line cell (or
+// of a 14-line one when either number is above 7); 0 for a hidden cursor
+// (start and end both 0).
+int ConsoleCursorPercent(uint8_t start, uint8_t end);
+
+}  // namespace bindery
+
+#endif  // BINDERY_PLATFORM_CONSOLE_INPUT_MAP_H_

@@ -1,0 +1,201 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/win32/wide.h"
+
+namespace bindery {
+namespace {
+
+// Windows takes either slash between components.
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Where the last component starts: after the last separator, or after the
+// drive of a drive-relative name ("C:notes").
+size_t NameStart(std::string_view path) {
+  const size_t sep = path.find_last_of("\\/");
+  if (sep != std::string_view::npos) return sep + 1;
+  if (path.size() >= 2 && path[1] == ':') return 2;
+  return 0;
+}
+
+bool IsAbsolute(std::string_view path) {
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
+  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);  // \\server\share
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t start = NameStart(path);
+  if (start == 0) return ".";
+  if (start == 2 && path[1] == ':' && !IsSeparator(path[0])) {
+    // "C:name" or "C:\name": the drive's current or root directory.
+    return path.size() > 2 && IsSeparator(path[2]) ? path.substr(0, 3) : path.substr(0, 2);
+  }
+  size_t end = start - 1;  // the separator
+  if (end == 0) return path.substr(0, 1);
+  if (end == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\name"
+  return path.substr(0, end);
+}
+
+std::string FileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string FileStem(const std::string& path) {
+  std::string name = FileName(path);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::string ConfigFileName(std::string_view exe_path) {
+  const size_t name_at = NameStart(exe_path);
+  std::string_view name = exe_path.substr(name_at);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string out(exe_path.substr(0, name_at));
+  out += name;
+  out += ".CFG";
+  return out;
+}
+
+std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home) {
+  if (IsAbsolute(xdg_cache_home)) return std::string(xdg_cache_home) + "\\bindery";
+  if (!home.empty()) return std::string(home) + "\\.cache\\bindery";
+  return "";
+}
+
+std::string SelfExePath(const char*) {
+  // The loader knows the file it started; the name the program was started
+  // by may lack the directory and the ".exe" both.
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0) return "";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return Utf8(buf);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ExecutableFromName(const std::string& name, const std::string& cwd, const std::string& path_list,
+                               bool search_path) {
+  if (name.empty()) return "";
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    const std::string path = IsAbsolute(name) ? name : cwd + "\\" + name;
+    return IsFileEntry(path) ? path : "";
+  }
+  if (search_path) {
+    if (std::optional<std::string> found = SearchDirectories(name, path_list)) return *found;
+    return "";
+  }
+  const std::string path = cwd + "\\" + name;
+  return IsFileEntry(path) ? path : "";
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  FILE* f = _wfopen(Wide(path).c_str(), L"rb");
+  if (!f) return std::nullopt;
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  const bool failed = std::ferror(f);
+  std::fclose(f);
+  if (failed) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  return data;
+}
+
+namespace {
+
+// The volume and the file's index on it: what makes two names one file.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  if (!FileIdentity(a, ia) || !FileIdentity(b, ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned) {
+  // Windows has no execute bit to give: the ".exe" name makes a program.
+  const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
+  const std::wstring wtemp = Wide(temp);
+  HANDLE h = CreateFileW(wtemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromLastError();
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < data.size()) {
+    DWORD wrote = 0;
+    const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1 << 20));
+    ok = WriteFile(h, data.data() + done, chunk, &wrote, nullptr) && wrote > 0;
+    done += wrote;
+  }
+  ok = FlushFileBuffers(h) && ok;
+  if (!ok) errno = ErrnoFromLastError();
+  CloseHandle(h);
+  if (ok && !MoveFileExW(wtemp.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = ErrnoFromLastError();
+    ok = false;
+  }
+  if (!ok) DeleteFileW(wtemp.c_str());
+  return ok;
+}
+
+std::string ExpandHome(const std::string& path, const std::string& home) {
+  if (home.empty() || path.empty() || path[0] != '~') return path;
+  if (path.size() == 1) return home;
+  if (!IsSeparator(path[1])) return path;
+  return home + path.substr(1);
+}
+
+bool CreatePrivateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) return attrs & FILE_ATTRIBUTE_DIRECTORY;
+  const std::string parent = DirectoryOf(path);
+  if (parent != path && parent != "." && !CreatePrivateDirectories(parent)) return false;
+  // The profile's directories are the user's own already; a new directory
+  // inherits that.
+  if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int n = _write(fd, bytes.data(), unsigned(std::min<size_t>(bytes.size(), 1 << 20)));
+    if (n <= 0) return false;
+    bytes.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }
+
+}  // namespace bindery
