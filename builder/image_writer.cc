@@ -242,11 +242,12 @@ Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const std::v
     offset += uint32_t(stored[i].size() + 1);
   }
   put_entry(all.size(), offset);
-  Book book(std::move(payload), ImageLayout::kLarge);
-  FillHeader(book, m, page_break, 0, all.size(), {});
-  // Made again, so that the book reads its index with the line count now in
-  // its header.
-  p.book = Book(std::move(book.MutablePayload()), ImageLayout::kLarge);
+  // The book learns the size of its index from the header's line count when
+  // it is made; FillHeader writes the same count again.
+  payload[hdr::kStoredLineCount] = uint8_t(all.size());
+  payload[hdr::kStoredLineCount + 1] = uint8_t(all.size() >> 8);
+  p.book = Book(std::move(payload), ImageLayout::kLarge);
+  FillHeader(p.book, m, page_break, 0, all.size(), {});
   return p;
 }
 
