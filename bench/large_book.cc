@@ -15,7 +15,7 @@ namespace bindery::bench {
 std::string CorpusDirectory() {
   const char* dir = std::getenv("BINDERY_BENCH_CORPUS");
   if (dir != nullptr && *dir != '\0') return dir;
-  return std::string(BINDERY_SOURCE_DIR) + "/../shared/corpus";
+  return std::string(BINDERY_SOURCE_DIR) + "/tests/data/corpus";
 }
 
 namespace {

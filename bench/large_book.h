@@ -6,8 +6,8 @@
 // lines it is about 63,000 stored lines, four times what the classic layout
 // holds.
 //
-// The corpus is BINDERY_BENCH_CORPUS when that is set, else
-// shared/corpus beside the source tree (../shared/corpus from it).
+// The corpus is BINDERY_BENCH_CORPUS when that is set, else the one in
+// the repository (tests/data/corpus).
 #ifndef BINDERY_BENCH_LARGE_BOOK_H_
 #define BINDERY_BENCH_LARGE_BOOK_H_
 

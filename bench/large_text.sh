@@ -10,7 +10,7 @@
 #   bench/large_text.sh [CORPUS_DIR] > big.txt
 #   build/bindery build big.txt -o big --sections '^CHAPTER [0-9]+$'
 set -eu
-corpus=${1:-$(dirname "$0")/../../shared/corpus}
+corpus=${1:-$(dirname "$0")/../tests/data/corpus}
 for f in alice christmas_carol time_machine; do
   [ -r "$corpus/$f.txt" ] || { echo "large_text.sh: cannot read $corpus/$f.txt" >&2; exit 1; }
 done

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -501,14 +500,6 @@ TEST(EpubCommandLine, OptionsForOtherFormatsAreRefused) {
 
 // ---- the corpus novels, bound as plain text and as EPUBs made of them ----
 
-std::string CorpusFile(const std::string& name) {
-  for (const std::string& dir : {std::string(BINDERY_SOURCE_DIR) + "/../shared/corpus", std::string("/work/shared/corpus")}) {
-    const std::string path = dir + "/" + name;
-    if (std::filesystem::exists(path)) return path;
-  }
-  return "";
-}
-
 // A book's text in paragraphs: runs of non-blank lines, each as its words
 // joined by single blanks, so that the same words filled to other widths
 // compare equal. The rules under headings are layout, not text.
@@ -541,9 +532,8 @@ class EpubNovelTest : public ::testing::TestWithParam<Novel> {};
 
 TEST_P(EpubNovelTest, BindsWithItsChaptersAndReadsAsThePlainText) {
   const Novel& novel = GetParam();
-  const std::string path = CorpusFile(novel.file);
-  if (path.empty()) GTEST_SKIP() << novel.file << " is not in the corpus directory";
-  const std::string text = testing::ReadFileBytes(path);
+  const std::string text = testing::ReadTestData(std::string("corpus/") + novel.file);
+  ASSERT_FALSE(text.empty());
   EpubDraft draft;
   draft.title = novel.file;
   draft.chapters = testing::ChaptersFromText(text, novel.heading);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -650,36 +648,22 @@ size_t CommonSubsequence(const std::vector<std::string>& a, const std::vector<st
   return zeros;
 }
 
-// The Markdown files of installed packages: real documents in every style.
-std::vector<std::filesystem::path> InstalledMarkdown() {
-  std::vector<std::filesystem::path> found;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && it->path().extension() == ".md" && it->file_size(ec) < 200000) {
-      found.push_back(it->path());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
+// Documents in the shapes real ones have (tests/data/markdown): a settings
+// block written for another tool, nested and loose lists, link definitions,
+// tables with alignment, HTML blocks and comments, lines far longer than the
+// page, a wide code block.
 TEST(MarkdownReader, RealDocumentsBindWithTheirWordsInOrder) {
-  std::vector<std::filesystem::path> docs = InstalledMarkdown();
-  if (docs.empty()) GTEST_SKIP() << "no Markdown documents under /usr/share/doc";
-  for (const auto& path : docs) {
-    SCOPED_TRACE(path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string source = buffer.str();
+  for (const char* name : {"release_notes.md", "reference_table.md", "html_blocks.md", "long_lines.md"}) {
+    SCOPED_TRACE(name);
+    const std::string source = testing::ReadTestData(std::string("markdown/") + name);
+    ASSERT_FALSE(source.empty());
     // Settings blocks written for other tools bind (their keys are ignored);
     // a title of theirs may be too long for the top row, and the command
     // line's title wins over it.
     PlainTextOptions options;
     options.title = "Document";
     options.given = {"title"};
-    Result r = Read(source, path.string(), options);
+    Result r = Read(source, name, options);
     ASSERT_TRUE(r.ok) << r.Errors();
 
     std::vector<std::string> want = SourceWords(source), got = ShownWords(r.m);

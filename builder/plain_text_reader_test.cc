@@ -381,14 +381,10 @@ std::vector<std::string> WordsOf(const std::string& text) {
 // Novels nobody here wrote keep their layout rules: every word in order,
 // filled to the width at the usual margin.
 TEST(PlainText, NovelsKeepTheirWordsInOrder) {
-  int read = 0;
   for (const char* name : {"alice.txt", "christmas_carol.txt", "time_machine.txt"}) {
-    std::string path = std::string(BINDERY_SOURCE_DIR) + "/../shared/corpus/" + name;
-    std::string source = testing::ReadFileBytes(path);
-    if (source.empty()) source = testing::ReadFileBytes(path = std::string("/work/shared/corpus/") + name);
-    if (source.empty()) continue;
-    ++read;
-    SCOPED_TRACE(path);
+    SCOPED_TRACE(name);
+    const std::string source = testing::ReadTestData(std::string("corpus/") + name);
+    ASSERT_FALSE(source.empty());
     ReadResult r = Read(source);
     ASSERT_TRUE(r.ok) << r.Messages();
     EXPECT_EQ(r.m.settings.left_margin, 8);
@@ -402,7 +398,6 @@ TEST(PlainText, NovelsKeepTheirWordsInOrder) {
     for (const std::string& l : r.Lines()) shown += l + "\n";
     EXPECT_EQ(WordsOf(shown), WordsOf(expected));
   }
-  if (read == 0) GTEST_SKIP() << "the corpus is not here";
 }
 
 }  // namespace

@@ -131,4 +131,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::string TestDataPath(const std::string& name) { return std::string(BINDERY_SOURCE_DIR) + "/tests/data/" + name; }
+
+std::string ReadTestData(const std::string& name) { return ReadFileBytes(TestDataPath(name)); }
+
 }  // namespace bindery::testing

@@ -51,6 +51,13 @@ struct TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// A file the tests read from the repository's tests/data folder, such as
+// "corpus/alice.txt" (the three public-domain novels) or a Markdown fixture.
+std::string TestDataPath(const std::string& name);
+// Its bytes ("" when it cannot be read: the caller fails, since the data is
+// part of the repository).
+std::string ReadTestData(const std::string& name);
+
 }  // namespace bindery::testing
 
 #endif  // BINDERY_TESTS_TEST_SUPPORT_H_

@@ -13,8 +13,7 @@ set -euo pipefail
 e2e_init large "$@"
 command -v iconv >/dev/null || { echo "iconv is not installed"; exit 1; }
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-corpus="$source_dir/../shared/corpus"
-[ -f "$corpus/alice.txt" ] || corpus=/work/shared/corpus
+corpus="$source_dir/tests/data/corpus"
 novels=("$corpus/alice.txt" "$corpus/christmas_carol.txt" "$corpus/time_machine.txt")
 
 bind() {  # output book, then bindery build's own arguments

@@ -11,8 +11,7 @@ set -euo pipefail
 e2e_init output "$@"
 command -v iconv >/dev/null || { echo "iconv is not installed"; exit 1; }
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-novel="$source_dir/../shared/corpus/time_machine.txt"
-[ -f "$novel" ] || novel=/work/shared/corpus/time_machine.txt
+novel="$source_dir/tests/data/corpus/time_machine.txt"
 
 "$build/bindery" build "$novel" -o "$work/book" --runtime "$build/bindery-reader" \
   --title "Time Machine" >/dev/null

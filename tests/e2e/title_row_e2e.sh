@@ -9,8 +9,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_init title_row "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-novel="$source_dir/../shared/corpus/alice.txt"
-[ -f "$novel" ] || novel=/work/shared/corpus/alice.txt
+novel="$source_dir/tests/data/corpus/alice.txt"
 
 # A title of 30 characters leaves the chapter names little room: the label of
 # chapter III runs on over the hint.
