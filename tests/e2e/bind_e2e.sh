@@ -103,37 +103,37 @@ if "$bindery" build "$work/tm.txt" --unknown=maybe -o "$work/tm" >/dev/null 2>"$
 fi
 grep -q -- "--unknown is error or replace, not maybe" "$work/err" || fail "--unknown=maybe: $(cat "$work/err")"
 
-# 4b. A manual page, as `man grep | col -b` gives it, is shown as laid out:
+# 4b. A manual page, as `man -l bindery.1 | col -b` gives it (the tool's own,
+# so that the text is the same on every machine), is shown as laid out:
 # every line as man showed it (tabs at their stops), none wrapped, the
 # margin narrowed so that its 78 columns fit the screen.
-if command -v man >/dev/null && command -v col >/dev/null; then
-  MANWIDTH=80 man grep 2>/dev/null | col -b >"$work/grep.txt"
-fi
-if [ -s "$work/grep.txt" ]; then
+page="$(dirname "$0")/../../manual/bindery.1"
+MANWIDTH=80 man -l "$page" 2>/dev/null | col -b >"$work/manpage.txt"
+if [ -s "$work/manpage.txt" ]; then
   trim_ends() { sed 's/[[:space:]]*$//' | awk 'NF { for (; blank > 0; blank--) print ""; print; seen = 1; next }
                                                   seen { blank++ }'; }
-  if "$bindery" build "$work/grep.txt" -o "$work/grep" >/dev/null 2>"$work/err"; then
-    expand "$work/grep.txt" | trim_ends >"$work/grep.expected"
-    "$bindery" text "$work/grep" | trim_ends >"$work/grep.shown"
-    [ "$(wc -l <"$work/grep.expected")" = "$(wc -l <"$work/grep.shown")" ] ||
-      fail "man grep: $(wc -l <"$work/grep.expected") lines became $(wc -l <"$work/grep.shown")"
+  if "$bindery" build "$work/manpage.txt" -o "$work/manpage" >/dev/null 2>"$work/err"; then
+    expand "$work/manpage.txt" | trim_ends >"$work/manpage.expected"
+    "$bindery" text "$work/manpage" | trim_ends >"$work/manpage.shown"
+    [ "$(wc -l <"$work/manpage.expected")" = "$(wc -l <"$work/manpage.shown")" ] ||
+      fail "the manual page: $(wc -l <"$work/manpage.expected") lines became $(wc -l <"$work/manpage.shown")"
     # Lines of plain ASCII come back exactly; the others have their
     # characters spelt in the book's set.
-    first_diff=$(paste -d '\n' "$work/grep.expected" "$work/grep.shown" |
+    first_diff=$(paste -d '\n' "$work/manpage.expected" "$work/manpage.shown" |
                  LC_ALL=C awk 'NR % 2 { e = $0; next } e ~ /^[ -~]*$/ && e != $0 { print NR / 2 ": " e; exit }')
-    [ -z "$first_diff" ] || fail "man grep: line $first_diff came back otherwise"
-    grep -q "Left margin: *2$" <<<"$("$bindery" info "$work/grep")" || fail "man grep: the margin is not 2"
-    tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./grep; sleep 5"
+    [ -z "$first_diff" ] || fail "the manual page: line $first_diff came back otherwise"
+    grep -q "Left margin: *2$" <<<"$("$bindery" info "$work/manpage")" || fail "the manual page: the margin is not 2"
+    tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./manpage; sleep 5"
     if wait_for "User Commands"; then
-      [ "$(row 2)" = "  $(head -1 "$work/grep.expected")" ] || fail "man grep: the first row is '$(row 2)'"
+      [ "$(row 2)" = "  $(head -1 "$work/manpage.expected")" ] || fail "the manual page: the first row is '$(row 2)'"
       tmux send-keys -t "$session" q
     fi
     tmux kill-session -t "$session" 2>/dev/null
   else
-    fail "binding man grep: $(cat "$work/err")"
+    fail "binding the manual page: $(cat "$work/err")"
   fi
 else
-  echo "SKIP: no man page to bind (man or col is not installed)"
+  fail "man -l bindery.1 | col -b gave nothing"
 fi
 
 # 5. Usage errors go to standard error with exit code 1.
@@ -190,11 +190,8 @@ head -c 69 /dev/zero >"$work/again.CFG"
 grep -q "removed $work/again.CFG" "$work/out" || fail "the removal was not reported: $(cat "$work/out")"
 
 # 9. The manual page renders, and documents every option --help lists.
-page="$(dirname "$0")/../../manual/bindery.1"
-if command -v man >/dev/null; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "bindery.1 renders with warnings: $warnings"
-fi
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "bindery.1 renders with warnings: $warnings"
 documented=$(sed 's/\\-/-/g' "$page")
 for option in $("$bindery" --help | grep -oE '^  (-o, )?--[a-z-]+' | sed 's/.*--//'); do
   grep -qF -- "--$option" <<<"$documented" || fail "bindery.1 does not document --$option"
