@@ -1,16 +1,24 @@
 # Installs what the build and the tests need on a Debian machine, when missing.
 # Sourced by scripts/run and scripts/test.
 #
-#   BINDERY_WANT_CLANG=1   also clang, for the fuzz targets
+#   BINDERY_WANT_CLANG=1   also clang, for the sanitizer build and the fuzz targets
 #   BINDERY_WANT_CROSS=1   also the cross compilers, the other targets' terminal
 #                          libraries and qemu-user, for the runtimes of other
 #                          targets and the tests that run their books;
 #                          mingw-w64 and wine for the Windows runtime and its
-#                          tests (wine64 alone: the wine package would bring
-#                          the 32-bit half of a foreign architecture along)
+#                          tests (wine for the `wine` command a user types,
+#                          wine64 for the program it starts)
+#
+# Packages come without their recommendations: every one the build or a test
+# uses is named here, and a recommendation would bring hundreds more (graphics
+# drivers, a Java runtime, and wine's 32-bit half for a foreign architecture,
+# whose `wine` cannot start on this one).
 bindery_install_deps() {
+  # The tests also read manual pages (man-db, bsdextrautils for col), look at
+  # processes (procps) and executables (binutils), and convert text (iconv,
+  # in libc-bin, which every system has).
   local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libzip-dev libxml2-dev libgtest-dev libgmock-dev
-              libbenchmark-dev tmux less)
+              libbenchmark-dev tmux less man-db bsdextrautils procps binutils)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
   if [ "${BINDERY_WANT_CROSS:-0}" = 1 ]; then
@@ -26,7 +34,7 @@ bindery_install_deps() {
       pkgs+=("g++-$triplet" "libncurses-dev:$arch")
     done
     pkgs+=(qemu-user)
-    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 wine64)
+    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 wine wine64)
   fi
   local missing=()
   for p in "${pkgs[@]}"; do
@@ -41,5 +49,5 @@ bindery_install_deps() {
   done
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -18,9 +18,9 @@ if [ ! -f "$runtime" ]; then
   echo "note: no Windows runtime was built (mingw-w64 is not installed); nothing to test"
   e2e_finish
 fi
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || { [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64; }
-[ -n "$wine" ] || { fail "the Windows runtime was built but wine64 is not installed"; e2e_finish; }
+# The command a user types.
+wine=$(command -v wine || true)
+[ -n "$wine" ] || { fail "the Windows runtime was built but wine is not installed"; e2e_finish; }
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One prefix for every run: making one takes longer than the test itself.
 export WINEPREFIX="$build/wine/prefix"
