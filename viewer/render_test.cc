@@ -15,7 +15,7 @@ namespace {
 using testing::RawBook;
 using testing::TestReader;
 
-constexpr uint8_t kNormal = 0x07, kEmph1 = 0x0E, kEmph2 = 0x0A, kBar = 0x70, kMark = 0x70;
+constexpr uint8_t kNormal = 0x07, kEmph1 = 0x0E, kEmph2 = 0x0A, kBar = 0x70;
 
 std::string Pad(std::string s) {
   s.resize(80, ' ');
