@@ -51,12 +51,6 @@ void Book::SetStr(size_t off, size_t capacity, std::string_view s) {
   std::copy_n(s.data(), len, MutableHeader() + off + 1);
 }
 
-std::string_view Book::DictionaryEntry(int k) const {
-  const uint8_t* slot = payload_.data() + DictionaryAt() + kDictionarySlot * size_t(k);
-  size_t len = std::min<size_t>(slot[0], kDictionarySlot - 1);
-  return std::string_view(reinterpret_cast<const char*>(slot + 1), len);
-}
-
 void Book::SetDictionaryEntry(int k, std::string_view s) {
   uint8_t* slot = payload_.data() + DictionaryAt() + kDictionarySlot * size_t(k);
   size_t len = std::min(s.size(), kDictionarySlot - 1);

@@ -189,7 +189,14 @@ class Book {
   uint16_t MarkLimit() const { return U16(hdr::kMarkLimit); }
 
   // Dictionary entry k (0..127), the expansion of byte 127 + k.
-  std::string_view DictionaryEntry(int k) const;
+  std::string_view DictionaryEntry(int k) const { return DictionaryEntryAt(DictionarySlots(), k); }
+  // The 128 slots, for a reader that expands many entries.
+  const uint8_t* DictionarySlots() const { return payload_.data() + DictionaryAt(); }
+  static std::string_view DictionaryEntryAt(const uint8_t* slots, int k) {
+    const uint8_t* slot = slots + kDictionarySlot * size_t(k);
+    const size_t len = slot[0] < kDictionarySlot - 1 ? slot[0] : kDictionarySlot - 1;
+    return std::string_view(reinterpret_cast<const char*>(slot + 1), len);
+  }
   void SetDictionaryEntry(int k, std::string_view s);  // 1 to 6 characters
 
   // Stored line n (1..StoredLineCount). Classic: the block chosen by

@@ -221,38 +221,73 @@ TEST(ReadRunElement, NeverReadsPastTheLimit) {
   EXPECT_EQ(p, bytes + 4);
 }
 
-TEST(ColumnWidth, CountsScreenColumnsOfEachByteClass) {
-  RawBook raw = BookWith({"x"});
+// The pieces each kind of stored byte becomes, with their columns and
+// whether more of the line follows them.
+TEST(LineWalker, GivesEachStoredByteItsPiece) {
+  RawBook raw = BookWith({Bytes({'A', 'B', 0x09, 0x06, 0x7E, 0x0C, 0xC4, 255}), Bytes({1, 0xC4, 0x05}),
+                          Bytes({0x1B, 0x1F, 'x', 3, 0x70, 0xC4, 2}), Bytes({0x00, '*', 4})});
   raw.page_break = 0x7E;
-  Book on = raw.Build();
-  raw.dictionary_on = false;
-  Book off = raw.Build();
-  struct Case {
-    const Book& book;
-    int byte;
-    bool verbatim;
+  Book book = raw.Build();
+  struct Piece {
+    LinePiece::Kind kind;
+    std::string what;  // the text, or the one character
     int columns;
+    bool more;
   };
-  const std::vector<Case> cases = {
-      {on, 'A', false, 1},   {on, 0x09, false, 8},  {on, 0x03, false, 0},  {on, 0x04, false, 0},
-      {on, 0x05, false, 0},  {on, 0x06, false, 0},  {on, 0x10, false, 0},  {on, 0x11, false, 0},
-      {on, 0x0C, false, 1},  {on, 0x7E, false, 0},  {on, 0xC4, false, 2},  {on, 127, false, 3},
-      {on, 254, false, 6},   {on, 0xC4, true, 1},   {on, 255, false, 1},   {off, 0xC4, false, 1},
-      {off, 0x7E, false, 0}, {on, 0x01, false, 1},
+  auto walk = [&](int n, LineKind want_kind) {
+    LineWalker walker(book, n);
+    EXPECT_EQ(walker.kind(), want_kind) << n;
+    std::vector<Piece> got;
+    for (LinePiece p; walker.Next(p);)
+      got.push_back({p.kind, p.kind == LinePiece::kText ? std::string(p.text) : std::string(1, char(p.ch)),
+                     p.Columns(), p.more});
+    return got;
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ColumnWidth(c.book, uint8_t(c.byte), c.verbatim), c.columns)
-        << "byte " << c.byte << " verbatim " << c.verbatim << " dictionary " << c.book.DictionaryOn();
+  auto same = [](const std::vector<Piece>& got, const std::vector<Piece>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].kind, want[i].kind);
+      EXPECT_EQ(got[i].what, want[i].what);
+      EXPECT_EQ(got[i].columns, want[i].columns);
+      EXPECT_EQ(got[i].more, want[i].more);
+    }
+  };
+  using P = LinePiece;
+  same(walk(1, LineKind::kPlain), {{P::kText, "AB", 2, true},
+                                    {P::kTab, "\t", 8, true},
+                                    {P::kColour, "\x06", 0, true},
+                                    {P::kPageBreak, "~", 0, true},
+                                    {P::kText, "\x0C", 1, true},
+                                    {P::kText, "ab", 2, true},  // the dictionary word
+                                    {P::kText, "\xFF", 1, false}});
+  // After the verbatim marker a dictionary byte is the character itself.
+  same(walk(2, LineKind::kPlain), {{P::kText, "\xC4", 1, true}, {P::kColour, "\x05", 0, false}});
+  same(walk(3, LineKind::kAttributedRun), {{P::kRun, "x", 3, true}, {P::kRun, "\xC4", 2, false}});
+  same(walk(4, LineKind::kUnattributedRun), {{P::kRun, "*", 4, false}});
+  LineWalker verbatim(book, 2);
+  EXPECT_TRUE(verbatim.verbatim());
+  EXPECT_EQ(verbatim.StoredSize(), 3u);
 }
 
-TEST(ColumnWidth, MeasuresAPlainLineAsItDecodes) {
-  // Without colour codes the decoded text has one character per column, so
-  // both ways of measuring must agree.
-  std::string stored = Bytes({'a', 0x09, 0xC4, 6, 'b', 5, 0x0C, 254, 255});
-  Book book = BookWith({stored}).Build();
-  int columns = 0;
-  for (char c : stored) columns += ColumnWidth(book, uint8_t(c), false);
-  EXPECT_EQ(size_t(columns), DecodeLine(book, 1, false).size());
+// The first byte alone makes a run line: after the verbatim marker, 0x1B is
+// a character, and the text and the screen read such a line alike.
+TEST(LineWalker, TheVerbatimMarkerNeverStartsARunLine) {
+  Book book = BookWith({Bytes({1, 0x1B, 'x', 'y'})}).Build();
+  LineWalker walker(book, 1);
+  EXPECT_EQ(walker.kind(), LineKind::kPlain);
+  EXPECT_EQ(DecodeLine(book, 1, false), Bytes({0x1B, 'x', 'y'}));
+}
+
+TEST(LineWalker, SkipsWhatOnlyTheMenusRead) {
+  Book book = BookWith({"-C-text", "[Xprog]text", "[Xunclosed", "x[Xprog]"}).Build();
+  for (auto [n, want] : {std::pair{1, "text"}, std::pair{2, "text"}, std::pair{3, ""}, std::pair{4, "x[Xprog]"}}) {
+    LineWalker walker(book, n);
+    walker.SkipHiddenPrefix();
+    std::string shown;
+    for (LinePiece p; walker.Next(p);) shown += p.text;
+    EXPECT_EQ(shown, want) << n;
+  }
 }
 
 }  // namespace

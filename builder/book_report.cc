@@ -57,32 +57,17 @@ BookStatistics MeasureBook(const Book& book) {
   const int indexed = large ? book.LargeIndexedLines() : kMaxStoredLines;
   if (large) st.text_area_used = long(book.LargeTextSize());
   for (int n = 1; n <= stored && n <= indexed; ++n) {
-    LineBytes line = book.Line(n);
-    const uint8_t* p = line.begin;
+    // The text a line stands for: a run element's cells, a dictionary
+    // word's characters, one byte for anything else a plain line holds.
+    LineWalker walker(book, n);
     long text = 0;
-    if (p < line.limit && (*p == kAttributedRunStart || *p == kUnattributedRunStart)) {
-      bool attributed = *p == kAttributedRunStart;
-      ++p;
-      for (;;) {
-        RunElement e = ReadRunElement(p, line.limit, attributed, 0);
-        if (e.bytes == 0) break;
-        text += e.count;
-      }
-      if (n <= st.book_lines) ++st.run_lines;
-    } else {
-      bool dictionary = book.DictionaryOn();
-      if (dictionary && p < line.limit && *p == kVerbatimMarker) {
-        dictionary = false;
-        ++p;
-        if (n <= st.book_lines) ++st.verbatim_lines;
-      }
-      for (; p < line.limit && *p != kLineEnd; ++p)
-        text += dictionary && *p >= kFirstDictionaryByte && *p <= kLastDictionaryByte
-                    ? long(book.DictionaryEntry(*p - kFirstDictionaryByte).size())
-                    : 1;
+    for (LinePiece piece; walker.Next(piece);)
+      text += piece.kind == LinePiece::kRun ? piece.count : piece.kind == LinePiece::kText ? long(piece.text.size()) : 1;
+    if (n <= st.book_lines) {
+      if (IsRunLine(walker.kind())) ++st.run_lines;
+      if (walker.verbatim()) ++st.verbatim_lines;
     }
-    while (p < line.limit && *p != kLineEnd) ++p;  // a run line cut short
-    long stored_bytes = long(p - line.begin) + 1;
+    long stored_bytes = long(walker.StoredSize()) + 1;
     if (!large) {
       int which = n <= book.SplitLine() ? 0 : 1;
       long end = long(book.LineIndex(n)) + stored_bytes;

@@ -217,21 +217,32 @@ std::optional<bindery::Book> Load(const std::string& path) {
   return std::move(r.book);
 }
 
-// What the reader shows of line n: the marks at its start hidden, a picture's
-// characters as drawn (its glyphs of the control range too).
-std::string ShownLine(const bindery::Book& book, int n, const std::string& decoded, bindery::LineKind kind) {
-  if (bindery::IsRunLine(kind)) {
-    std::string shown;
-    const bindery::LineBytes line = book.Line(n);
-    const uint8_t* p = line.begin + 1;
-    for (;;) {
-      bindery::RunElement e = bindery::ReadRunElement(p, line.limit, kind == bindery::LineKind::kAttributedRun, 0);
-      if (e.bytes == 0) break;
-      shown.append(e.count, char(e.ch));
+// Line n as the reader shows it (the marks at its start hidden, a picture's
+// characters as drawn, its glyphs of the control range too), or with
+// `stored` as the menus read it (the marks kept, a picture as its text). The
+// page-break character takes no column and a form feed is a blank.
+std::string ShownLine(const bindery::Book& book, int n, bool stored) {
+  bindery::LineWalker walker(book, n);
+  if (!stored) walker.SkipHiddenPrefix();
+  std::string shown;
+  for (bindery::LinePiece piece; shown.size() < size_t(bindery::kMaxLineLength) && walker.Next(piece);) {
+    switch (piece.kind) {
+      case bindery::LinePiece::kRun:
+        shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        break;
+      case bindery::LinePiece::kTab:
+        shown.append(size_t(bindery::kTabColumns), ' ');
+        break;
+      case bindery::LinePiece::kText:
+        for (char c : piece.text) shown.push_back(uint8_t(c) == bindery::kFormFeed ? ' ' : c);
+        break;
+      case bindery::LinePiece::kColour:
+      case bindery::LinePiece::kPageBreak:
+        break;
     }
-    return shown;
   }
-  return decoded.substr(bindery::ShownTextStart(decoded));
+  if (shown.size() > size_t(bindery::kMaxLineLength)) shown.resize(size_t(bindery::kMaxLineLength));
+  return shown;
 }
 
 int Text(const std::vector<std::string>& args) {
@@ -251,18 +262,9 @@ int Text(const std::vector<std::string>& args) {
   if (path.empty()) return Usage("text needs exactly one book");
   std::optional<bindery::Book> book = Load(path);
   if (!book) return 1;
-  std::string line, out;
-  uint8_t page_break = book->PageBreakChar();
+  std::string out;
   for (int n = 1; n <= book->LineCount(); ++n) {
-    const bindery::LineKind kind = bindery::DecodeLine(*book, n, false, line);
-    if (!stored) line = ShownLine(*book, n, line, kind);
-    // The page-break character takes no column and a form feed is a blank.
-    std::string shown;
-    for (char c : line) {
-      if (!bindery::IsRunLine(kind) && uint8_t(c) == page_break) continue;
-      shown.push_back(!bindery::IsRunLine(kind) && uint8_t(c) == bindery::kFormFeed ? ' ' : c);
-    }
-    out += bindery::Cp437ToUtf8(shown);
+    out += bindery::Cp437ToUtf8(ShownLine(*book, n, stored));
     out += '\n';
   }
   std::cout << out;

@@ -8,6 +8,7 @@
 // stored lines separated by carriage returns.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,11 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t* p = lb.begin + 1;
       for (RunElement e; (e = ReadRunElement(p, lb.limit, *lb.begin == kAttributedRunStart, 7)).bytes != 0;)
         if (p > lb.limit || e.bytes > 9) std::abort();
-    } else {
-      int columns = 0;
-      for (const uint8_t* p = lb.begin; p < lb.limit && *p != kLineEnd; ++p) columns += ColumnWidth(book, *p, false);
-      if (columns < 0) std::abort();
     }
+    // The walk and the decoded text agree on what the line holds: a column
+    // per decoded character, but for the page-break character, which the
+    // text keeps and the screen does not show.
+    LineWalker walker(book, n);
+    size_t columns = 0;
+    for (LinePiece piece; walker.Next(piece);) {
+      if (piece.Columns() < 0) std::abort();
+      columns += size_t(piece.kind == LinePiece::kPageBreak ? 1 : piece.Columns());
+    }
+    DecodeLine(book, n, false, text);
+    if (text.size() != std::min(columns, size_t(kMaxLineLength))) std::abort();
+    if (walker.StoredSize() > size_t(lb.limit - lb.begin)) std::abort();
   }
   return 0;
 }

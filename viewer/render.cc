@@ -154,137 +154,89 @@ void RenderLine(Reader& r, int n, int row) {
     return;
   }
 
-  const LineBytes line = b.Line(n);
-  const uint8_t* p = line.begin;
-  const uint8_t* const limit = line.limit;
-  auto at_end = [&](const uint8_t* q) { return q >= limit || *q == kLineEnd; };
+  LineWalker walker(b, n);
+  const bool run = IsRunLine(walker.kind());
+  const int margin = run ? 0 : b.LeftMargin();
+  // The markers and the program reference are for the menus, not for the reader.
+  walker.SkipHiddenPrefix();
+  // A run element's attribute, the normal one where the line has none.
+  auto run_attr = [&](const LinePiece& e) {
+    return marked ? cs.mark : walker.kind() == LineKind::kAttributedRun ? e.attr : cs.normal;
+  };
 
-  bool verbatim = false;
-  if (b.DictionaryOn() && !at_end(p) && *p == kVerbatimMarker) {
-    verbatim = true;
-    ++p;
-  }
-  const bool dictionary = b.DictionaryOn() && !verbatim;
-
-  bool run = false, attributed = false;
-  int margin = b.LeftMargin();
-  if (!at_end(p) && (*p == kAttributedRunStart || *p == kUnattributedRunStart)) {
-    run = true;
-    attributed = *p == kAttributedRunStart;
-    ++p;
-    margin = 0;
-  } else {
-    // The markers and the program reference are for the menus, not for the reader.
-    const uint8_t* end = std::find(p, limit, kLineEnd);
-    p += ShownTextStart(std::string_view(reinterpret_cast<const char*>(p), size_t(end - p)));
-  }
-
-  const uint8_t normal_for_runs = cs.normal;
   const int h = r.view.h_offset;
-  int col;
-  bool blank_row = false;
-  if (h == 0) {
-    col = margin + 1;
-  } else {
-    // Walk the items the offset hides. The last one may reach into view: its
-    // visible part is drawn as it would be without the offset (the tail of a
-    // dictionary word, blanks of a tab or the margin, the rest of a run
-    // element), so a line reads the same however the bind step compressed it.
-    // Colour codes passed here are deliberately not applied.
+  LinePiece piece;
+  bool have = walker.Next(piece);
+  int col = margin - h + 1;  // where the piece at hand starts on the row
+  if (h > 0) {
+    // Step over what the offset hides: every piece that ends before the
+    // first column shown, and the colour codes there too, which are
+    // deliberately not applied. A piece the edge cuts shows its visible
+    // part as it would without the offset (the tail of a word, blanks of a
+    // tab, the rest of a run element), so a line reads the same however the
+    // bind step compressed it.
     int w = margin;
-    RunElement last_element;
-    std::string_view last_word;
-    while (!at_end(p) && w <= h) {
-      if (run) {
-        RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
-        if (e.bytes == 0) {
-          p = limit;  // a cut-short element ends the line
-          break;
-        }
-        last_element = e;
-        w += e.count;
-      } else {
-        const uint8_t c = *p;
-        last_word = dictionary && c >= kFirstDictionaryByte && c <= kLastDictionaryByte
-                        ? b.DictionaryEntry(c - kFirstDictionaryByte)
-                        : std::string_view();
-        w += ColumnWidth(b, c, verbatim);
-        ++p;
-      }
+    while (have && w + piece.Columns() <= h) {
+      w += piece.Columns();
+      have = walker.Next(piece);
     }
-    if (at_end(p) && w <= h) {
-      blank_row = true;
+    col = w - h + 1;
+    if (col < 1) {
+      const int hidden = 1 - col;
       col = 1;
-    } else {
-      col = w - h + 1;
-      const int visible = std::min(col - 1, kScreenColumns);
-      if (run && visible > 0) {
-        FillRow(r, 1, visible, row, marked ? cs.mark : last_element.attr, last_element.ch);
+      if (!have) {
+        // The whole line lies left of the offset.
+      } else if (piece.kind == LinePiece::kText) {
+        piece.text.remove_prefix(size_t(hidden));
       } else {
-        FillRow(r, 1, visible, row, a);
-        if (visible > 0 && size_t(visible) <= last_word.size())
-          WriteRow(r, 1, row, a, last_word.substr(last_word.size() - size_t(visible)));
+        const int visible = piece.Columns() - hidden;
+        FillRow(r, 1, visible, row, run ? run_attr(piece) : a, run ? piece.ch : uint8_t(' '));
+        col = visible + 1;
+        have = walker.Next(piece);
       }
+    } else {
+      // The part of the margin in view.
+      FillRow(r, 1, col - 1, row, a);
     }
+  } else if (!run) {
+    FillRow(r, 1, margin, row, a);
   }
 
-  if (!blank_row) {
-    // The margin; with an offset its visible part was drawn with the skipped items.
-    if (!run && h == 0) FillRow(r, 1, b.LeftMargin(), row, a);
-    if (run) {
-      for (;;) {
-        RunElement e = ReadRunElement(p, limit, attributed, normal_for_runs);
-        if (e.bytes == 0) break;
-        if (col <= kScreenColumns) {
-          int w = std::min<int>(e.count, kScreenColumns + 1 - col);
-          FillRow(r, col, col + w - 1, row, marked ? cs.mark : e.attr, e.ch);
-          col += w;
-        }
+  for (; have; have = walker.Next(piece)) {
+    if (piece.kind == LinePiece::kRun) {
+      if (col <= kScreenColumns) {
+        const int w = std::min(piece.count, kScreenColumns + 1 - col);
+        FillRow(r, col, col + w - 1, row, run_attr(piece), piece.ch);
+        col += w;
+      }
+    } else if (piece.kind == LinePiece::kColour) {
+      if (!marked) {
+        if (piece.ch == kEmphasis1On) a = cs.emphasis1;
+        else if (piece.ch == kEmphasis2On) a = cs.emphasis2;
+        else if (piece.ch == kEmphasis3On) a = cs.emphasis3;
+        else a = cs.normal;
+      }
+    } else if (piece.kind == LinePiece::kTab) {
+      if (col <= kScreenColumns) FillRow(r, col, std::min(col + kTabColumns - 1, kScreenColumns), row, a);
+      col += kTabColumns;
+    } else if (piece.kind == LinePiece::kPageBreak) {
+      // Invisible on screen: it only breaks pages on paper. Past the edge it
+      // still counts as more of the line.
+      if (col > kScreenColumns) {
+        if (piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+        break;
       }
     } else {
-      const uint8_t page_break = b.PageBreakChar();
-      // One character of content at col; false when the row is full, after
-      // marking a cut line whose content goes on.
-      auto put = [&](uint8_t c, bool more_follows) {
-        if (col > kScreenColumns) {
-          if (more_follows) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
-          return false;
-        }
-        con.At(col, row) = Cell{c == kFormFeed ? uint8_t(' ') : c, a};
-        ++col;
-        return true;
-      };
-      for (; !at_end(p); ++p) {
-        const uint8_t c = *p;
-        if (IsColourCode(c)) {
-          if (!marked) {
-            if (c == kEmphasis1On) a = cs.emphasis1;
-            else if (c == kEmphasis2On) a = cs.emphasis2;
-            else if (c == kEmphasis3On) a = cs.emphasis3;
-            else a = cs.normal;
-          }
-        } else if (c == kTab) {
-          if (col <= kScreenColumns) FillRow(r, col, std::min(col + 7, kScreenColumns), row, a);
-          col += 8;
-        } else if (dictionary && c >= kFirstDictionaryByte && c <= kLastDictionaryByte) {
-          // A word that reaches past the edge is drawn as far as it fits and
-          // is cut like any other text, so the row shows the same characters
-          // as the decoded line, and the continuation mark says when more of
-          // the line is hidden.
-          const std::string_view e = b.DictionaryEntry(c - kFirstDictionaryByte);
-          bool full = false;
-          for (size_t i = 0; i < e.size(); ++i) {
-            if (!put(uint8_t(e[i]), i + 1 < e.size() || !at_end(p + 1))) {
-              full = true;
-              break;
-            }
-          }
-          if (full) break;
-        } else if (c == page_break && col <= kScreenColumns) {
-          // Invisible on screen: it only breaks pages on paper.
-        } else if (!put(c, !at_end(p + 1))) {
-          break;
-        }
+      // Text is cut at the edge, a dictionary word like any other, so the
+      // row shows the same characters as the decoded line; the continuation
+      // mark says when more of the line is hidden.
+      const std::string_view t = piece.text;
+      size_t i = 0;
+      for (; i < t.size() && col <= kScreenColumns; ++i, ++col)
+        con.At(col, row) = Cell{t[i] == char(kFormFeed) ? uint8_t(' ') : uint8_t(t[i]), a};
+      if (i < t.size()) {
+        if (i + 1 < t.size() || piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+        break;
       }
     }
   }

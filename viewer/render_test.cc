@@ -53,6 +53,8 @@ TEST(RenderLineTest, DrawsStoredBytes) {
       {"tab is eight blanks", "a\tb", 0, 0, Pad("a        b")},
       {"dictionary word", "\x7F end", 0, 0, Pad("the end")},
       {"verbatim line keeps high bytes", "\x01\xC4\x7F", 0, 0, Pad("\xC4\x7F")},
+      // Only a first byte starts a run line: as the decoded text does.
+      {"verbatim line starting with the run byte", "\x01\x1B*y", 0, 0, Pad("\x1B*y")},
       {"colour codes take no column", "a\x06" "b\x05" "c\x10" "d\x11", 0, 0, Pad("abcd")},
       {"page break is invisible, form feed a blank", "a~b\x0C" "c", 0, 0, Pad("ab c")},
       {"screen-only marker hidden", "-C-Shown", 0, 0, Pad("Shown")},
