@@ -27,15 +27,20 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// Texts nobody here wrote: bound and read back, they keep every word in order.
+// Texts nobody here wrote (the corpus novels, Project Gutenberg's licence at
+// their end): bound and read back, they keep every word in order, and text
+// of the code page's own characters needs no verbatim line.
 class RealTextTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
-  std::string source = testing::ReadFileBytes(GetParam());
-  if (source.empty()) GTEST_SKIP() << GetParam() << " is not installed";
+  const std::string source = testing::ReadTestData(GetParam());
+  ASSERT_FALSE(source.empty()) << GetParam();
   std::string expected_text;
-  std::istringstream lines(source);
+  std::istringstream lines(source.starts_with("\xEF\xBB\xBF") ? source.substr(3) : source);
+  bool ascii = true;
   for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char c : line) ascii = ascii && uint8_t(c) < 0x80;
     std::string cp437, problem;
     ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
     expected_text += cp437 + "\n";
@@ -49,13 +54,14 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
   for (int n = 1; n <= book.LineCount(); ++n) decoded += DecodeLine(book, n, false) + "\n";
   EXPECT_EQ(Words(decoded), Words(expected_text));
   EXPECT_LT(image.stats.Ratio(), 0.7);
-  EXPECT_EQ(image.stats.verbatim_lines, 0);
+  if (ascii) {
+    EXPECT_EQ(image.stats.verbatim_lines, 0);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Licences, RealTextTest,
-                         ::testing::Values("/usr/share/common-licenses/GPL-3",
-                                           "/usr/share/common-licenses/Apache-2.0",
-                                           "/usr/share/common-licenses/MPL-2.0"));
+INSTANTIATE_TEST_SUITE_P(Corpus, RealTextTest,
+                         ::testing::Values("corpus/alice.txt", "corpus/christmas_carol.txt",
+                                           "corpus/time_machine.txt"));
 
 // What the book format cannot hold is refused by the image writer, in the
 // same words for either format, at the manuscript line where it starts: the

@@ -7,12 +7,12 @@ set -u
 e2e_init bind "$@"
 bindery="$build/bindery"
 
-words() { tr -s ' \t\r\n' '\n\n\n\n' | sed '/^$/d'; }
+words() { sed '1s/^\xEF\xBB\xBF//' | tr -s ' \t\r\n' '\n\n\n\n' | sed '/^$/d'; }
+corpus="$(dirname "$0")/../data/corpus"
 
 # 1. Real texts come back word for word.
-for src in /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/Apache-2.0; do
-  [ -f "$src" ] || continue
-  name=$(basename "$src")
+for src in "$corpus/alice.txt" "$corpus/christmas_carol.txt"; do
+  name=$(basename "$src" .txt)
   if ! "$bindery" build "$src" -o "$work/$name" >"$work/out" 2>"$work/err"; then
     fail "binding $src: $(cat "$work/err")"
     continue
@@ -27,12 +27,12 @@ for src in /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/Apache-2.
 done
 
 # 2. The bound book opens in a terminal with its first line on screen.
-if command -v tmux >/dev/null && [ -f "$work/GPL-3" ]; then
-  tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./GPL-3; echo READER-ENDED \$?; sleep 5"
+if command -v tmux >/dev/null && [ -f "$work/alice" ]; then
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./alice; echo READER-ENDED \$?; sleep 5"
   shown=0
   for _ in $(seq 1 50); do
     pane=$(tmux capture-pane -p -t "$session")
-    if grep -q "GNU GENERAL PUBLIC LICENSE" <<<"$pane"; then shown=1; break; fi
+    if grep -q "Alice's Adventures in Wonderland" <<<"$pane"; then shown=1; break; fi
     grep -q "READER-ENDED" <<<"$pane" && break
     sleep 0.1
   done
@@ -48,8 +48,8 @@ if command -v tmux >/dev/null && [ -f "$work/GPL-3" ]; then
 fi
 
 # 3. A damaged book is named as damaged, for text and info alike.
-if [ -f "$work/GPL-3" ]; then
-  cp "$work/GPL-3" "$work/damaged"
+if [ -f "$work/alice" ]; then
+  cp "$work/alice" "$work/damaged"
   size=$(stat -c %s "$work/damaged")
   printf 'X' | dd of="$work/damaged" bs=1 seek=$((size - 100000)) conv=notrunc status=none
   for cmd in text info; do
