@@ -31,6 +31,9 @@ mkdir -p "$cache" "$archives"
 mirror=${BINDERY_DEBIAN_MIRROR:-$(apt-cache policy 2>/dev/null |
   awk -v s="$suite/main" '$3 == s && $2 ~ /^https?:/ { print $2; exit }')}
 
+# A run that was killed outright leaves its copy of the root (never a mount:
+# those went with its namespace); one a day old is no run still going.
+find "$cache" -maxdepth 1 -name 'run.*' -type d -mtime +0 -exec rm -rf --one-file-system {} +
 work=$(mktemp -d "$cache/run.XXXXXX")
 cleanup() {
   # The namespace is gone by now, with every mount inside it: nothing below

@@ -22,7 +22,7 @@ cd /home/reader || exit 1
 
 step "binding, checking and describing the shipped manuscript with the installed bindery"
 [ "$(command -v bindery)" = /usr/bin/bindery ] || fail "bindery is not on PATH"
-[ "$(as_reader bindery --version)" = "bindery $version" ] || fail "bindery --version: $(as_reader bindery --version)"
+[ "$(as_reader bindery --version)" = "bindery $version" ] || fail "bindery --version: $(as_reader bindery --version 2>&1)"
 as_reader bindery build /usr/share/bindery/manual.md -o /home/reader/manual >/tmp/build.log 2>&1 ||
   { cat /tmp/build.log; fail "bindery build failed"; }
 grep -q "manual" /tmp/build.log || fail "the build said nothing of its book"
@@ -114,6 +114,7 @@ apt-get remove -y -qq bindery >/tmp/apt-remove.log 2>&1 || { cat /tmp/apt-remove
 dpkg-query -W -f='${db:Status-Abbrev}' bindery 2>/dev/null | grep -q '^[ri]' && fail "dpkg still holds bindery"
 left=0
 while IFS= read -r path; do
+  [ "$path" = /. ] && continue  # the root itself, which every package lists
   [ -e "$path" ] || [ -L "$path" ] || continue
   # A directory stays when another package has files in it.
   if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
