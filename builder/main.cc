@@ -288,8 +288,8 @@ int Info(const std::string& path) {
   // The machine the book runs on.
   if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
     std::cout << "Target: " << *target << "\n";
-  // The version of the bindery that built its reader (the one that bound it,
-  // unless --runtime named another), which runtimes carry since 0.1.0.
+  // The version of the bindery that built its reader: the one that bound it,
+  // unless --runtime named another. Runtimes from before the note have none.
   const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
   std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
             << "\n";
