@@ -5,11 +5,14 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup.h"
+#include "bindery_version.h"  // written by the build
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "book/runtime_version.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -26,6 +29,11 @@ namespace {
 // kept even though nothing here reads it.
 [[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeMarkSize> kMark =
     bindery::MakeRuntimeMark(bindery::kThisTarget);
+// The version this runtime was built as, which `bindery info` reads from
+// every book bound from it.
+static_assert(std::string_view(BINDERY_VERSION).size() <= bindery::kRuntimeVersionBytes);
+[[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeVersionNoteSize> kVersionNote =
+    bindery::MakeRuntimeVersionNote(BINDERY_VERSION);
 
 }  // namespace
 

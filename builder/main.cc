@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bindery_version.h"  // written by the build
 #include "book/decoder.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "book/runtime_version.h"
 #include "builder/bind.h"
 #include "builder/book_report.h"
 #include "builder/read.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "bindery 0.1.0";
+constexpr const char* kVersion = "bindery " BINDERY_VERSION;
 
 constexpr const char* kHelp = R"(Usage:
   bindery build MANUSCRIPT -o OUT [options]   bind a manuscript into a book
@@ -288,6 +290,11 @@ int Info(const std::string& path) {
   // The machine the book runs on.
   if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
     std::cout << "Target: " << *target << "\n";
+  // The version of the bindery that built its reader: the one that bound it,
+  // unless --runtime named another. Runtimes from before the note have none.
+  const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
+  std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
+            << "\n";
   std::cout << bindery::DescribeBook(*loaded.book);
   return 0;
 }

@@ -120,10 +120,29 @@ std::string FindHelpFile(const std::string& current_dir, const std::string& path
   return "";
 }
 
+std::string FindInstalledHelpFile(const std::string& data_dirs) {
+#ifdef _WIN32
+  const std::string list = data_dirs;
+#else
+  const std::string list = data_dirs.empty() ? "/usr/local/share:/usr/share" : data_dirs;
+#endif
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(kPathListSeparator, start);
+    if (end == std::string::npos) end = list.size();
+    const fs::path dir = PathOf(list.substr(start, end - start));
+    if (dir.is_absolute()) {
+      if (std::string found = HelpFileIn(dir / "bindery"); !found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string FindHelpFile() {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
-  return FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"));
+  std::string found = FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"));
+  return found.empty() ? FindInstalledHelpFile(EnvironmentValue("XDG_DATA_DIRS")) : found;
 }
 
 void HelpViewer(Reader& r) {

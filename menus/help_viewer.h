@@ -16,13 +16,19 @@ namespace bindery {
 // Automatic scrolling stops either way.
 void HelpViewer(Reader& r);
 // Looks for HELP.DOC, then help.doc, in the current directory, then in each
-// directory along PATH; the absolute path of the first regular file, or ""
-// when there is none.
+// directory along PATH, then where an installation puts it (below); the
+// absolute path of the first regular file, or "" when there is none.
 std::string FindHelpFile();
 // The same search from current_dir along a ':'-separated directory list. An
 // empty entry is skipped (it is current_dir, already searched); a relative
 // one is taken from current_dir.
 std::string FindHelpFile(const std::string& current_dir, const std::string& path_list);
+// The same search in bindery/ under each directory of an XDG_DATA_DIRS list
+// (the installed help beside the sample manuscript, in /usr/share/bindery
+// or /usr/local/share/bindery); an empty list is the standard one,
+// "/usr/local/share:/usr/share" (none on Windows). Relative entries are
+// skipped, as that standard says.
+std::string FindInstalledHelpFile(const std::string& data_dirs);
 
 }  // namespace bindery
 

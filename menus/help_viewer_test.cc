@@ -215,5 +215,22 @@ TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
   EXPECT_EQ(FindHelpFile(d.path, ""), d.File("HELP.DOC"));
 }
 
+// After the current directory and PATH: bindery/ under each data directory,
+// in order, absolute ones only.
+TEST(FindHelpFileTest, InstalledHelpUnderEachDataDirectoryInOrder) {
+  TempDir local, system;
+  std::filesystem::create_directory(system.File("bindery"));
+  testing::WriteFileBytes(system.File("bindery/HELP.DOC"), "system");
+  const std::string list = "relative:" + local.path + "::" + system.path;
+  EXPECT_EQ(FindInstalledHelpFile(list), system.File("bindery/HELP.DOC"));
+  // A help file directly in a data directory is not the installed one.
+  testing::WriteFileBytes(local.File("HELP.DOC"), "stray");
+  EXPECT_EQ(FindInstalledHelpFile(list), system.File("bindery/HELP.DOC"));
+  std::filesystem::create_directory(local.File("bindery"));
+  testing::WriteFileBytes(local.File("bindery/help.doc"), "local");
+  EXPECT_EQ(FindInstalledHelpFile(list), local.File("bindery/help.doc"));
+  EXPECT_EQ(FindInstalledHelpFile("relative"), "");
+}
+
 }  // namespace
 }  // namespace bindery

@@ -8,6 +8,13 @@
 #                          mingw-w64 and wine for the Windows runtime and its
 #                          tests (wine for the `wine` command a user types,
 #                          wine64 for the program it starts)
+#   BINDERY_WANT_PACKAGE=1 also what makes the Debian package (dpkg-shlibdeps, in
+#                          dpkg-dev, and file, with which CPack finds the programs
+#                          to ask it about)
+#   BINDERY_WANT_PACKAGE_CHECK=1
+#                          also what checks it: lintian, and debootstrap with
+#                          Debian's archive keys for the clean root it is
+#                          installed into
 #
 # Packages come without their recommendations: every one the build or a test
 # uses is named here, and a recommendation would bring hundreds more (graphics
@@ -21,6 +28,8 @@ bindery_install_deps() {
               libbenchmark-dev tmux less man-db bsdextrautils procps binutils)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
+  [ "${BINDERY_WANT_PACKAGE:-0}" = 1 ] && pkgs+=(dpkg-dev file)
+  [ "${BINDERY_WANT_PACKAGE_CHECK:-0}" = 1 ] && pkgs+=(lintian debootstrap debian-archive-keyring)
   if [ "${BINDERY_WANT_CROSS:-0}" = 1 ]; then
     local native
     native=$(dpkg --print-architecture)
