@@ -1,5 +1,7 @@
 #include "launch/exec_front_end.h"
 
+#include <chrono>
+
 #include "launch/swap_exec.h"
 #include "platform/cp437.h"
 
@@ -16,8 +18,20 @@ std::optional<std::string> ResolveProgram(const std::string& name, const std::st
   return SearchDirectories(name, path_list);
 }
 
+namespace {
+
+// Days since 1 January 1970. A day past the month's end counts on into the
+// next month, so that date arithmetic on the fields stays whole.
+int DayNumber(const CalendarDate& d) {
+  using namespace std::chrono;
+  const year_month_day date{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}};
+  return int(sys_days(date).time_since_epoch().count());
+}
+
+}  // namespace
+
 bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today) {
-  return file.day < today.day - 1 || file.month < today.month - 1;
+  return DayNumber(today) - DayNumber(file) > 1;
 }
 
 void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarDate& today) {

@@ -22,8 +22,10 @@ namespace bindery {
 // for an empty name, or a bare name that no directory holds.
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list);
 
-// A leftover swap file is stale when its day of the month is before
-// yesterday's, or its month before last month; the year is not compared.
+// A leftover swap file is stale when it was last written before yesterday:
+// another reader's file of today or yesterday may belong to a program still
+// running. Whole dates are compared, across months and years; a file dated
+// after today (a clock set back) is not stale.
 bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today);
 
 // Sets st.swap_file_name to dir/btswapN.$$$ from st.swap_digit on: a free

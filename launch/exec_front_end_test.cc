@@ -107,20 +107,28 @@ TEST(ResolveProgramTest, CurrentDirectoryIsNeverSearched) {
   EXPECT_EQ(ResolveProgram("edit", "/nonexistent:" + t.path + "/"), t.File("edit"));
 }
 
-TEST(SwapFileTest, StaleRule) {
-  const CalendarDate mid_march{15, 3, 2024};
-  struct Case { CalendarDate file; bool stale; } cases[] = {
-      {{15, 3, 2024}, false}, {{14, 3, 2024}, false}, {{13, 3, 2024}, true},
-      {{20, 2, 2024}, false}, {{10, 2, 2024}, true},  {{20, 1, 2024}, true},
-      {{20, 3, 2019}, false},
+TEST(SwapFileTest, StaleOnceWrittenBeforeYesterday) {
+  struct Case {
+    CalendarDate file, today;
+    bool stale;
+  } cases[] = {
+      {{15, 3, 2024}, {15, 3, 2024}, false},
+      {{14, 3, 2024}, {15, 3, 2024}, false},
+      {{13, 3, 2024}, {15, 3, 2024}, true},
+      {{20, 2, 2024}, {15, 3, 2024}, true},
+      {{20, 3, 2019}, {15, 3, 2024}, true},   // the same day of an earlier year
+      {{16, 3, 2024}, {15, 3, 2024}, false},  // from after today: the clock went back
+      {{31, 3, 2024}, {1, 4, 2024}, false},   // yesterday, in the month before
+      {{30, 3, 2024}, {1, 4, 2024}, true},
+      {{29, 2, 2024}, {1, 3, 2024}, false},   // a leap day
+      {{31, 12, 2023}, {1, 1, 2024}, false},  // yesterday, in the year before
+      {{30, 12, 2023}, {1, 1, 2024}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.file.day) + "." + std::to_string(c.file.month));
-    EXPECT_EQ(IsStaleSwapFile(c.file, mid_march), c.stale);
+    SCOPED_TRACE(std::to_string(c.file.day) + "." + std::to_string(c.file.month) + "." +
+                 std::to_string(c.file.year));
+    EXPECT_EQ(IsStaleSwapFile(c.file, c.today), c.stale);
   }
-  // On the first of a month only the month test can make a file stale.
-  EXPECT_FALSE(IsStaleSwapFile({31, 3, 2024}, {1, 4, 2024}));
-  EXPECT_TRUE(IsStaleSwapFile({31, 2, 2024}, {1, 4, 2024}));
 }
 
 TEST(SwapFileTest, NameChoice) {
