@@ -62,9 +62,8 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
   ChooseSwapFileName(st, dir, Today());
 
   // The parameters and the path go to the program whole, with or without the
-  // swap: the 126-character command tail and 63-character path were limits of
-  // the old load-and-execute call, and a cut argument would make the program
-  // act on something the book never named.
+  // swap: a cut argument would make the program act on something the book
+  // never named.
   std::vector<std::string> args = SplitArguments(entry.parameters);
   for (std::string& arg : args) arg = Cp437ToUtf8(arg);
   if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
