@@ -57,7 +57,7 @@ void HandleExtended(Reader& r, uint8_t code) {
       }
       break;
     case scan::kRight:
-      if (r.view.h_offset <= 185) {
+      if (r.view.h_offset <= kLastRightShiftFrom) {
         ++r.view.h_offset;
         Redraw(r);
       }

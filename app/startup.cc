@@ -34,25 +34,16 @@ void PadSectionNames(Reader& r) {
   r.menu.section_name_width = uint8_t(width);
 }
 
-bool Startup(Reader& r, const std::vector<std::string>& args) {
+void Startup(Reader& r, const std::vector<std::string>& args) {
   Console& con = r.con();
   r.startup.saved_attr = con.TextAttr();
   ScreenSetup(r);
   r.search.global_scope = true;
   r.nav.bookmark = PositionRecord{};
 
-  r.colours.argument_scheme = -1;
-  if (args.size() == 1) {
-    const std::optional<int> n = ParseColourArgument(args[0]);
-    if (!n) {
-      // The entry point checks the argument before the terminal is taken;
-      // here the console is already up, so the message goes to the screen.
-      MoveCursor(r.screen, 1, std::min(con.CursorRow() + 1, con.Rows()));
-      WriteAtCursor(r, "Valid colours 0..18");
-      return false;
-    }
-    r.colours.argument_scheme = *n;
-  }
+  // The entry point has refused an argument that names no scheme, before the
+  // terminal was taken.
+  r.colours.argument_scheme = args.size() == 1 ? ParseColourArgument(args[0]).value_or(-1) : -1;
   ApplyStartupColours(r);
   r.startup.saved_attr = con.TextAttr();
 
@@ -93,11 +84,10 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
   } else {
     SectionMenu(r);
   }
-  return true;
 }
 
 int MainProcedure(Reader& r, const std::vector<std::string>& args) {
-  if (!Startup(r, args)) return 0;
+  Startup(r, args);
   KeyLoop(r);
   SaveConfig(r, 0);
   RestoreScreen(r);

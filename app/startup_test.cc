@@ -39,7 +39,7 @@ TEST_F(StartupTest, OneSectionStartsInTheTextView) {
   RawBook rb = Plain();
   rb.sections = {{"Only", 1}};
   Reader& r = Make(rb, 43);
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   EXPECT_EQ(r.view.screen_rows, 43);
   EXPECT_EQ(t->Row(2), "        Line 1" + std::string(66, ' '));
   EXPECT_EQ(t->Row(43).substr(0, 16), " L:   41  41% \x18/");
@@ -47,21 +47,16 @@ TEST_F(StartupTest, OneSectionStartsInTheTextView) {
   EXPECT_EQ(r.con().TextAttr(), r.colours.normal);
 }
 
-TEST_F(StartupTest, InvalidArgumentEndsBeforeAnythingIsDrawn) {
-  Reader& r = Make(Plain());
-  EXPECT_FALSE(Startup(r, {"19"}));
-  bool found = false;
-  for (int row = 1; row <= 25; ++row) found |= t->Row(row).find("Valid colours 0..18") != std::string::npos;
-  EXPECT_TRUE(found);
-  EXPECT_EQ(t->Row(25).find(" L: "), std::string::npos);
-  // Two arguments are not a colour choice at all.
+TEST_F(StartupTest, TwoArgumentsAreNoColourChoice) {
   Reader& two = Make(Plain());
-  EXPECT_TRUE(Startup(two, {"19", "x"}));
+  Startup(two, {"$F", "x"});
+  EXPECT_EQ(two.colours.normal, 0x07);
+  EXPECT_EQ(t->Row(25).find(" L: "), 0u);
 }
 
 TEST_F(StartupTest, ArgumentColoursTheRunButIsNotSaved) {
   Reader& r = Make(Plain());
-  ASSERT_TRUE(Startup(r, {"$F"}));
+  Startup(r, {"$F"});
   EXPECT_EQ(r.colours.normal, 0x9F);
   EXPECT_EQ(t->Attr(20, 2), 0x9F);
   EXPECT_EQ(r.book.SchemeNumber(), 0);
@@ -100,7 +95,7 @@ TEST_F(StartupTest, MarkAttrFollowsTheSchemeTheConfigFileBringsBack) {
   Reader& r = Make(rb);
   r.book.SetU8(hdr::kCustomNormal, 0x70);
   t->backend->Push(Char('n'));  // no resume
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   HandleKey(r, Char('B'));
   EXPECT_EQ(r.colours.normal, 0x70);
   EXPECT_EQ(r.colours.mark, 0x07);
@@ -142,7 +137,7 @@ TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
 
 TEST_F(StartupTest, QuitProgramThrowsAfterSaving) {
   Reader& r = Make(Plain());
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   try {
     QuitProgram(r, 1);
     ADD_FAILURE() << "no exit";

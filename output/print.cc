@@ -177,16 +177,16 @@ void Print(Reader& r) {
   PrintState& p = r.print;
   const uint8_t kind =
       AskChoice(r, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", 'E', "EH");
-  if (kind == 27) return;
+  if (kind == ch::kEsc) return;
   p.printer_kind_hp = kind == 'H';
   FillPrinterCodes(p);
   p.page_length = kDefaultPageLength;
 
   for (;;) {
     ChooseOutputRange(r);
-    if (r.prompt_exit_key == 27) return;
+    if (r.prompt_exit_key == ch::kEsc) return;
     std::string answer = AskText(r, "Printing page length: ", std::to_string(p.page_length));
-    if (r.prompt_exit_key == 27) return;
+    if (r.prompt_exit_key == ch::kEsc) return;
     if (answer.size() > kPageLengthCapacity) answer.resize(kPageLengthCapacity);
     const std::optional<int> length = ParseWholeNumber(answer);
     p.page_length = length.value_or(kDefaultPageLength);

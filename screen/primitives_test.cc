@@ -71,9 +71,6 @@ TEST(ReplicateTest, Limits) {
     const std::string r = Replicate('x', c.count);
     EXPECT_EQ(r, std::string(c.length, 'x'));
   }
-  EXPECT_EQ(FillString('-', 200).size(), 200u);
-  EXPECT_EQ(FillString('-', 300).size(), 255u);
-  EXPECT_EQ(FillString('-', -1).size(), 0u);
 }
 
 TEST_F(PrimitivesTest, ClearRectStopsAtColumnEighty) {

@@ -115,7 +115,7 @@ TEST_F(WindowsTest, FillRectUsesReplicatesLimit) {
   EXPECT_NE(console.At(1, 4).attr, 0x1E);  // the paint does not spill over
 
   FillRect(s, 5, 10, 7, 11, 0, 7, 177);
-  EXPECT_EQ(ReadCell(s, 7, 11), (Cell{177, 0x70}));
+  EXPECT_EQ(console.At(7, 11), (Cell{177, 0x70}));
   EXPECT_EQ(ReadChar(s, 5, 10), 177);
 }
 

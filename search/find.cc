@@ -84,7 +84,7 @@ void Find(Reader& r) {
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == ch::kEsc) {
       DrawBars(r);
       return;
     }
@@ -93,8 +93,8 @@ void Find(Reader& r) {
     s.search_key = UpperCaseText(text);
 
     const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
-    if (scope == 27)
-      r.prompt_exit_key = 27;
+    if (scope == ch::kEsc)
+      r.prompt_exit_key = ch::kEsc;
     else
       s.global_scope = scope == 'G';
     // The range is worked out even after Esc, so that a later repeat uses it.
@@ -105,7 +105,7 @@ void Find(Reader& r) {
       s.search_first = CurrentSectionStart(r);
       s.search_last = CurrentSectionEnd(r);
     }
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == ch::kEsc) {
       DrawBars(r);
       return;
     }

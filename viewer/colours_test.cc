@@ -115,7 +115,7 @@ TEST(ColourSchemeTest, AMarkedBlockStandsOutInEveryScheme) {
   TestReader t(rb.Build());
   Reader& r = t.r();
   r.book.SetU8(hdr::kCustomNormal, 0x71);
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   HandleKey(r, Char('B'));  // marks the bottom line, on row 24
   for (int press = 0; press <= 19; ++press) {
     if (press > 0) HandleKey(r, Ext(scan::kAltC));

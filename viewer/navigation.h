@@ -17,7 +17,14 @@ void ScrollDownOne(Reader& r);
 // Scrolls the text rows (2 .. ScreenRows - 1) of the console by one; draws
 // nothing in the row that comes free.
 void ScrollTextWindow(Reader& r, bool down);
-// Eight columns sideways; the offset stays within 0..193.
+// How far the text may stand shifted left, in columns.
+inline constexpr int kMaxHOffset = 193;
+// The largest offset a move to the right starts from: eight columns more
+// still fit, so the shift stops at kMaxHOffset and a one-column step one
+// past this.
+inline constexpr int kLastRightShiftFrom = kMaxHOffset - 8;
+
+// Eight columns sideways; the offset stays within 0..kMaxHOffset.
 void ShiftLeft8(Reader& r);
 void ShiftRight8(Reader& r);
 // A window less one line; at the end automatic scrolling stops and turns.
