@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/navigation.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"

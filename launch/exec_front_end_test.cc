@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "launch/swap_exec.h"
-#include "platform/pty.h"
+#include "tests/pty.h"
 #include "platform/signals.h"
 #include "tests/test_reader.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "book/decoder.h"
-#include "platform/headless_backend.h"
 #include "tests/book_sizes.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 
 namespace bindery {

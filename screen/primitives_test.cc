@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {

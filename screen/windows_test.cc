@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_backend.h"
 #include "screen/primitives.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
 #include "platform/signals.h"
+#include "tests/headless_backend.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"

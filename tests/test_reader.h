@@ -7,7 +7,7 @@
 
 #include "book/book_image.h"
 #include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_support.h"
 #include "viewer/reader.h"
 

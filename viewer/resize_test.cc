@@ -10,7 +10,7 @@
 
 #include "app/key_loop.h"
 #include "app/startup.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
