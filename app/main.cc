@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "app/startup.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
@@ -17,7 +18,6 @@
 #include "platform/terminal_backend.h"
 #include "viewer/colours.h"
 #include "viewer/config_file.h"
-#include "viewer/reader.h"
 #include "viewer/session.h"
 
 namespace {
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   InstallTerminationHandlers();
 
   Console console(std::move(backend));
-  Reader reader(std::move(*loaded.book), console);
+  Session reader(std::move(*loaded.book), console);
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
   reader.startup.state_config_path =

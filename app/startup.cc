@@ -16,7 +16,7 @@
 
 namespace bindery {
 
-void PadSectionNames(Reader& r) {
+void PadSectionNames(Reader& r, MenuState& menu) {
   Book& b = r.book;
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
   size_t width = 0;
@@ -31,10 +31,10 @@ void PadSectionNames(Reader& r) {
     name.resize(width, ' ');
     b.SetSectionName(k, name);
   }
-  r.menu.section_name_width = uint8_t(width);
+  menu.section_name_width = uint8_t(width);
 }
 
-void Startup(Reader& r, const std::vector<std::string>& args) {
+void Startup(Session& r, const std::vector<std::string>& args) {
   Console& con = r.con();
   r.startup.saved_attr = con.TextAttr();
   ScreenSetup(r);
@@ -69,7 +69,7 @@ void Startup(Reader& r, const std::vector<std::string>& args) {
 
   SetTopLine(r, 1);
   r.menu.selection = 1;
-  PadSectionNames(r);
+  PadSectionNames(r, r.menu);
 
   if (r.startup.config_path.empty() && !r.startup.exe_path.empty())
     r.startup.config_path = ConfigFileName(r.startup.exe_path);
@@ -82,11 +82,11 @@ void Startup(Reader& r, const std::vector<std::string>& args) {
     DrawBars(r);
     Redraw(r);
   } else {
-    SectionMenu(r);
+    SectionMenu(r, r.menu);
   }
 }
 
-int MainProcedure(Reader& r, const std::vector<std::string>& args) {
+int MainProcedure(Session& r, const std::vector<std::string>& args) {
   Startup(r, args);
   KeyLoop(r);
   SaveConfig(r, 0);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   testing::TestReader tr(kBook);
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = path;
   tr.backend->Push(Char(data[0]));

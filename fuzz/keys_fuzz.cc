@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kRows[4] = {25, 43, 50, 24};
   const uint8_t setup = data[0];
   testing::TestReader tr(kBooks[(setup >> 5) & 1][setup & 3], kRows[(setup >> 3) & 3], (setup & 4) == 0);
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = Scratch().File("book.CFG");
 

@@ -48,8 +48,7 @@ void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarD
   }
 }
 
-int RunProgram(Reader& r, const ProgramEntry& entry) {
-  LaunchState& st = r.launch;
+int RunProgram(Reader& r, LaunchState& st, const ProgramEntry& entry) {
   st.exec_result = exec_code::kNotFound;
   if (entry.malformed) return st.exec_result;
   // The book spells the command in its own character set; the system's names
@@ -68,7 +67,7 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
   for (std::string& arg : args) arg = Cp437ToUtf8(arg);
   if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
     try {
-      st.exec_result = ExecWithSwap(r, *path, name, args);
+      st.exec_result = ExecWithSwap(r, st, *path, name, args);
     } catch (...) {
       ReleaseSwap(st);
       throw;
@@ -76,19 +75,19 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
     ReleaseSwap(st);
     return st.exec_result;
   }
-  st.exec_result = RunChildProgram(*path, name, args, [&] { HandTerminalOver(r); }, nullptr);
+  st.exec_result = RunChildProgram(*path, name, args, [&] { HandTerminalOver(r, st); }, nullptr);
   return st.exec_result;
 }
 
-void HandTerminalOver(Reader& r) {
+void HandTerminalOver(Reader& r, LaunchState& st) {
   r.con().Present();
   r.con().Backend().Suspend();
-  r.launch.terminal_handed_over = true;
+  st.terminal_handed_over = true;
 }
 
-void TakeTerminalBack(Reader& r) {
-  if (!r.launch.terminal_handed_over) return;
-  r.launch.terminal_handed_over = false;
+void TakeTerminalBack(Reader& r, LaunchState& st) {
+  if (!st.terminal_handed_over) return;
+  st.terminal_handed_over = false;
   r.con().Backend().Resume();
 }
 

@@ -211,7 +211,7 @@ struct RunProgramTest : ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
-  int Run(const std::string& entry_text) { return RunProgram(tr.r(), ParseProgramEntry(entry_text)); }
+  int Run(const std::string& entry_text) { return RunProgram(tr.r(), tr.r().launch, ParseProgramEntry(entry_text)); }
   TempDir t;
   testing::TestReader tr;
 };
@@ -357,7 +357,7 @@ TEST_F(RunProgramTest, BookThatCannotBeReadBackEndsTheReader) {
     const std::string script = Script("damage", damage);
     int code = -1;
     try {
-      RunProgram(fresh.r(), ParseProgramEntry("[X:" + script + " " + swap + "]"));
+      RunProgram(fresh.r(), fresh.r().launch, ParseProgramEntry("[X:" + script + " " + swap + "]"));
     } catch (const ProgramExit& e) {
       code = e.code;
     }

@@ -11,9 +11,8 @@
 
 namespace bindery {
 
-void ChooseOutputRange(Reader& r) {
+void ChooseOutputRange(Reader& r, OutputRange& out) {
   MarkedBlock& m = r.mark;
-  OutputRange& out = r.range;
   const int status = r.view.screen_rows;
   m.marking_live = false;
 

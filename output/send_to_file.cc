@@ -49,12 +49,11 @@ void CannotCreate(Reader& r, const std::string& name) {
 
 }  // namespace
 
-void SendToFile(Reader& r) {
+void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   AutoScrollOff(r);
-  ChooseOutputRange(r);
+  ChooseOutputRange(r, range);
   if (r.prompt_exit_key == ch::kEsc) return;
 
-  SendState& s = r.send;
   // A path of today is longer than the field: the field scrolls to take it.
   std::string name = AskText(r, "Filename to send to: ", s.send_file_name, int(kFileNameCapacity));
   if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
@@ -114,7 +113,7 @@ void SendToFile(Reader& r) {
   }
 
   std::string text, line;
-  const unsigned first = r.range.range_first, last = r.range.range_last;
+  const unsigned first = range.range_first, last = range.range_last;
   for (unsigned n = first; n <= last; ++n) {
     const LineKind kind = DecodeLine(r.book, int(n), true, text);
     if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;

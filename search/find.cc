@@ -76,10 +76,9 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 }  // namespace
 
-void Find(Reader& r) {
+void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
   r.prompt_exit_key = 0;
-  SearchState& s = r.search;
   const bool repeat = s.repeat_search;
 
   if (!repeat) {

@@ -131,7 +131,7 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
   testing::WriteFileBytes(dir.File("HELP.DOC"), "Soak help\r\nArrows move\r\n");
 
   testing::BasicTestReader<SoakBackend> tr(VariedBook(sections).Build());
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = dir.File("book");
   r.startup.config_path = dir.File("book.CFG");
   r.startup.help_path = dir.File("HELP.DOC");
