@@ -25,12 +25,12 @@ constexpr int kFailurePauseMs = 1500;
 constexpr int kHitRow = 12;
 
 // Paints the characters first..first+length-1 (0-based, in the decoded text
-// of line `line`) that stand in the window in HitAttr. Each character's column
-// follows the renderer's layout: the margin, then one column per decoded
-// character, with the markers and the page-break character taking none. A cell
-// is painted only when it still shows that character, so the parts the
-// renderer hides (a word cut by the horizontal offset, the shift mark in
-// column 1, the continuation mark in column 80) keep their look.
+// of line `line`) that stand in the window in the hit colour. Each
+// character's column follows the renderer's layout: the margin, then one
+// column per decoded character, with the markers and the page-break character
+// taking none. A cell is painted only when it still shows that character, so
+// the parts the renderer hides (a word cut by the horizontal offset, the
+// shift mark in column 1, the continuation mark in column 80) keep their look.
 void PaintHit(Reader& r, int line, size_t first, size_t length) {
   const int row = line - r.view.top_line + 2;
   if (row < 2 || row > r.view.screen_rows - 1) return;

@@ -1,5 +1,5 @@
 // Find and repeat: the search text and its scope asked on the status row,
-// the scan with its progress figure, and the hit shown in HitAttr.
+// the scan with its progress figure, and the hit shown in the hit colour.
 #ifndef BINDERY_SEARCH_FIND_H_
 #define BINDERY_SEARCH_FIND_H_
 

@@ -100,7 +100,7 @@ struct Reader {
 
   Console& con() { return *screen.con; }
   uint16_t LineCount() const { return book.LineCount(); }
-  // min(TopLine + ScreenRows - 3, LineCount)
+  // The last book line in the window: min(top_line + screen_rows - 3, LineCount).
   uint16_t BottomLine() const;
 };
 
