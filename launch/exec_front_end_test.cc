@@ -116,6 +116,8 @@ TEST(SwapFileTest, StaleOnceWrittenBeforeYesterday) {
       {{14, 3, 2024}, {15, 3, 2024}, false},
       {{13, 3, 2024}, {15, 3, 2024}, true},
       {{20, 2, 2024}, {15, 3, 2024}, true},
+      {{10, 2, 2024}, {15, 3, 2024}, true},
+      {{20, 1, 2024}, {15, 3, 2024}, true},
       {{20, 3, 2019}, {15, 3, 2024}, true},   // the same day of an earlier year
       {{16, 3, 2024}, {15, 3, 2024}, false},  // from after today: the clock went back
       {{31, 3, 2024}, {1, 4, 2024}, false},   // yesterday, in the month before
