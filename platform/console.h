@@ -111,7 +111,6 @@ class Console {
   }
   // Linear cell index, row-major, for writes that run on to the next row.
   Cell* Linear(int index);  // nullptr past the end
-  int CellCount() const { return int(cells_.size()); }
 
   // Cursor: position and shape (start 0 and end 0 hide it).
   int CursorColumn() const { return cursor_col_; }

@@ -20,7 +20,7 @@ struct ScreenFixture : ::testing::Test {
     return out;
   }
   void FillScreen(uint8_t ch, uint8_t attr) {
-    for (int i = 0; i < console.CellCount(); ++i) *console.Linear(i) = Cell{ch, attr};
+    for (int i = 0; Cell* cell = console.Linear(i); ++i) *cell = Cell{ch, attr};
   }
   Console console;
   Screen s;
