@@ -57,7 +57,7 @@ void HandleExtended(Reader& r, uint8_t code) {
       }
       break;
     case scan::kRight:
-      if (r.view.h_offset <= 185) {
+      if (r.view.h_offset <= kLastRightShiftFrom) {
         ++r.view.h_offset;
         Redraw(r);
       }
@@ -77,32 +77,32 @@ void HandleExtended(Reader& r, uint8_t code) {
   }
 }
 
-void HandlePlain(Reader& r, uint8_t code) {
+void HandlePlain(Session& r, uint8_t code) {
   const Book& b = r.book;
   switch (code) {
     case 'I': InfoBox(r); break;
-    case 'F': Find(r); break;
+    case 'F': Find(r, r.search); break;
     case 'R':
     case ch::kCtrlL:
       if (!r.search.search_text.empty()) {
         r.search.repeat_search = true;
-        Find(r);
+        Find(r, r.search);
         r.search.repeat_search = false;
       }
       break;
     case 'T':
-      if (b.OutputLevel() == 2 || b.OutputLevel() == 3) SendToFile(r);
+      if (b.OutputLevel() == 2 || b.OutputLevel() == 3) SendToFile(r, r.range, r.send);
       break;
     case 'P':
-      if (b.OutputLevel() >= 1 && b.OutputLevel() <= 3) Print(r);
+      if (b.OutputLevel() >= 1 && b.OutputLevel() <= 3) Print(r, r.range, r.print);
       break;
     case 'M':
       if (b.SectionCount() > 1) {
         PushHistory(r);
-        SectionMenu(r);
+        SectionMenu(r, r.menu);
       }
       break;
-    case 'X': ProgramMenu(r); break;
+    case 'X': ProgramMenu(r, r.launch); break;
     case 'H': HelpViewer(r); break;
     case 'B': StartOrDropMarking(r); break;
     case '+': NextSection(r); break;
@@ -127,7 +127,7 @@ void HandlePlain(Reader& r, uint8_t code) {
       if (b.SectionCount() <= 1)
         QuitPrompt(r);
       else
-        SectionMenu(r);
+        SectionMenu(r, r.menu);
       break;
     default:
       if (code >= '1' && code <= '9') {
@@ -140,7 +140,7 @@ void HandlePlain(Reader& r, uint8_t code) {
 
 }  // namespace
 
-void KeyLoop(Reader& r) {
+void KeyLoop(Session& r) {
   const LayoutScope layout = KeepLaidOut(r, [&r] { LayOutTextView(r); });
   for (;;) {
     // Between steps the pause sleeps in the kernel; a key ends it early and is
@@ -159,7 +159,7 @@ void KeyLoop(Reader& r) {
   }
 }
 
-bool HandleKey(Reader& r, Key k) {
+bool HandleKey(Session& r, Key k) {
   // Extended codes are upper-cased too, so several keys share an action.
   uint8_t code = UpperCase(k.code);
   bool extended = k.extended;

@@ -4,17 +4,17 @@
 #ifndef BINDERY_APP_KEY_LOOP_H_
 #define BINDERY_APP_KEY_LOOP_H_
 
-#include "viewer/reader.h"
+#include "app/session.h"
 
 namespace bindery {
 
 // Runs until Q. A confirmed Esc quit throws ProgramExit (after saving the
 // ConfigFile and restoring the screen); so do the commands that end the run.
-void KeyLoop(Reader& r);
+void KeyLoop(Session& r);
 // One pass of the loop for the key k (also used by tests and fuzzers): the
 // key's action, then the counters on the title row. Letters count in either
 // case; F10 is M and Enter is R. Returns false when the key was Q.
-bool HandleKey(Reader& r, Key k);
+bool HandleKey(Session& r, Key k);
 
 }  // namespace bindery
 

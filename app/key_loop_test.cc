@@ -32,7 +32,7 @@ std::string Pad(std::string s) {
 }
 
 // Presses keys one by one through the loop's single pass.
-void Press(Reader& r, std::initializer_list<Key> keys) {
+void Press(Session& r, std::initializer_list<Key> keys) {
   for (Key k : keys) HandleKey(r, k);
 }
 
@@ -44,7 +44,7 @@ RawBook Sectioned() {
 
 TEST(KeyLoopTest, AutoScrollStepsUntilTheEndPausingBetweenSteps) {
   TestReader t(Numbered(40).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   Redraw(r);
   t.backend->Push(Char('9'));
   // After the digit the script is empty: the loop scrolls, then waits for a key.
@@ -61,7 +61,7 @@ TEST(KeyLoopTest, AutoScrollStepsUntilTheEndPausingBetweenSteps) {
 
 TEST(KeyLoopTest, WaitingKeyIsHandledBeforeTheNextStep) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   t.backend->Push({Char(' '), Char('1'), Char('q')});
   KeyLoop(r);  // space starts, '1' changes speed, q quits; keys always waiting
   EXPECT_EQ(r.view.top_line, 1);
@@ -104,7 +104,7 @@ TEST(KeyTableTest, KeysThatShareAnAction) {
   };
   for (const KeyCase& c : cases) {
     TestReader t(Numbered(100).Build());
-    Reader& r = t.r();
+    Session& r = t.r();
     SetTopLine(r, uint16_t(c.top_before));
     r.view.h_offset = uint8_t(c.offset_before);
     EXPECT_TRUE(HandleKey(r, c.key)) << c.name;
@@ -115,7 +115,7 @@ TEST(KeyTableTest, KeysThatShareAnAction) {
 
 TEST(KeyTableTest, QuitAndLowerCaseLetters) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   EXPECT_FALSE(HandleKey(r, Char('q')));
   EXPECT_FALSE(HandleKey(r, Char('Q')));
   EXPECT_TRUE(HandleKey(r, Ext('Q')));  // PgDn's scan code, not the letter
@@ -128,7 +128,7 @@ TEST(KeyTableTest, QuitAndLowerCaseLetters) {
 // automatic scrolling and all.
 TEST(KeyTableTest, CtrlZStopsForTheShellAndChangesNothing) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 30);
   r.nav.auto_scroll = true;
   EXPECT_TRUE(HandleKey(r, Char(ch::kCtrlZ)));
@@ -139,7 +139,7 @@ TEST(KeyTableTest, CtrlZStopsForTheShellAndChangesNothing) {
 
 TEST(KeyTableTest, DigitsAndSpaceControlAutoScroll) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   for (int d = 1; d <= 9; ++d) {
     HandleKey(r, Char(uint8_t('0' + d)));
     EXPECT_TRUE(r.nav.auto_scroll);
@@ -199,7 +199,7 @@ struct QuitPromptTest : ::testing::Test {
 };
 
 TEST_F(QuitPromptTest, DeclinedLeavesEverythingRunning) {
-  Reader& r = t.r();
+  Session& r = t.r();
   const std::string bars = t.Row(25);
   r.nav.auto_scroll = true;
   t.backend->Push({Char('x'), Ext(0x59), Char('n')});  // Shift-F6 (59h) is no answer

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session.h"
 #include "app/startup.h"
 #include "bindery_version.h"  // written by the build
 #include "book/payload.h"
@@ -20,7 +21,6 @@
 #include "platform/terminal_backend.h"
 #include "viewer/colours.h"
 #include "viewer/config_file.h"
-#include "viewer/reader.h"
 #include "viewer/session.h"
 
 namespace {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   InstallTerminationHandlers();
 
   Console console(std::move(backend));
-  Reader reader(std::move(*loaded.book), console);
+  Session reader(std::move(*loaded.book), console);
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
   reader.startup.state_config_path =

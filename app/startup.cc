@@ -16,7 +16,7 @@
 
 namespace bindery {
 
-void PadSectionNames(Reader& r) {
+void PadSectionNames(Reader& r, MenuState& menu) {
   Book& b = r.book;
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
   size_t width = 0;
@@ -31,28 +31,19 @@ void PadSectionNames(Reader& r) {
     name.resize(width, ' ');
     b.SetSectionName(k, name);
   }
-  r.menu.section_name_width = uint8_t(width);
+  menu.section_name_width = uint8_t(width);
 }
 
-bool Startup(Reader& r, const std::vector<std::string>& args) {
+void Startup(Session& r, const std::vector<std::string>& args) {
   Console& con = r.con();
   r.startup.saved_attr = con.TextAttr();
   ScreenSetup(r);
   r.search.global_scope = true;
   r.nav.bookmark = PositionRecord{};
 
-  r.colours.argument_scheme = -1;
-  if (args.size() == 1) {
-    const std::optional<int> n = ParseColourArgument(args[0]);
-    if (!n) {
-      // The entry point checks the argument before the terminal is taken;
-      // here the console is already up, so the message goes to the screen.
-      MoveCursor(r.screen, 1, std::min(con.CursorRow() + 1, con.Rows()));
-      WriteAtCursor(r, "Valid colours 0..18");
-      return false;
-    }
-    r.colours.argument_scheme = *n;
-  }
+  // The entry point has refused an argument that names no scheme, before the
+  // terminal was taken.
+  r.colours.argument_scheme = args.size() == 1 ? ParseColourArgument(args[0]).value_or(-1) : -1;
   ApplyStartupColours(r);
   r.startup.saved_attr = con.TextAttr();
 
@@ -78,7 +69,7 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
 
   SetTopLine(r, 1);
   r.menu.selection = 1;
-  PadSectionNames(r);
+  PadSectionNames(r, r.menu);
 
   if (r.startup.config_path.empty() && !r.startup.exe_path.empty())
     r.startup.config_path = ConfigFileName(r.startup.exe_path);
@@ -91,13 +82,12 @@ bool Startup(Reader& r, const std::vector<std::string>& args) {
     DrawBars(r);
     Redraw(r);
   } else {
-    SectionMenu(r);
+    SectionMenu(r, r.menu);
   }
-  return true;
 }
 
-int MainProcedure(Reader& r, const std::vector<std::string>& args) {
-  if (!Startup(r, args)) return 0;
+int MainProcedure(Session& r, const std::vector<std::string>& args) {
+  Startup(r, args);
   KeyLoop(r);
   SaveConfig(r, 0);
   RestoreScreen(r);

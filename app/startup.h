@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "viewer/reader.h"
+#include "app/session.h"
 
 namespace bindery {
 
 // Start-up up to and including the first screen (the text, or the section
 // menu for a book of sections not resumed). args are the command-line
-// arguments after the program name. Returns false when the program must end
-// at once (an invalid colour argument, message already written).
-bool Startup(Reader& r, const std::vector<std::string>& args);
+// arguments after the program name, which the entry point has checked: one
+// argument is a colour scheme, any other number of them none.
+void Startup(Session& r, const std::vector<std::string>& args);
 // Start-up, KeyLoop, SaveConfig(0), RestoreScreen. Returns the exit code.
-int MainProcedure(Reader& r, const std::vector<std::string>& args);
+int MainProcedure(Session& r, const std::vector<std::string>& args);
 // Trims the section names and pads them to the longest, so the section menu
 // can show them as cells of equal width; start-up does it once.
-void PadSectionNames(Reader& r);
+void PadSectionNames(Reader& r, MenuState& menu);
 
 }  // namespace bindery
 

@@ -22,7 +22,7 @@ using testing::TestReader;
 struct StartupTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
-  Reader& Make(const RawBook& rb, int rows = 25, bool colour = true) {
+  Session& Make(const RawBook& rb, int rows = 25, bool colour = true) {
     t = std::make_unique<TestReader>(rb.Build(), rows, colour);
     t->r().startup.config_path = dir.File("book.CFG");
     return t->r();
@@ -38,8 +38,8 @@ RawBook Plain(int lines = 100) {
 TEST_F(StartupTest, OneSectionStartsInTheTextView) {
   RawBook rb = Plain();
   rb.sections = {{"Only", 1}};
-  Reader& r = Make(rb, 43);
-  ASSERT_TRUE(Startup(r, {}));
+  Session& r = Make(rb, 43);
+  Startup(r, {});
   EXPECT_EQ(r.view.screen_rows, 43);
   EXPECT_EQ(t->Row(2), "        Line 1" + std::string(66, ' '));
   EXPECT_EQ(t->Row(43).substr(0, 16), " L:   41  41% \x18/");
@@ -47,21 +47,16 @@ TEST_F(StartupTest, OneSectionStartsInTheTextView) {
   EXPECT_EQ(r.con().TextAttr(), r.colours.normal);
 }
 
-TEST_F(StartupTest, InvalidArgumentEndsBeforeAnythingIsDrawn) {
-  Reader& r = Make(Plain());
-  EXPECT_FALSE(Startup(r, {"19"}));
-  bool found = false;
-  for (int row = 1; row <= 25; ++row) found |= t->Row(row).find("Valid colours 0..18") != std::string::npos;
-  EXPECT_TRUE(found);
-  EXPECT_EQ(t->Row(25).find(" L: "), std::string::npos);
-  // Two arguments are not a colour choice at all.
-  Reader& two = Make(Plain());
-  EXPECT_TRUE(Startup(two, {"19", "x"}));
+TEST_F(StartupTest, TwoArgumentsAreNoColourChoice) {
+  Session& two = Make(Plain());
+  Startup(two, {"$F", "x"});
+  EXPECT_EQ(two.colours.normal, 0x07);
+  EXPECT_EQ(t->Row(25).find(" L: "), 0u);
 }
 
 TEST_F(StartupTest, ArgumentColoursTheRunButIsNotSaved) {
-  Reader& r = Make(Plain());
-  ASSERT_TRUE(Startup(r, {"$F"}));
+  Session& r = Make(Plain());
+  Startup(r, {"$F"});
   EXPECT_EQ(r.colours.normal, 0x9F);
   EXPECT_EQ(t->Attr(20, 2), 0x9F);
   EXPECT_EQ(r.book.SchemeNumber(), 0);
@@ -69,11 +64,11 @@ TEST_F(StartupTest, ArgumentColoursTheRunButIsNotSaved) {
 }
 
 TEST_F(StartupTest, AttributesOnColourAndMonochrome) {
-  Reader& colour = Make(Plain());
+  Session& colour = Make(Plain());
   Startup(colour, {});
   EXPECT_EQ(colour.colours.hit, 0x30);
   EXPECT_EQ(colour.colours.mark, 0x70);
-  Reader& mono = Make(Plain(), 25, false);
+  Session& mono = Make(Plain(), 25, false);
   Startup(mono, {});
   EXPECT_EQ(mono.colours.hit, 0x70);
   EXPECT_EQ(mono.colours.prompt, 0x0F);
@@ -82,7 +77,7 @@ TEST_F(StartupTest, AttributesOnColourAndMonochrome) {
   // A book whose own scheme has a light grey background marks in grey on black.
   RawBook rb = Plain();
   rb.scheme = 1;
-  Reader& grey = Make(rb);
+  Session& grey = Make(rb);
   grey.book.SetU8(hdr::kCustomNormal, 0x71);
   Startup(grey, {});
   EXPECT_EQ(grey.colours.normal, 0x71);
@@ -93,14 +88,14 @@ TEST_F(StartupTest, MarkAttrFollowsTheSchemeTheConfigFileBringsBack) {
   // The book starts on scheme 0; the reader's last choice was the book's own
   // scheme, black on light grey like the mark colour would be.
   RawBook rb = Plain();
-  Reader& first = Make(rb);
+  Session& first = Make(rb);
   first.book.SetSchemeNumber(1);
   SaveConfig(first, 0);
 
-  Reader& r = Make(rb);
+  Session& r = Make(rb);
   r.book.SetU8(hdr::kCustomNormal, 0x70);
   t->backend->Push(Char('n'));  // no resume
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   HandleKey(r, Char('B'));
   EXPECT_EQ(r.colours.normal, 0x70);
   EXPECT_EQ(r.colours.mark, 0x07);
@@ -110,7 +105,7 @@ TEST_F(StartupTest, MarkAttrFollowsTheSchemeTheConfigFileBringsBack) {
 TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
   RawBook rb = Plain();
   rb.sections = {{"Intro  ", 1}, {"A longer name", 20}, {"End", 60}};
-  Reader& r = Make(rb);
+  Session& r = Make(rb);
   try {
     Startup(r, {});
   } catch (const ScriptExhausted&) {
@@ -123,7 +118,7 @@ TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
 }
 
 TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
-  Reader& r = Make(Plain());
+  Session& r = Make(Plain());
   t->backend->Push({Ext(scan::kPgDn), Char('q')});
   EXPECT_EQ(MainProcedure(r, {}), 0);
   const std::string saved = testing::ReadFileBytes(dir.File("book.CFG"));
@@ -134,15 +129,15 @@ TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
   EXPECT_EQ(t->Row(1), std::string(80, ' '));
 
   // The next run asks, and Y comes back to the same place.
-  Reader& next = Make(Plain());
+  Session& next = Make(Plain());
   t->backend->Push({Char('y'), Char('q')});
   EXPECT_EQ(MainProcedure(next, {}), 0);
   EXPECT_EQ(next.view.top_line, 23);
 }
 
 TEST_F(StartupTest, QuitProgramThrowsAfterSaving) {
-  Reader& r = Make(Plain());
-  ASSERT_TRUE(Startup(r, {}));
+  Session& r = Make(Plain());
+  Startup(r, {});
   try {
     QuitProgram(r, 1);
     ADD_FAILURE() << "no exit";
@@ -176,13 +171,13 @@ TEST_F(StartupTest, AnEndBySignalSavesOnlyOnceTheFirstScreenWasShown) {
     for (int k = 1; k <= c.sections && c.sections > 1; ++k)
       rb.sections.push_back({"Part " + std::to_string(k), 1 + 30 * (k - 1)});
     if (c.earlier_run) {
-      Reader& before = Make(rb);
+      Session& before = Make(rb);
       t->backend->Push({Ext(scan::kPgDn), Char('q')});
       ASSERT_EQ(MainProcedure(before, {}), 0);
     }
     const std::string file_before = testing::ReadFileBytes(dir.File("book.CFG"));
 
-    Reader& r = Make(rb);
+    Session& r = Make(rb);
     for (Key k : c.keys) t->backend->Push(k);
     EXPECT_THROW(MainProcedure(r, {}), ScriptExhausted);
     EndAfterSignal(r);

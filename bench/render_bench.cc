@@ -34,7 +34,7 @@ BENCHMARK(BM_RenderPage)->ArgName("rows")->Arg(25)->Arg(50);
 // Page Down from the first line to the last, through the key loop.
 void BM_PageThroughBook(benchmark::State& state) {
   testing::TestReader tr(CapacityBook());
-  Reader& r = tr.r();
+  Session& r = tr.r();
   ApplyStartupColours(r);
   int64_t pages = 0;
   for (auto _ : state) {
@@ -50,7 +50,7 @@ BENCHMARK(BM_PageThroughBook)->Unit(benchmark::kMillisecond);
 // Cursor Down from the first line to the last: one-line scrolls.
 void BM_ScrollThroughBook(benchmark::State& state) {
   testing::TestReader tr(CapacityBook());
-  Reader& r = tr.r();
+  Session& r = tr.r();
   ApplyStartupColours(r);
   const int steps = r.LineCount() - (r.view.screen_rows - 2);
   for (auto _ : state) {

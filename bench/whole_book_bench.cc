@@ -46,7 +46,7 @@ void SearchWholeBook(benchmark::State& state, const char* word, bool expect_hit,
   std::optional<Book> book = BookFor(state, large);
   if (!book) return;
   testing::TestReader tr(std::move(*book));
-  Reader& r = tr.r();
+  Session& r = tr.r();
   ApplyStartupColours(r);
   for (auto _ : state) {
     state.PauseTiming();
@@ -55,7 +55,7 @@ void SearchWholeBook(benchmark::State& state, const char* word, bool expect_hit,
     Type(tr, word);
     tr.backend->Push({Char(ch::kEnter), Char('G')});
     state.ResumeTiming();
-    Find(r);
+    Find(r, r.search);
   }
   // Every scripted key was used and the search ended where it should.
   if (tr.backend->Pending() != 0) state.SkipWithError("the search left keys unread");
@@ -94,7 +94,7 @@ void SendWholeBookToFile(benchmark::State& state, bool large) {
   std::filesystem::current_path(dir.path);
   const std::string name = "book.txt";
   testing::TestReader tr(std::move(*book));
-  Reader& r = tr.r();
+  Session& r = tr.r();
   ApplyStartupColours(r);
   for (auto _ : state) {
     state.PauseTiming();
@@ -105,7 +105,7 @@ void SendWholeBookToFile(benchmark::State& state, bool large) {
     tr.backend->Push(Char(ch::kEnter));
     if (exists) tr.backend->Push(Char('O'));
     state.ResumeTiming();
-    SendToFile(r);
+    SendToFile(r, r.range, r.send);
   }
   if (tr.backend->Pending() != 0) state.SkipWithError("sending left keys unread");
   std::error_code ec;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/config_file.h"
 #include "viewer/navigation.h"
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   testing::TestReader tr(kBook);
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = path;
   tr.backend->Push(Char(data[0]));

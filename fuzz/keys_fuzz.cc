@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"
 #include "viewer/navigation.h"
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kRows[4] = {25, 43, 50, 24};
   const uint8_t setup = data[0];
   testing::TestReader tr(kBooks[(setup >> 5) & 1][setup & 3], kRows[(setup >> 3) & 3], (setup & 4) == 0);
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = Scratch().File("book.CFG");
 

@@ -1,5 +1,7 @@
 #include "launch/exec_front_end.h"
 
+#include <chrono>
+
 #include "launch/swap_exec.h"
 #include "platform/cp437.h"
 
@@ -16,8 +18,20 @@ std::optional<std::string> ResolveProgram(const std::string& name, const std::st
   return SearchDirectories(name, path_list);
 }
 
+namespace {
+
+// Days since 1 January 1970. A day past the month's end counts on into the
+// next month, so that date arithmetic on the fields stays whole.
+int DayNumber(const CalendarDate& d) {
+  using namespace std::chrono;
+  const year_month_day date{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}};
+  return int(sys_days(date).time_since_epoch().count());
+}
+
+}  // namespace
+
 bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today) {
-  return file.day < today.day - 1 || file.month < today.month - 1;
+  return DayNumber(today) - DayNumber(file) > 1;
 }
 
 void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarDate& today) {
@@ -34,8 +48,7 @@ void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarD
   }
 }
 
-int RunProgram(Reader& r, const ProgramEntry& entry) {
-  LaunchState& st = r.launch;
+int RunProgram(Reader& r, LaunchState& st, const ProgramEntry& entry) {
   st.exec_result = exec_code::kNotFound;
   if (entry.malformed) return st.exec_result;
   // The book spells the command in its own character set; the system's names
@@ -48,14 +61,13 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
   ChooseSwapFileName(st, dir, Today());
 
   // The parameters and the path go to the program whole, with or without the
-  // swap: the 126-character command tail and 63-character path were limits of
-  // the old load-and-execute call, and a cut argument would make the program
-  // act on something the book never named.
+  // swap: a cut argument would make the program act on something the book
+  // never named.
   std::vector<std::string> args = SplitArguments(entry.parameters);
   for (std::string& arg : args) arg = Cp437ToUtf8(arg);
   if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
     try {
-      st.exec_result = ExecWithSwap(r, *path, name, args);
+      st.exec_result = ExecWithSwap(r, st, *path, name, args);
     } catch (...) {
       ReleaseSwap(st);
       throw;
@@ -63,19 +75,19 @@ int RunProgram(Reader& r, const ProgramEntry& entry) {
     ReleaseSwap(st);
     return st.exec_result;
   }
-  st.exec_result = RunChildProgram(*path, name, args, [&] { HandTerminalOver(r); }, nullptr);
+  st.exec_result = RunChildProgram(*path, name, args, [&] { HandTerminalOver(r, st); }, nullptr);
   return st.exec_result;
 }
 
-void HandTerminalOver(Reader& r) {
+void HandTerminalOver(Reader& r, LaunchState& st) {
   r.con().Present();
   r.con().Backend().Suspend();
-  r.launch.terminal_handed_over = true;
+  st.terminal_handed_over = true;
 }
 
-void TakeTerminalBack(Reader& r) {
-  if (!r.launch.terminal_handed_over) return;
-  r.launch.terminal_handed_over = false;
+void TakeTerminalBack(Reader& r, LaunchState& st) {
+  if (!st.terminal_handed_over) return;
+  st.terminal_handed_over = false;
   r.con().Backend().Resume();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "launch/launch_state.h"
 #include "launch/program_entry.h"
 #include "platform/process.h"
 #include "viewer/reader.h"
@@ -22,8 +23,10 @@ namespace bindery {
 // for an empty name, or a bare name that no directory holds.
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list);
 
-// A leftover swap file is stale when its day of the month is before
-// yesterday's, or its month before last month; the year is not compared.
+// A leftover swap file is stale when it was last written before yesterday:
+// another reader's file of today or yesterday may belong to a program still
+// running. Whole dates are compared, across months and years; a file dated
+// after today (a clock set back) is not stale.
 bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today);
 
 // Sets st.swap_file_name to dir/btswapN.$$$ from st.swap_digit on: a free
@@ -32,18 +35,19 @@ bool IsStaleSwapFile(const CalendarDate& file, const CalendarDate& today);
 // if it is someone else's, and the program runs without swapping.
 void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarDate& today);
 
-// Runs the entry's program and returns (and stores) the ExecResult: 0 ran,
-// 1 the book could not be swapped out, 2 not found, else the start error.
+// Runs the entry's program and returns (and keeps in st.exec_result) what
+// came of it: 0 ran, 1 the book could not be swapped out, 2 not found, else
+// the start error.
 // When a child was started the display is left handed over, so that a pause
 // can still show what the child wrote; TakeTerminalBack ends that. The swap
 // file is gone on return, and when a throw passes through (ProgramExit from
 // ExecWithSwap included).
-int RunProgram(Reader& r, const ProgramEntry& entry);
+int RunProgram(Reader& r, LaunchState& st, const ProgramEntry& entry);
 
 // Shows the reader's screen as it is and gives the display to a child.
-void HandTerminalOver(Reader& r);
+void HandTerminalOver(Reader& r, LaunchState& st);
 // Takes the display back after a child; nothing when it was not handed over.
-void TakeTerminalBack(Reader& r);
+void TakeTerminalBack(Reader& r, LaunchState& st);
 
 }  // namespace bindery
 

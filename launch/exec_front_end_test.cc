@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "launch/swap_exec.h"
-#include "platform/pty.h"
+#include "tests/pty.h"
 #include "platform/signals.h"
 #include "tests/test_reader.h"
 
@@ -107,20 +107,30 @@ TEST(ResolveProgramTest, CurrentDirectoryIsNeverSearched) {
   EXPECT_EQ(ResolveProgram("edit", "/nonexistent:" + t.path + "/"), t.File("edit"));
 }
 
-TEST(SwapFileTest, StaleRule) {
-  const CalendarDate mid_march{15, 3, 2024};
-  struct Case { CalendarDate file; bool stale; } cases[] = {
-      {{15, 3, 2024}, false}, {{14, 3, 2024}, false}, {{13, 3, 2024}, true},
-      {{20, 2, 2024}, false}, {{10, 2, 2024}, true},  {{20, 1, 2024}, true},
-      {{20, 3, 2019}, false},
+TEST(SwapFileTest, StaleOnceWrittenBeforeYesterday) {
+  struct Case {
+    CalendarDate file, today;
+    bool stale;
+  } cases[] = {
+      {{15, 3, 2024}, {15, 3, 2024}, false},
+      {{14, 3, 2024}, {15, 3, 2024}, false},
+      {{13, 3, 2024}, {15, 3, 2024}, true},
+      {{20, 2, 2024}, {15, 3, 2024}, true},
+      {{10, 2, 2024}, {15, 3, 2024}, true},
+      {{20, 1, 2024}, {15, 3, 2024}, true},
+      {{20, 3, 2019}, {15, 3, 2024}, true},   // the same day of an earlier year
+      {{16, 3, 2024}, {15, 3, 2024}, false},  // from after today: the clock went back
+      {{31, 3, 2024}, {1, 4, 2024}, false},   // yesterday, in the month before
+      {{30, 3, 2024}, {1, 4, 2024}, true},
+      {{29, 2, 2024}, {1, 3, 2024}, false},   // a leap day
+      {{31, 12, 2023}, {1, 1, 2024}, false},  // yesterday, in the year before
+      {{30, 12, 2023}, {1, 1, 2024}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.file.day) + "." + std::to_string(c.file.month));
-    EXPECT_EQ(IsStaleSwapFile(c.file, mid_march), c.stale);
+    SCOPED_TRACE(std::to_string(c.file.day) + "." + std::to_string(c.file.month) + "." +
+                 std::to_string(c.file.year));
+    EXPECT_EQ(IsStaleSwapFile(c.file, c.today), c.stale);
   }
-  // On the first of a month only the month test can make a file stale.
-  EXPECT_FALSE(IsStaleSwapFile({31, 3, 2024}, {1, 4, 2024}));
-  EXPECT_TRUE(IsStaleSwapFile({31, 2, 2024}, {1, 4, 2024}));
 }
 
 TEST(SwapFileTest, NameChoice) {
@@ -203,7 +213,7 @@ struct RunProgramTest : ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
-  int Run(const std::string& entry_text) { return RunProgram(tr.r(), ParseProgramEntry(entry_text)); }
+  int Run(const std::string& entry_text) { return RunProgram(tr.r(), tr.r().launch, ParseProgramEntry(entry_text)); }
   TempDir t;
   testing::TestReader tr;
 };
@@ -349,7 +359,7 @@ TEST_F(RunProgramTest, BookThatCannotBeReadBackEndsTheReader) {
     const std::string script = Script("damage", damage);
     int code = -1;
     try {
-      RunProgram(fresh.r(), ParseProgramEntry("[X:" + script + " " + swap + "]"));
+      RunProgram(fresh.r(), fresh.r().launch, ParseProgramEntry("[X:" + script + " " + swap + "]"));
     } catch (const ProgramExit& e) {
       code = e.code;
     }

@@ -16,8 +16,8 @@ struct ProgramEntry {
   std::string name;        // the program as the book writes it: used for the lookup
   std::string upper_name;  // the same upper-cased: used in messages
   std::string parameters;  // the rest of the command, leading spaces removed
-  bool no_pause = false;   // NoPause
-  bool no_swap = false;    // NoSwap
+  bool no_pause = false;   // -P: no pause after the program
+  bool no_swap = false;    // -S: the book stays in memory while it runs
   // No ':' or no closing ']': such an entry is never run and is reported as
   // not found, so that the author sees which line is wrong.
   bool malformed = false;

@@ -106,19 +106,19 @@ void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
 
 }  // namespace
 
-void LaunchEntry(Reader& r, std::string_view text) {
+void LaunchEntry(Reader& r, LaunchState& st, std::string_view text) {
   const ProgramEntry entry = ParseProgramEntry(text);
   RestoreScreen(r);
   MoveCursor(r.screen, 1, 1);
   WriteAtCursor(r, "Executing " + entry.upper_name);
   MoveCursor(r.screen, 1, 2);
 
-  const int result = RunProgram(r, entry);
+  const int result = RunProgram(r, st, entry);
   // A signal sent to the reader while the program ran ends it now that the
   // program has ended: no prompt, and no book screen shown again first.
   ThrowIfTerminationPending();
   if (result != exec_code::kRan) {
-    TakeTerminalBack(r);
+    TakeTerminalBack(r, st);
     ShowFailure(r, entry, result);
     return;
   }
@@ -126,9 +126,9 @@ void LaunchEntry(Reader& r, std::string_view text) {
   if (!entry.no_pause) {
     // Asked below what the program left on the display where the back end
     // can; otherwise on the reader's own screen.
-    const bool asked = r.launch.terminal_handed_over &&
+    const bool asked = st.terminal_handed_over &&
                        r.con().Backend().PauseWhileSuspended(kReturnPrompt, MakeAttr(kMessageFg, kMessageBg));
-    TakeTerminalBack(r);
+    TakeTerminalBack(r, st);
     if (!asked) {
       auto ask = [&] {
         WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
@@ -138,13 +138,13 @@ void LaunchEntry(Reader& r, std::string_view text) {
       GetKey(r.screen);
     }
   }
-  TakeTerminalBack(r);
+  TakeTerminalBack(r, st);
   // The terminal may have changed size while the program ran.
   ScreenSetup(r);
   DrawBars(r);
 }
 
-void ProgramMenu(Reader& r) {
+void ProgramMenu(Reader& r, LaunchState& st) {
   AutoScrollOff(r);
   std::vector<int> entries;
   for (int n = FirstVisible(r); n <= LastVisible(r); ++n)
@@ -153,7 +153,7 @@ void ProgramMenu(Reader& r) {
   int chosen = 0;
   if (entries.size() == 1) chosen = entries.front();
   if (entries.size() >= 2) chosen = ChooseEntry(r);
-  if (chosen != 0) LaunchEntry(r, DecodeLine(r.book, chosen, true));
+  if (chosen != 0) LaunchEntry(r, st, DecodeLine(r.book, chosen, true));
   DrawBars(r);
   Redraw(r);
 }

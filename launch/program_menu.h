@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "launch/launch_state.h"
 #include "viewer/reader.h"
 
 namespace bindery {
@@ -13,7 +14,7 @@ namespace bindery {
 // several, the reader picks one with the highlight bar (the arrows move it,
 // Enter or X runs the entry, Esc leaves). Automatic scrolling stops. The bars
 // and the text window are redrawn on return, showing the same page.
-void ProgramMenu(Reader& r);
+void ProgramMenu(Reader& r, LaunchState& st);
 
 // Runs the entry in `text` (a decoded entry line, codes kept) on a screen
 // cleared to the start-up colours under "Executing NAME", reports a failure
@@ -23,7 +24,7 @@ void ProgramMenu(Reader& r);
 // too). A signal that came while the program ran throws TerminationRequested
 // once it ends; a book that cannot be brought back throws ProgramExit (see
 // ExecWithSwap).
-void LaunchEntry(Reader& r, std::string_view text);
+void LaunchEntry(Reader& r, LaunchState& st, std::string_view text);
 
 }  // namespace bindery
 

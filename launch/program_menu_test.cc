@@ -7,8 +7,8 @@
 #include <string>
 
 #include "book/decoder.h"
-#include "platform/headless_backend.h"
 #include "tests/book_sizes.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 
 namespace bindery {
@@ -55,7 +55,7 @@ TEST_F(ProgramMenuTest, SingleEntryRunsAtOnceAndReturnsToThePage) {
   auto tr = MakeReader({{5, "[X:" + Program("solo") + "]Solo"}});
   tr->r().view.top_line = 2;
   tr->backend->Push(Char('q'));  // the key for "Press any key to return"
-  ProgramMenu(tr->r());
+  ProgramMenu(tr->r(), tr->r().launch);
   EXPECT_TRUE(Ran("solo"));
   EXPECT_EQ(tr->backend->Pending(), 0u);
   EXPECT_EQ(tr->r().view.top_line, 2);
@@ -65,12 +65,12 @@ TEST_F(ProgramMenuTest, SingleEntryRunsAtOnceAndReturnsToThePage) {
 
 TEST_F(ProgramMenuTest, PauseAfterARunUnlessNoPause) {
   auto tr = MakeReader({{5, "[X:" + Program("solo") + "]Solo"}});
-  EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);  // waiting for the key
+  EXPECT_THROW(ProgramMenu(tr->r(), tr->r().launch), ScriptExhausted);  // waiting for the key
   EXPECT_NE(tr->Row(25).find("Press any key to return to text viewer"), std::string::npos);
   EXPECT_EQ(tr->Attr(30, 25), 0x0E);
 
   auto quick = MakeReader({{5, "[X -p:" + Program("quick") + "]Quick"}});
-  ProgramMenu(quick->r());  // no key needed
+  ProgramMenu(quick->r(), quick->r().launch);  // no key needed
   EXPECT_TRUE(Ran("quick"));
 }
 
@@ -93,9 +93,9 @@ TEST_F(ProgramMenuTest, PauseBelowTheProgramsOutputWhereTheBackEndCan) {
   auto backend = std::make_unique<PausingBackend>();
   PausingBackend* b = backend.get();
   Console console(std::move(backend));
-  Reader r(raw.Build(), console);
+  Session r(raw.Build(), console);
   r.launch.swap_directory = t.path;
-  ProgramMenu(r);  // no scripted key: the back end answered the pause
+  ProgramMenu(r, r.launch);  // no scripted key: the back end answered the pause
   EXPECT_TRUE(Ran("solo"));
   EXPECT_EQ(b->events, "suspend;pause:Press any key to return to text viewer;resume;");
   // In the prompt's colours on the reader's own screen, for the back end to map.
@@ -104,14 +104,14 @@ TEST_F(ProgramMenuTest, PauseBelowTheProgramsOutputWhereTheBackEndCan) {
   // A program that cannot start never gets the display.
   b->events.clear();
   b->Push(Char(' '));
-  Reader missing(testing::RawBook{.lines = {"[X:bindery-missing-tool]Missing"}}.Build(), console);
-  ProgramMenu(missing);
+  Session missing(testing::RawBook{.lines = {"[X:bindery-missing-tool]Missing"}}.Build(), console);
+  ProgramMenu(missing, missing.launch);
   EXPECT_EQ(b->events, "");
 }
 
 TEST_F(ProgramMenuTest, NoEntryRunsNothing) {
   auto tr = MakeReader({{40, "[X:" + Program("far") + "]Far below"}});
-  ProgramMenu(tr->r());
+  ProgramMenu(tr->r(), tr->r().launch);
   EXPECT_FALSE(Ran("far"));
   EXPECT_NE(tr->Row(2).find("Line 1"), std::string::npos);
 }
@@ -129,7 +129,7 @@ TEST_F(ProgramMenuTest, HighlightStartsOnTopAndWraps) {
     SCOPED_TRACE(c.row);
     auto tr = ThreeEntries();
     for (Key k : c.keys) tr->backend->Push(k);
-    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    EXPECT_THROW(ProgramMenu(tr->r(), tr->r().launch), ScriptExhausted);
     for (int row : {4, 8, 13}) EXPECT_EQ(Highlighted(*tr, row), row == c.row) << row;
     EXPECT_EQ(tr->Row(25).substr(0, 80),
               " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ");
@@ -153,7 +153,7 @@ TEST_F(ProgramMenuTest, WhichKeysRunTheEntry) {
     SCOPED_TRACE(std::string("expected to run: ") + c.ran);
     auto tr = ThreeEntries();
     for (Key k : c.keys) tr->backend->Push(k);
-    ProgramMenu(tr->r());
+    ProgramMenu(tr->r(), tr->r().launch);
     EXPECT_EQ(tr->backend->Pending(), 0u);
     for (const char* name : {"one", "two", "three"}) {
       EXPECT_EQ(Ran(name), std::string(c.ran) == name) << name;
@@ -168,7 +168,7 @@ TEST_F(ProgramMenuTest, FailureMessages) {
   // A missing program: its upper-cased name on row 10, centred, on a cleared screen.
   {
     auto tr = MakeReader({{5, "[X:bindery-Missing-tool arg]Missing"}});
-    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    EXPECT_THROW(ProgramMenu(tr->r(), tr->r().launch), ScriptExhausted);
     const std::string text = "BINDERY-MISSING-TOOL not found.  Press any key.";
     const size_t col = (80 - text.size()) / 2;
     EXPECT_EQ(tr->Row(10), std::string(col, ' ') + text + std::string(80 - col - text.size(), ' '));
@@ -179,7 +179,7 @@ TEST_F(ProgramMenuTest, FailureMessages) {
   {
     fs::create_directory(t.File("dir"));
     auto tr = MakeReader({{5, "[X:" + t.File("dir") + "]Dir"}});
-    EXPECT_THROW(ProgramMenu(tr->r()), ScriptExhausted);
+    EXPECT_THROW(ProgramMenu(tr->r(), tr->r().launch), ScriptExhausted);
     EXPECT_NE(tr->Row(10).find("Cannot execute /"), std::string::npos);
     EXPECT_NE(tr->Row(10).find("/DIR   Press any key."), std::string::npos);
   }
@@ -187,7 +187,7 @@ TEST_F(ProgramMenuTest, FailureMessages) {
   {
     auto tr = MakeReader({{5, "[X:bindery-missing-tool]Missing"}});
     tr->backend->Push(Char(' '));
-    ProgramMenu(tr->r());
+    ProgramMenu(tr->r(), tr->r().launch);
     EXPECT_NE(tr->Row(6).find("Missing"), std::string::npos);
     EXPECT_EQ(tr->Row(10).find("not found"), std::string::npos);
   }
@@ -210,7 +210,7 @@ TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
   fs::permissions(program, fs::perms::owner_all);
   raw.lines[size_t(lines - 2)] = "[X:" + program + " " + swap + " " + copy + "]Keep the swap file";
   testing::TestReader tr(raw.Build());
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.launch.swap_directory = t.path;
   const std::vector<uint8_t> before = r.book.Payload();
   if (large) {
@@ -219,7 +219,7 @@ TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
 
   r.view.top_line = uint16_t(lines - 22);
   tr.backend->Push(Char('q'));  // the key for "Press any key to return"
-  ProgramMenu(r);
+  ProgramMenu(r, r.launch);
   EXPECT_EQ(tr.backend->Pending(), 0u);
   const std::string kept = testing::ReadFileBytes(copy);
   ASSERT_EQ(kept.size(), before.size());

@@ -13,9 +13,9 @@ namespace bindery {
 namespace {
 
 // Nothing of the reader can run without its book: give the screen back and end.
-[[noreturn]] void CannotBringBack(Reader& r, int code) {
-  ReleaseSwap(r.launch);
-  TakeTerminalBack(r);
+[[noreturn]] void CannotBringBack(Reader& r, LaunchState& st, int code) {
+  ReleaseSwap(st);
+  TakeTerminalBack(r, st);
   RestoreScreen(r);
   throw ProgramExit{code};
 }
@@ -34,9 +34,8 @@ bool PrepareSwap(LaunchState& st, size_t image_size, const std::string& name) {
   return true;
 }
 
-int ExecWithSwap(Reader& r, const std::string& path, const std::string& arg0,
+int ExecWithSwap(Reader& r, LaunchState& st, const std::string& path, const std::string& arg0,
                  const std::vector<std::string>& args) {
-  LaunchState& st = r.launch;
   if (!st.swap_file_in_use) return exec_code::kSwapFailed;
   std::vector<uint8_t>& image = r.book.MutablePayload();
   const size_t size = image.size();
@@ -47,15 +46,15 @@ int ExecWithSwap(Reader& r, const std::string& path, const std::string& arg0,
   // child the memory it would have held.
   std::vector<uint8_t>().swap(image);
 
-  const int result = RunChildProgram(path, arg0, args, [&] { HandTerminalOver(r); }, nullptr);
+  const int result = RunChildProgram(path, arg0, args, [&] { HandTerminalOver(r, st); }, nullptr);
 
   try {
     image.resize(size);
   } catch (const std::bad_alloc&) {
-    CannotBringBack(r, kExitNoMemoryBack);
+    CannotBringBack(r, st, kExitNoMemoryBack);
   }
   if (!ReadAllAt(st.swap_fd, image.data(), size) || Crc32(image.data(), size) != crc)
-    CannotBringBack(r, kExitSwapUnreadable);
+    CannotBringBack(r, st, kExitSwapUnreadable);
   return result;
 }
 

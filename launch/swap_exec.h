@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/launch_state.h"
 #include "viewer/reader.h"
 
 namespace bindery {
@@ -27,7 +28,7 @@ bool PrepareSwap(LaunchState& st, size_t image_size, const std::string& name);
 // Returns 1 when there is none or writing out failed (nothing run, the book
 // intact), else the child's start code. Throws ProgramExit{255 or 254} when
 // the book cannot be brought back, the swap file removed first.
-int ExecWithSwap(Reader& r, const std::string& path, const std::string& arg0,
+int ExecWithSwap(Reader& r, LaunchState& st, const std::string& path, const std::string& arg0,
                  const std::vector<std::string>& args);
 // Closes and removes the swap file; nothing when none is in use.
 void ReleaseSwap(LaunchState& st);

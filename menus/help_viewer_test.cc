@@ -22,7 +22,7 @@ constexpr uint8_t kLabel = 0x1E;   // yellow on blue
 struct HelpViewerTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
-  Reader& Make(const std::string& help, int rows = 25, bool colour = true) {
+  Session& Make(const std::string& help, int rows = 25, bool colour = true) {
     RawBook rb;
     rb.lines = testing::NumberedLines(100);
     t = std::make_unique<TestReader>(rb.Build(), rows, colour);
@@ -44,7 +44,7 @@ std::string ManyLines(int n) {
 TEST_F(HelpViewerTest, FirstScreenfulFillsRowsThreeToTwoAboveTheBottom) {
   for (int rows : {25, 50}) {
     SCOPED_TRACE(rows);
-    Reader& r = Make(ManyLines(60), rows);
+    Session& r = Make(ManyLines(60), rows);
     r.nav.auto_scroll = true;
     ShowPanel();
     EXPECT_FALSE(r.nav.auto_scroll);
@@ -136,7 +136,7 @@ TEST_F(HelpViewerTest, MonochromePanelIsGreyOnBlack) {
 }
 
 TEST_F(HelpViewerTest, AnyKeyGivesTheReadingScreenBack) {
-  Reader& r = Make(ManyLines(5));
+  Session& r = Make(ManyLines(5));
   r.view.top_line = 40;
   t->backend->Push(Char('z'));
   HelpViewer(r);
@@ -148,7 +148,7 @@ TEST_F(HelpViewerTest, AnyKeyGivesTheReadingScreenBack) {
 TEST_F(HelpViewerTest, MissingFileIsReportedOnTheStatusRow) {
   for (bool deleted_since_start : {false, true}) {
     SCOPED_TRACE(deleted_since_start);
-    Reader& r = Make(ManyLines(5));
+    Session& r = Make(ManyLines(5));
     if (deleted_since_start) {
       std::filesystem::remove(r.startup.help_path);
     } else {
@@ -163,7 +163,7 @@ TEST_F(HelpViewerTest, MissingFileIsReportedOnTheStatusRow) {
     EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
   }
   // The message itself, while it waits.
-  Reader& r = Make("");
+  Session& r = Make("");
   r.startup.help_found = false;
   EXPECT_THROW(HelpViewer(r), ScriptExhausted);
   EXPECT_EQ(t->Row(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ");

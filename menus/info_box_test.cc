@@ -74,7 +74,7 @@ TEST_P(InfoBoxSizeTest, ShowsEveryInfoLineOverTheEndOfTheBook) {
   RawBook rb = testing::NumberedBook(GetParam());
   for (int i = 1; i <= kMaxInfoLines; ++i) rb.info_lines.push_back("About the book, line " + std::to_string(i));
   TestReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   HandleKey(r, Ext(scan::kEnd));
   EXPECT_THROW(HandleKey(r, Char('I')), ScriptExhausted);  // stops while the box is open
   for (int i = 1; i <= kMaxInfoLines; ++i) {

@@ -45,13 +45,13 @@ MenuColours ChooseMenuColours(Reader& r) {
 
 }  // namespace
 
-void SectionMenu(Reader& r) {
+void SectionMenu(Reader& r, MenuState& menu) {
   // The menu colours use bright backgrounds.
   const MenuColours c = ChooseMenuColours(r);
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
-  SelectionList(r, c.fg, c.bg, c.highlight);
+  SelectionList(r, menu, c.fg, c.bg, c.highlight);
   if (r.prompt_exit_key != ch::kEsc) {
-    const int sel = r.menu.selection;
+    const int sel = menu.selection;
     const uint16_t start = sel <= r.book.SectionStartCount() ? r.book.SectionStart(sel) : 0;
     // A section without a usable first line leaves the view where it was
     // rather than showing a window before line 1 or past the end.

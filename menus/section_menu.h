@@ -3,6 +3,7 @@
 #ifndef BINDERY_MENUS_SECTION_MENU_H_
 #define BINDERY_MENUS_SECTION_MENU_H_
 
+#include "menus/selection_list.h"
 #include "viewer/reader.h"
 
 namespace bindery {
@@ -12,7 +13,7 @@ namespace bindery {
 // where it was); always leaves the viewer screen redrawn. The position
 // history is the caller's to push. A quit from the list does not return: it
 // saves the ConfigFile and throws ProgramExit.
-void SectionMenu(Reader& r);
+void SectionMenu(Reader& r, MenuState& menu);
 
 }  // namespace bindery
 

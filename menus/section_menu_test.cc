@@ -22,15 +22,15 @@ using testing::TestReader;
 struct SectionMenuTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
-  Reader& Make(const RawBook& rb, bool colour = true) {
+  Session& Make(const RawBook& rb, bool colour = true) {
     t = std::make_unique<TestReader>(rb.Build(), 25, colour);
     t->r().startup.config_path = dir.File("book.CFG");
-    PadSectionNames(t->r());
+    PadSectionNames(t->r(), t->r().menu);
     return t->r();
   }
   void Open(std::initializer_list<Key> keys) {
     t->backend->Push(keys);
-    SectionMenu(t->r());
+    SectionMenu(t->r(), t->r().menu);
   }
 };
 
@@ -57,7 +57,7 @@ TEST_F(SectionMenuTest, ColourSetsAndBannerShadingByStyle) {
     RawBook rb = BookWithSections(6);
     rb.menu_style = c.style;
     rb.banner_lines = {"A Banner"};
-    Reader& r = Make(rb, c.colour);
+    Session& r = Make(rb, c.colour);
     EXPECT_THROW(Open({}), ScriptExhausted);
     EXPECT_EQ(r.book.MenuStyle(), c.style_after);
     EXPECT_EQ(t->Attr(40, 20), c.normal);      // the cleared screen
@@ -91,7 +91,7 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top_before);
-    Reader& r = Make(BookWithSections(6));
+    Session& r = Make(BookWithSections(6));
     r.view.top_line = uint16_t(c.top_before);
     Open(c.keys);
     EXPECT_EQ(r.prompt_exit_key, 0);
@@ -104,7 +104,7 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
 }
 
 TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
-  Reader& r = Make(BookWithSections(6));
+  Session& r = Make(BookWithSections(6));
   r.view.top_line = 37;
   r.view.h_offset = 3;
   Open({Ext(scan::kDown), Char('C')});
@@ -119,7 +119,7 @@ TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
 }
 
 TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
-  Reader& r = Make(BookWithSections(6));
+  Session& r = Make(BookWithSections(6));
   r.mark = MarkedBlock{true, true, 3, 3, 25};
   Open({Ext(scan::kEnd), Char(ch::kEnter)});
   EXPECT_EQ(r.mark.block_first, 3);
@@ -128,7 +128,7 @@ TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
 
 TEST_F(SectionMenuTest, SectionWithoutAStartLeavesTheView) {
   RawBook rb = BookWithSections(6);
-  Reader& r = Make(rb);
+  Session& r = Make(rb);
   r.book.SetU8(hdr::kSectionStartCount, 4);  // names for six, starts for four
   r.view.top_line = 50;
   Open({Ext(scan::kEnd), Char(ch::kEnter)});

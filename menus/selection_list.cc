@@ -33,7 +33,7 @@ int ItemCount(const Reader& r) { return std::clamp(r.book.SectionCount(), 0, kMa
 
 // Cuts every name to what fits between the column starts of three columns;
 // the cut names stay for the rest of the run, so the width is set once.
-void CutNamesForThreeColumns(Reader& r, int n) {
+void CutNamesForThreeColumns(Reader& r, MenuState& menu, int n) {
   bool cut = false;
   for (int k = 1; k <= n; ++k) {
     const std::string name = r.book.SectionName(k);
@@ -42,7 +42,7 @@ void CutNamesForThreeColumns(Reader& r, int n) {
       cut = true;
     }
   }
-  if (cut) r.menu.section_name_width = kThreeColumnNameWidth;
+  if (cut) menu.section_name_width = kThreeColumnNameWidth;
 }
 
 // The band left and right of the banner: a gradient for the plainer styles,
@@ -98,12 +98,12 @@ void KeepOffTheBottomRow(ListLayout& layout, int rows) {
 }
 
 // Everything the list shows; drawn again whole after a declined quit.
-ListLayout DrawListScreen(Reader& r, const ListColours& c) {
+ListLayout DrawListScreen(Reader& r, MenuState& menu, const ListColours& c) {
   const int n = ItemCount(r);
-  ListLayout layout = ComputeListLayout(n, r.menu.section_name_width);
+  ListLayout layout = ComputeListLayout(n, menu.section_name_width);
   if (layout.columns == 3) {
-    CutNamesForThreeColumns(r, n);
-    layout = ComputeListLayout(n, r.menu.section_name_width);
+    CutNamesForThreeColumns(r, menu, n);
+    layout = ComputeListLayout(n, menu.section_name_width);
   }
   KeepOffTheBottomRow(layout, r.view.screen_rows);
   const bool backdrop = r.book.BackdropOn();
@@ -113,7 +113,7 @@ ListLayout DrawListScreen(Reader& r, const ListColours& c) {
     DrawFrameAndBanner(r, c);
   }
   for (int m = 1; m <= n; ++m) DrawItem(r, layout, m, c.normal);
-  DrawItem(r, layout, r.menu.selection, c.highlight);
+  DrawItem(r, layout, menu.selection, c.highlight);
   r.con().SetTextAttr(c.normal);
   if (!backdrop) WriteCentred(r, 1, kScreenColumns, r.view.screen_rows, c.normal, kHint);
   return layout;
@@ -207,7 +207,7 @@ ItemPlace ItemPosition(const ListLayout& layout, int m) {
   return {layout.x[2], layout.y0 + m - layout.second_end};
 }
 
-void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
+void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight) {
   AutoScrollOff(r);
   r.nav.scroll_down = true;
   const int n = ItemCount(r);
@@ -218,23 +218,23 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
   }
   // Selection only ever holds a section number; a book with fewer sections
   // than a stale value must not highlight a cell that is not there.
-  if (r.menu.selection < 1 || r.menu.selection > n) r.menu.selection = 1;
+  if (menu.selection < 1 || menu.selection > n) menu.selection = 1;
 
   const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
-  ListLayout layout = DrawListScreen(r, c);
+  ListLayout layout = DrawListScreen(r, menu, c);
   // A new height clears the screen; the list is drawn on it as it was.
   const LayoutScope keep = KeepLaidOut(r, [&] {
     FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
-    layout = DrawListScreen(r, c);
+    layout = DrawListScreen(r, menu, c);
   });
   for (;;) {
     const uint8_t key = UpperCase(GetKey(r.screen));
     const bool extended = r.screen.extended_key;
-    DrawItem(r, layout, r.menu.selection, c.normal);
+    DrawItem(r, layout, menu.selection, c.normal);
     if (extended) {
-      r.menu.selection = uint8_t(MoveSelection(layout, n, r.menu.selection, key));
+      menu.selection = uint8_t(MoveSelection(layout, n, menu.selection, key));
     } else if (key == ch::kEnter || key == 'C') {
-      DrawItem(r, layout, r.menu.selection, c.highlight);
+      DrawItem(r, layout, menu.selection, c.highlight);
       r.prompt_exit_key = key == 'C' ? ch::kEsc : 0;
       CursorOff(r.screen);
       return;
@@ -242,9 +242,9 @@ void SelectionList(Reader& r, int fg, int bg, uint8_t highlight) {
       QuitProgram(r, 1);
     } else if (key == ch::kEsc) {
       if (ConfirmQuit(r, c)) QuitProgram(r, 1);
-      layout = DrawListScreen(r, c);
+      layout = DrawListScreen(r, menu, c);
     }
-    DrawItem(r, layout, r.menu.selection, c.highlight);
+    DrawItem(r, layout, menu.selection, c.highlight);
   }
 }
 

@@ -2,11 +2,12 @@
 // three columns, a highlight bar moved with the arrow keys, and three ways
 // out (Enter picks, C cancels, Q or a confirmed Esc ends the program).
 //
-// A caller may rely on: on return Selection is the highlighted section and
-// PromptExitKey is 0 (picked) or 27 (cancelled); the cursor is hidden; the
-// screen still shows the list, so the caller redraws its own. A book without
-// sections returns at once with 27, nothing drawn. Quitting never returns: it
-// saves the ConfigFile with MenuQuitFlag 1 and throws ProgramExit.
+// A caller may rely on: on return the list's selection is the highlighted
+// section and r.prompt_exit_key is 0 (picked) or ch::kEsc (cancelled); the
+// cursor is hidden; the screen still shows the list, so the caller redraws
+// its own. A book without sections returns at once with ch::kEsc, nothing
+// drawn. Quitting never returns: it saves the ConfigFile as left from the
+// menu (so the next run asks nothing) and throws ProgramExit.
 #ifndef BINDERY_MENUS_SELECTION_LIST_H_
 #define BINDERY_MENUS_SELECTION_LIST_H_
 
@@ -15,6 +16,12 @@
 #include "viewer/reader.h"
 
 namespace bindery {
+
+// What the list keeps for the whole run.
+struct MenuState {
+  uint8_t selection = 1;           // the highlighted section, from 1
+  uint8_t section_name_width = 0;  // the width all the names are padded (or cut) to
+};
 
 // Where the items stand. Item m is in the first column while m <= first_end,
 // in the second while m <= second_end, else in the third; in each column the
@@ -41,7 +48,7 @@ ItemPlace ItemPosition(const ListLayout& layout, int m);
 // banner and a hint on the last row, with the normal colours fg on bg and the
 // highlight attribute; automatic scrolling stops. In three columns, names
 // longer than 22 characters are cut in the book for the rest of the run.
-void SelectionList(Reader& r, int fg, int bg, uint8_t highlight);
+void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight);
 
 }  // namespace bindery
 

@@ -26,10 +26,10 @@ constexpr uint8_t kHighlight = 0x30;
 struct ListTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
-  Reader& Make(const RawBook& rb, int rows = 25) {
+  Session& Make(const RawBook& rb, int rows = 25) {
     t = std::make_unique<TestReader>(rb.Build(), rows);
     t->r().startup.config_path = dir.File("book.CFG");
-    PadSectionNames(t->r());
+    PadSectionNames(t->r(), t->r().menu);
     return t->r();
   }
   // Runs the list on the scripted keys. With keys left to wait for, the list
@@ -38,7 +38,7 @@ struct ListTest : ::testing::Test {
     t->backend->Push(keys);
     // The section menu clears the screen to the list's colours first.
     FillRect(t->r().screen, 1, 1, 80, t->r().view.screen_rows, kNormal & 0x0F, kNormal >> 4, ' ');
-    SelectionList(t->r(), kNormal & 0x0F, kNormal >> 4, kHighlight);
+    SelectionList(t->r(), t->r().menu, kNormal & 0x0F, kNormal >> 4, kHighlight);
   }
   void RunUntilScriptEnds(std::initializer_list<Key> keys = {}) {
     EXPECT_THROW(Run(keys), ScriptExhausted);
@@ -90,7 +90,7 @@ TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " sections, " + std::to_string(c.rows) + " rows");
-    Reader& r = Make(BookWithSections(c.sections, c.width), c.rows);
+    Session& r = Make(BookWithSections(c.sections, c.width), c.rows);
     RunUntilScriptEnds();
     EXPECT_NE(t->Row(c.rows).find("Select with arrow keys"), std::string::npos) << "the hint stays whole";
     const int w = r.menu.section_name_width;
@@ -105,7 +105,7 @@ TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(ListTest, ThreeColumnsCutLongNamesForGood) {
-  Reader& r = Make(BookWithSections(40, 30));
+  Session& r = Make(BookWithSections(40, 30));
   ASSERT_EQ(r.menu.section_name_width, 30);
   Run({Char('C')});
   EXPECT_EQ(r.menu.section_name_width, 22);
@@ -115,7 +115,7 @@ TEST_F(ListTest, ThreeColumnsCutLongNamesForGood) {
   EXPECT_EQ(t->Row(8).substr(5, 22), r.book.SectionName(1));
   EXPECT_EQ(t->Row(8).substr(53, 22), r.book.SectionName(28));
   // Names that already fit are left alone.
-  Reader& short_names = Make(BookWithSections(34, 12));
+  Session& short_names = Make(BookWithSections(34, 12));
   Run({Char('C')});
   EXPECT_EQ(short_names.menu.section_name_width, 12);
 }
@@ -148,7 +148,7 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
-    Reader& r = Make(BookWithSections(c.sections));
+    Session& r = Make(BookWithSections(c.sections));
     r.menu.selection = uint8_t(c.from);
     for (Key k : c.keys) t->backend->Push(k);
     r.prompt_exit_key = 27;
@@ -159,7 +159,7 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
 }
 
 TEST_F(ListTest, BarLeavesThePlainItemBehind) {
-  Reader& r = Make(BookWithSections(6));
+  Session& r = Make(BookWithSections(6));
   r.nav.auto_scroll = true;
   r.nav.scroll_down = false;
   RunUntilScriptEnds({Ext(scan::kDown), Ext(scan::kDown)});
@@ -172,7 +172,7 @@ TEST_F(ListTest, BarLeavesThePlainItemBehind) {
 }
 
 TEST_F(ListTest, FrameAndHintWithoutBackdrop) {
-  Reader& r = Make(BookWithSections(6));
+  Session& r = Make(BookWithSections(6));
   RunUntilScriptEnds();
   const std::string top = t->Row(1);
   EXPECT_EQ(uint8_t(top[0]), 218);
@@ -202,12 +202,12 @@ TEST(ListResizeTest, FollowsTheTerminalToANewHeight) {
   auto owned = std::make_unique<GrowingBackend>(25, true);
   GrowingBackend* backend = owned.get();
   Console console(std::move(owned));
-  Reader r(BookWithSections(6).Build(), console);
+  Session r(BookWithSections(6).Build(), console);
   r.view.screen_rows = 25;
   r.startup.config_path = dir.File("book.CFG");
-  PadSectionNames(r);
+  PadSectionNames(r, r.menu);
   backend->Push({Ext(scan::kDown), Char('C')});
-  SelectionList(r, 15, 1, kHighlight);
+  SelectionList(r, r.menu, 15, 1, kHighlight);
   EXPECT_EQ(r.view.screen_rows, 50);
   std::string bottom;
   for (int col = 1; col <= 80; ++col) bottom += char(console.At(col, 50).ch);
@@ -221,7 +221,7 @@ TEST_F(ListTest, BackdropReplacesFrameAndHint) {
   RawBook rb = BookWithSections(6);
   rb.left_margin = 0;
   rb.backdrop = {std::string(80, '#'), "Backdrop two", std::string(80, '=')};
-  Reader& r = Make(rb, 25);
+  Session& r = Make(rb, 25);
   r.view.h_offset = 16;
   RunUntilScriptEnds();
   EXPECT_EQ(t->Row(1), std::string(80, '#'));
@@ -235,14 +235,14 @@ TEST_F(ListTest, BackdropReplacesFrameAndHint) {
 
   // Backdrop lines beyond the screen are not drawn anywhere.
   rb.backdrop.assign(30, std::string(80, '+'));
-  Reader& tall = Make(rb, 25);
+  Session& tall = Make(rb, 25);
   RunUntilScriptEnds();
   EXPECT_EQ(t->Row(25), std::string(80, '+'));
   EXPECT_FALSE(tall.draw_past_end);
 }
 
 TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
-  Reader& r = Make(BookWithSections(20));
+  Session& r = Make(BookWithSections(20));
   Run({Ext(scan::kDown), Ext(scan::kRight), Char('c')});
   EXPECT_EQ(r.prompt_exit_key, 27);
   EXPECT_EQ(r.menu.selection, 12);
@@ -252,7 +252,7 @@ TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
 }
 
 TEST_F(ListTest, NoSectionsIsACancel) {
-  Reader& r = Make(BookWithSections(0));
+  Session& r = Make(BookWithSections(0));
   Run({Char(ch::kEnter)});
   EXPECT_EQ(r.prompt_exit_key, 27);
   EXPECT_EQ(t->backend->Pending(), 1u);
@@ -280,7 +280,7 @@ TEST_F(ListTest, DeclinedQuitDrawsTheSameList) {
 
     // N, Esc, and keys that mean nothing there, bring the same list back.
     for (Key answer : {Char('n'), Char(ch::kEsc)}) {
-      Reader& r = Make(rb);
+      Session& r = Make(rb);
       Run({Ext(scan::kDown), Char(ch::kEsc), Ext(scan::kPgDn), Ext(0x59), Char('x'), answer, Char('C')});
       EXPECT_EQ(r.menu.selection, 2);
       EXPECT_EQ(DifferenceFrom(before), "");
@@ -294,11 +294,11 @@ TEST_F(ListTest, QuitSavesTheConfigFileWithTheMenuFlag) {
   };
   for (const std::vector<Key>& keys : scripts) {
     SCOPED_TRACE(keys.size());
-    Reader& r = Make(BookWithSections(6));
+    Session& r = Make(BookWithSections(6));
     for (Key k : keys) t->backend->Push(k);
     t->backend->Push(Char('C'));  // would end the list, were the quit not at once
     try {
-      SelectionList(r, 15, 1, kHighlight);
+      SelectionList(r, r.menu, 15, 1, kHighlight);
       ADD_FAILURE() << "the list returned";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, 0);

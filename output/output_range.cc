@@ -11,9 +11,8 @@
 
 namespace bindery {
 
-void ChooseOutputRange(Reader& r) {
+void ChooseOutputRange(Reader& r, OutputRange& out) {
   MarkedBlock& m = r.mark;
-  OutputRange& out = r.range;
   const int status = r.view.screen_rows;
   m.marking_live = false;
 
@@ -31,8 +30,8 @@ void ChooseOutputRange(Reader& r) {
     answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
                        m.marking_on ? 'M' : 'S', "WSCM");
   }
-  if (answer == 27) {
-    r.prompt_exit_key = 27;
+  if (answer == ch::kEsc) {
+    r.prompt_exit_key = ch::kEsc;
   } else {
     if (r.book.SectionStartCount() == 0 && answer == 'S') answer = 'W';
     out.marked_range_chosen = answer == 'M' && m.marking_on;
@@ -56,7 +55,7 @@ void ChooseOutputRange(Reader& r) {
         } else {
           DrawBars(r);
           ShowMessage(r, "No text has been marked.  Press \"B\" to mark a block");
-          r.prompt_exit_key = 27;
+          r.prompt_exit_key = ch::kEsc;
         }
         break;
     }

@@ -3,14 +3,23 @@
 #ifndef BINDERY_OUTPUT_OUTPUT_RANGE_H_
 #define BINDERY_OUTPUT_OUTPUT_RANGE_H_
 
+#include <cstdint>
+
 #include "viewer/reader.h"
 
 namespace bindery {
 
+// The lines the output command at work writes, as ChooseOutputRange last set
+// them.
+struct OutputRange {
+  uint16_t range_first = 0, range_last = 0;
+  bool marked_range_chosen = false;  // the marked block, which prints without page headers
+};
+
 // Freezes a live block, asks (unless the book allows only marked text) and
-// sets r.range. PromptExitKey is 27 when the reader cancelled or chose marked
-// text with nothing marked (the message has then been shown).
-void ChooseOutputRange(Reader& r);
+// sets `out`. r.prompt_exit_key is ch::kEsc when the reader cancelled or
+// chose marked text with nothing marked (the message has then been shown).
+void ChooseOutputRange(Reader& r, OutputRange& out);
 
 }  // namespace bindery
 

@@ -22,7 +22,7 @@ RawBook Numbered(int lines, int level = 2) {
   return rb;
 }
 
-void Press(Reader& r, Key k, int times = 1) {
+void Press(Session& r, Key k, int times = 1) {
   for (int i = 0; i < times; ++i) HandleKey(r, k);
 }
 
@@ -51,13 +51,13 @@ TEST(OutputRangeTest, RangeQuestionSetsTheRangeForEachAnswer) {
     RawBook rb = Numbered(100);
     if (c.sections) rb.sections = {{"First", 5}, {"Second", 41}};
     RecordingReader t(rb.Build());
-    Reader& r = t.r();
+    Session& r = t.r();
     SetTopLine(r, uint16_t(c.top));
     if (c.block) Press(r, Char('B'));
     r.range = OutputRange{7, 9, false};
     // Extended keys and letters outside the question are ignored.
     t.backend->Push({Ext(uint8_t('W')), Char('x'), c.key});
-    ChooseOutputRange(r);
+    ChooseOutputRange(r, r.range);
     EXPECT_EQ(r.range.range_first, c.first) << c.name;
     EXPECT_EQ(r.range.range_last, c.last) << c.name;
     EXPECT_EQ(r.range.marked_range_chosen, c.marked) << c.name;
@@ -74,22 +74,22 @@ TEST(OutputRangeTest, MarkedTextWithoutABlockEndsTheCommandWithTheMessage) {
   {
     RecordingReader t(Numbered(100).Build());
     t.backend->Push({Char('M'), Char(' ')});
-    ChooseOutputRange(t.r());
+    ChooseOutputRange(t.r(), t.r().range);
     EXPECT_EQ(t.r().prompt_exit_key, 27);
     EXPECT_TRUE(t.backend->Showed(message));
   }
   {
     // Level 3 asks nothing: without a block the message, with one the block.
     RecordingReader t(Numbered(100, 3).Build());
-    Reader& r = t.r();
+    Session& r = t.r();
     t.backend->Push(Char(' '));
-    ChooseOutputRange(r);
+    ChooseOutputRange(r, r.range);
     EXPECT_EQ(r.prompt_exit_key, 27);
     ASSERT_EQ(t.backend->waits.size(), 1u);
     EXPECT_EQ(t.backend->waits[0].substr(0, message.size()), message);
     Press(r, Char('B'));
     Press(r, Ext(scan::kDown), 2);
-    ChooseOutputRange(r);
+    ChooseOutputRange(r, r.range);
     EXPECT_EQ(r.prompt_exit_key, 0);
     EXPECT_EQ(r.range.range_first, 23);
     EXPECT_EQ(r.range.range_last, 25);

@@ -56,9 +56,9 @@ char PlainLineDrawing(uint8_t c) {
 // One printout from the start string to the last line.
 class Printout {
  public:
-  Printout(Reader& r, PrinterChannel& channel, bool pause_after_page)
-      : r_(r), p_(r.print), out_(channel), pause_(pause_after_page),
-        page_length_(r.print.page_length), marked_(r.range.marked_range_chosen) {
+  Printout(Reader& r, const OutputRange& range, PrintState& p, PrinterChannel& channel, bool pause_after_page)
+      : r_(r), range_(range), p_(p), out_(channel), pause_(pause_after_page), page_length_(p.page_length),
+        marked_(range.marked_range_chosen) {
     const int starts = r.book.SectionStartCount();
     before_first_section_ = starts > 0 ? int(r.book.SectionStart(1)) - 1 : -1;
   }
@@ -70,7 +70,7 @@ class Printout {
     lines_on_page_ = 0;
     PageHeader();
     std::string text;
-    const unsigned first = r_.range.range_first, last = r_.range.range_last;
+    const unsigned first = range_.range_first, last = range_.range_last;
     for (unsigned n = first; n <= last; ++n) {
       if (KeyWaiting(r_.screen) && GetKey(r_.screen) == 27) return false;
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
@@ -149,6 +149,7 @@ class Printout {
   }
 
   Reader& r_;
+  const OutputRange& range_;
   PrintState& p_;
   PrinterChannel& out_;
   const bool pause_;
@@ -166,7 +167,7 @@ void NotReady(Reader& r) {
 
 }  // namespace
 
-void Print(Reader& r) {
+void Print(Reader& r, OutputRange& range, PrintState& p) {
   AutoScrollOff(r);
   bool pause_after_page = false;
   if (!PrinterReady()) {
@@ -174,19 +175,18 @@ void Print(Reader& r) {
     return;
   }
 
-  PrintState& p = r.print;
   const uint8_t kind =
       AskChoice(r, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", 'E', "EH");
-  if (kind == 27) return;
+  if (kind == ch::kEsc) return;
   p.printer_kind_hp = kind == 'H';
   FillPrinterCodes(p);
   p.page_length = kDefaultPageLength;
 
   for (;;) {
-    ChooseOutputRange(r);
-    if (r.prompt_exit_key == 27) return;
+    ChooseOutputRange(r, range);
+    if (r.prompt_exit_key == ch::kEsc) return;
     std::string answer = AskText(r, "Printing page length: ", std::to_string(p.page_length));
-    if (r.prompt_exit_key == 27) return;
+    if (r.prompt_exit_key == ch::kEsc) return;
     if (answer.size() > kPageLengthCapacity) answer.resize(kPageLengthCapacity);
     const std::optional<int> length = ParseWholeNumber(answer);
     p.page_length = length.value_or(kDefaultPageLength);
@@ -210,7 +210,7 @@ void Print(Reader& r) {
   }
   {
     const LayoutScope layout = KeepLaidOut(r, show_printing);
-    Printout(r, channel, pause_after_page).Run();
+    Printout(r, range, p, channel, pause_after_page).Run();
   }
   channel.Close();
   DrawBars(r);

@@ -101,7 +101,7 @@ TEST_F(PrintTest, MarkedTextHasShortHeadersNoNumbersAndNoFilling) {
   rb.lines = testing::NumberedLines(30);
   rb.lines[23] = "-C-screen only";  // line 24: neither printed nor counted
   RecordingReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   HandleKey(r, Char('B'));  // line 23, the bottom line
   HandleKey(r, Ext(scan::kDown));
   HandleKey(r, Ext(scan::kDown));

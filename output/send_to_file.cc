@@ -49,17 +49,16 @@ void CannotCreate(Reader& r, const std::string& name) {
 
 }  // namespace
 
-void SendToFile(Reader& r) {
+void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   AutoScrollOff(r);
-  ChooseOutputRange(r);
-  if (r.prompt_exit_key == 27) return;
+  ChooseOutputRange(r, range);
+  if (r.prompt_exit_key == ch::kEsc) return;
 
-  SendState& s = r.send;
   // A path of today is longer than the field: the field scrolls to take it.
   std::string name = AskText(r, "Filename to send to: ", s.send_file_name, int(kFileNameCapacity));
   if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
   s.send_file_name = name;
-  if (r.prompt_exit_key == 27) {
+  if (r.prompt_exit_key == ch::kEsc) {
     DrawBars(r);
     return;
   }
@@ -83,7 +82,7 @@ void SendToFile(Reader& r) {
     DrawBars(r);
     const uint8_t answer =
         AskChoice(r, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", s.append_default, "AO");
-    if (answer == 27) return;
+    if (answer == ch::kEsc) return;
     s.append_default = answer;
     if (answer == 'A') mode = OutputFile::Mode::kAppend;
   }
@@ -114,7 +113,7 @@ void SendToFile(Reader& r) {
   }
 
   std::string text, line;
-  const unsigned first = r.range.range_first, last = r.range.range_last;
+  const unsigned first = range.range_first, last = range.range_last;
   for (unsigned n = first; n <= last; ++n) {
     const LineKind kind = DecodeLine(r.book, int(n), true, text);
     if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;

@@ -262,7 +262,7 @@ TEST_P(SendSizeTest, EachRangeReachesTheFileWhole) {
   RawBook rb = testing::NumberedBook(GetParam());
   rb.sections = {{"Front", 1}, {"Back", lines - 1000}};
   RecordingReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   HandleKey(r, Ext(scan::kEnd));
   EXPECT_EQ(SendRange(t, {Char('W')}), Expected(1, lines));
   EXPECT_EQ(SendRange(t, {Char('S')}), Expected(lines - 1000, lines));
@@ -278,7 +278,7 @@ TEST_P(SendSizeTest, AMarkedOnlyBookSendsTheBlockItsLimitAllows) {
   rb.output_level = kMarkedOnlyLevel;
   rb.mark_limit = lines / 2;
   RecordingReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   HandleKey(r, Char('B'));  // the anchor on line 23, the bottom row
   HandleKey(r, Ext(scan::kEnd));
   EXPECT_EQ(r.mark.block_first, 23);

@@ -4,8 +4,8 @@
 //
 // Everything the reader draws goes into the buffer; the back end only shows it.
 // The terminal back end (terminal_backend.h) sends the cells that changed to a
-// real terminal; the headless back end (headless_backend.h) keeps a scripted
-// key queue for tests.
+// real terminal; the tests' headless back end (tests/headless_backend.h) keeps
+// a scripted key queue.
 //
 // The display may change size at any time. The views drawn on the console
 // (the reading screen, a menu, a box, a prompt) each register how they draw
@@ -111,7 +111,6 @@ class Console {
   }
   // Linear cell index, row-major, for writes that run on to the next row.
   Cell* Linear(int index);  // nullptr past the end
-  int CellCount() const { return int(cells_.size()); }
 
   // Cursor: position and shape (start 0 and end 0 hide it).
   int CursorColumn() const { return cursor_col_; }

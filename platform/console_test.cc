@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {

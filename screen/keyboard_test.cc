@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
 #include "screen/windows.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {

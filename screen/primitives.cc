@@ -71,10 +71,6 @@ std::string Replicate(uint8_t c, int count) {
   return std::string(size_t(count), char(c));
 }
 
-std::string FillString(uint8_t c, int count) {
-  return std::string(size_t(std::clamp(count, 0, 255)), char(c));
-}
-
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg) {
   right = std::min(right, kScreenColumns);
   if (right < left) return;

@@ -34,8 +34,6 @@ void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count);
 void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
 // count copies of c; 0 gives "", a count above 80 a single character.
 std::string Replicate(uint8_t c, int count);
-// count copies of c, the count held to 0..255.
-std::string FillString(uint8_t c, int count);
 // Blanks in fg on bg over the rectangle, which stops at column 80.
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
 // The frame alone, in fg on bg; the cells inside keep what they show. Box

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {
@@ -20,7 +20,7 @@ struct ScreenFixture : ::testing::Test {
     return out;
   }
   void FillScreen(uint8_t ch, uint8_t attr) {
-    for (int i = 0; i < console.CellCount(); ++i) *console.Linear(i) = Cell{ch, attr};
+    for (int i = 0; Cell* cell = console.Linear(i); ++i) *cell = Cell{ch, attr};
   }
   Console console;
   Screen s;
@@ -71,9 +71,6 @@ TEST(ReplicateTest, Limits) {
     const std::string r = Replicate('x', c.count);
     EXPECT_EQ(r, std::string(c.length, 'x'));
   }
-  EXPECT_EQ(FillString('-', 200).size(), 200u);
-  EXPECT_EQ(FillString('-', 300).size(), 255u);
-  EXPECT_EQ(FillString('-', -1).size(), 0u);
 }
 
 TEST_F(PrimitivesTest, ClearRectStopsAtColumnEighty) {

@@ -25,10 +25,10 @@ struct SavedWindow {
 struct Screen {
   explicit Screen(Console& c) : con(&c) {}
   Console* con;
-  bool extended_key = false;  // ExtendedKey: the last GetKey returned a scan code
-  bool insert_mode = true;    // InsertMode, for every line-editor field
-  bool mono_text = false;     // MonoText: the display is monochrome
-  std::vector<SavedWindow> windows;  // the WindowStack; callers nest at most 10, deeper still restores
+  bool extended_key = false;  // the last GetKey returned a scan code
+  bool insert_mode = true;    // shared by every line-editor field, as the Ins key left it
+  bool mono_text = false;     // the display is monochrome
+  std::vector<SavedWindow> windows;  // the open windows, the newest last; callers nest at most 10, deeper still restores
 };
 
 }  // namespace bindery

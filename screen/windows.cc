@@ -29,7 +29,6 @@ void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int b
   for (int row = top; row <= bottom; ++row) WriteCharsAt(s, left, row, line);
 }
 
-Cell ReadCell(Screen& s, int col, int row) { return s.con->At(col, row); }
 uint8_t ReadChar(Screen& s, int col, int row) { return s.con->At(col, row).ch; }
 
 void MoveCursor(Screen& s, int col, int row) { s.con->MoveCursor(col, row); }
@@ -39,8 +38,6 @@ int CursorRow(Screen& s) { return s.con->CursorRow(); }
 CursorState GetCursor(Screen& s) {
   return {s.con->CursorColumn(), s.con->CursorRow(), s.con->CursorStart(), s.con->CursorEnd()};
 }
-
-void SetCursorPos(Screen& s, int col, int row) { s.con->MoveCursor(col, row); }
 
 // Scan lines are 4-bit values; anything wider would not be a shape at all.
 void SetCursorShape(Screen& s, uint8_t start, uint8_t end) {
@@ -87,7 +84,7 @@ void CloseWindow(Screen& s) {
   if (s.windows.empty()) return;
   const SavedWindow& w = s.windows.back();
   RestoreRect(s, w.left, w.top, w.right, w.bottom, w.cells);
-  SetCursorPos(s, w.cursor_col, w.cursor_row);
+  MoveCursor(s, w.cursor_col, w.cursor_row);
   SetCursorShape(s, w.cursor_start, w.cursor_end);
   s.windows.pop_back();
 }

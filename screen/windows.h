@@ -17,8 +17,7 @@ void SaveRect(Screen& s, int left, int top, int right, int bottom, std::vector<C
 void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std::vector<Cell>& buffer);
 // Every cell of the rectangle becomes ch in fg on bg.
 void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, uint8_t ch);
-// A cell as the buffer holds it; off the screen, a blank in light grey on black.
-Cell ReadCell(Screen& s, int col, int row);
+// The character cell (col, row) holds.
 uint8_t ReadChar(Screen& s, int col, int row);
 
 // The text cursor: where console output goes and where the terminal shows
@@ -29,7 +28,6 @@ int CursorRow(Screen& s);
 // Position and shape together, as OpenWindow saves them.
 struct CursorState { int col, row; uint8_t start, end; };
 CursorState GetCursor(Screen& s);
-void SetCursorPos(Screen& s, int col, int row);  // the same as MoveCursor
 // Scan lines start..end of the cell, each cut to 0..15; 0, 0 hides the cursor.
 void SetCursorShape(Screen& s, uint8_t start, uint8_t end);
 // The normal shape, lines 6..7 (12..13 on a monochrome display, by

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_backend.h"
 #include "screen/primitives.h"
+#include "tests/headless_backend.h"
 
 namespace bindery {
 namespace {
@@ -14,12 +14,11 @@ namespace {
 struct WindowsTest : ::testing::Test {
   WindowsTest() : console(std::make_unique<HeadlessBackend>(25, true)), s(console) {
     // Every cell distinct, so that a cell restored to the wrong place shows.
-    for (int i = 0; i < console.CellCount(); ++i)
-      *console.Linear(i) = Cell{uint8_t('!' + i % 90), uint8_t(i % 251)};
+    for (int i = 0; Cell* cell = console.Linear(i); ++i) *cell = Cell{uint8_t('!' + i % 90), uint8_t(i % 251)};
   }
   std::vector<Cell> Snapshot() {
     std::vector<Cell> all;
-    for (int i = 0; i < console.CellCount(); ++i) all.push_back(*console.Linear(i));
+    for (int i = 0; const Cell* cell = console.Linear(i); ++i) all.push_back(*cell);
     return all;
   }
   Console console;
@@ -102,7 +101,8 @@ TEST_F(WindowsTest, NoShadowAtTheLeftEdge) {
 TEST_F(WindowsTest, ShadowOnTheBottomRowStaysInTheBuffer) {
   const std::vector<Cell> before = Snapshot();
   OpenWindow(s, 10, 20, 40, 25, 15, 1, 7);
-  EXPECT_EQ(console.CellCount(), 80 * 25);
+  EXPECT_NE(console.Linear(80 * 25 - 1), nullptr);
+  EXPECT_EQ(console.Linear(80 * 25), nullptr);
   CloseWindow(s);
   EXPECT_EQ(Snapshot(), before);
 }
@@ -115,7 +115,7 @@ TEST_F(WindowsTest, FillRectUsesReplicatesLimit) {
   EXPECT_NE(console.At(1, 4).attr, 0x1E);  // the paint does not spill over
 
   FillRect(s, 5, 10, 7, 11, 0, 7, 177);
-  EXPECT_EQ(ReadCell(s, 7, 11), (Cell{177, 0x70}));
+  EXPECT_EQ(console.At(7, 11), (Cell{177, 0x70}));
   EXPECT_EQ(ReadChar(s, 5, 10), 177);
 }
 

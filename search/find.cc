@@ -25,12 +25,12 @@ constexpr int kFailurePauseMs = 1500;
 constexpr int kHitRow = 12;
 
 // Paints the characters first..first+length-1 (0-based, in the decoded text
-// of line `line`) that stand in the window in HitAttr. Each character's column
-// follows the renderer's layout: the margin, then one column per decoded
-// character, with the markers and the page-break character taking none. A cell
-// is painted only when it still shows that character, so the parts the
-// renderer hides (a word cut by the horizontal offset, the shift mark in
-// column 1, the continuation mark in column 80) keep their look.
+// of line `line`) that stand in the window in the hit colour. Each
+// character's column follows the renderer's layout: the margin, then one
+// column per decoded character, with the markers and the page-break character
+// taking none. A cell is painted only when it still shows that character, so
+// the parts the renderer hides (a word cut by the horizontal offset, the
+// shift mark in column 1, the continuation mark in column 80) keep their look.
 void PaintHit(Reader& r, int line, size_t first, size_t length) {
   const int row = line - r.view.top_line + 2;
   if (row < 2 || row > r.view.screen_rows - 1) return;
@@ -76,15 +76,14 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 }  // namespace
 
-void Find(Reader& r) {
+void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
   r.prompt_exit_key = 0;
-  SearchState& s = r.search;
   const bool repeat = s.repeat_search;
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == ch::kEsc) {
       DrawBars(r);
       return;
     }
@@ -93,8 +92,8 @@ void Find(Reader& r) {
     s.search_key = UpperCaseText(text);
 
     const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
-    if (scope == 27)
-      r.prompt_exit_key = 27;
+    if (scope == ch::kEsc)
+      r.prompt_exit_key = ch::kEsc;
     else
       s.global_scope = scope == 'G';
     // The range is worked out even after Esc, so that a later repeat uses it.
@@ -105,7 +104,7 @@ void Find(Reader& r) {
       s.search_first = CurrentSectionStart(r);
       s.search_last = CurrentSectionEnd(r);
     }
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == ch::kEsc) {
       DrawBars(r);
       return;
     }

@@ -90,7 +90,7 @@ TEST(FindTest, MatchingFoldsLettersThatHaveACapital) {
     s.search_first = 1;
     s.search_last = 2;
     s.repeat_search = true;
-    Find(t.r());
+    Find(t.r(), s);
     EXPECT_EQ(s.last_hit_line == 2, c.found) << c.line << " / " << c.text;
   }
 }
@@ -157,7 +157,7 @@ RawBook TwoSections() {
 
 TEST(FindTest, LocalSearchStaysInTheSectionOfTheTopLine) {
   RecordingReader t(TwoSections().Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 25);
   NewFind(t, "needle", Char('L'));
   EXPECT_EQ(r.search.last_hit_line, 30);
@@ -234,7 +234,7 @@ TEST(FindTest, AFailureMessageMovesToTheNewStatusRowAtOnce) {
 
 TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
   RecordingReader t(TwoSections().Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   NewFind(t, "needle", Char(27));  // Esc at the scope question
   EXPECT_EQ(r.search.search_text, "needle");
   EXPECT_EQ(r.search.search_key, "NEEDLE");
@@ -311,7 +311,7 @@ TEST_P(FindSizeTest, EscStopsTheScanThenTheLastLineIsFoundAndARepeatFails) {
   RawBook rb = testing::NumberedBook(GetParam());
   rb.lines.back() = "the quillback at the end";
   RecordingReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
 
   // One key read at each poll, every 80 lines, to three quarters of the way;
   // each read sees the figure of the poll before, then Esc stops the scan.

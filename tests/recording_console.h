@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
 #include "platform/signals.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 
 namespace bindery::testing {

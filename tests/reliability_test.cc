@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/key_loop.h"
-#include "platform/headless_backend.h"
 #include "platform/signals.h"
+#include "tests/headless_backend.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"
@@ -131,7 +131,7 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
   testing::WriteFileBytes(dir.File("HELP.DOC"), "Soak help\r\nArrows move\r\n");
 
   testing::BasicTestReader<SoakBackend> tr(VariedBook(sections).Build());
-  Reader& r = tr.r();
+  Session& r = tr.r();
   r.startup.exe_path = dir.File("book");
   r.startup.config_path = dir.File("book.CFG");
   r.startup.help_path = dir.File("HELP.DOC");

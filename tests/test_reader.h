@@ -5,30 +5,31 @@
 #include <memory>
 #include <string>
 
+#include "app/session.h"
 #include "book/book_image.h"
 #include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_support.h"
-#include "viewer/reader.h"
 
 namespace bindery::testing {
 
-// A reader on a headless console of `rows` rows. Backend is the headless back
-// end itself or a test's own kind of it (one that also notes what it showed,
-// say), reached through `backend` with all its extras.
+// A reader on a headless console of `rows` rows, with the commands' state
+// beside it as the key loop has it. Backend is the headless back end itself
+// or a test's own kind of it (one that also notes what it showed, say),
+// reached through `backend` with all its extras.
 template <typename Backend = HeadlessBackend>
 struct BasicTestReader {
   explicit BasicTestReader(Book book, int rows = 25, bool colour = true) {
     auto be = std::make_unique<Backend>(rows, colour);
     backend = be.get();
     console = std::make_unique<Console>(std::move(be));
-    reader = std::make_unique<Reader>(std::move(book), *console);
+    reader = std::make_unique<Session>(std::move(book), *console);
     reader->view.screen_rows = uint8_t(rows);
   }
   Backend* backend;  // owned by the console
   std::unique_ptr<Console> console;
-  std::unique_ptr<Reader> reader;
-  Reader& r() { return *reader; }
+  std::unique_ptr<Session> reader;
+  Session& r() { return *reader; }
   // The characters of screen row `row`, columns 1..80, as code page 437 bytes.
   std::string Row(int row) const {
     std::string s;

@@ -1,4 +1,5 @@
-// The nineteen colour schemes, the colour argument, PromptAttr and MarkAttr.
+// The nineteen colour schemes, the colour argument, and the colours of
+// prompts and of the marked block.
 #ifndef BINDERY_VIEWER_COLOURS_H_
 #define BINDERY_VIEWER_COLOURS_H_
 
@@ -12,16 +13,16 @@ namespace bindery {
 // Sets the five text and bar attributes of scheme n: 0 the built-in grey,
 // 1 the book's own colours, 2..18 the fixed schemes (above 18, the last).
 // A monochrome display keeps the emphases at one bright attribute. Draws
-// nothing; PromptAttr and MarkAttr are the caller's to choose again.
+// nothing; the prompt and mark colours are the caller's to choose again.
 void ApplyScheme(Reader& r, int n);
-// PromptAttr for the book's scheme: bright white on blue, or on black where
-// the scheme's own colours would hide it (and always on monochrome).
+// The prompt colour for the book's scheme: bright white on blue, or on black
+// where the scheme's own colours would hide it (and always on monochrome).
 void ChoosePromptAttr(Reader& r);
-// MarkAttr for the text colours in force: black on light grey, or light grey
-// on black where the text itself has a light grey background.
+// The mark colour for the text colours in force: black on light grey, or
+// light grey on black where the text itself has a light grey background.
 void ChooseMarkAttr(Reader& r);
 // SchemeNumber (or 0 on monochrome), then the command-line scheme if any;
-// MarkAttr follows.
+// the mark colour follows.
 void ApplyStartupColours(Reader& r);
 // The argument's number when it is a valid scheme (0..18), else nothing.
 std::optional<int> ParseColourArgument(std::string_view arg);

@@ -83,7 +83,7 @@ TEST(ColourSchemeTest, AltCStepsFromTheSchemeNumberNotTheArgument) {
   RawBook rb;
   rb.lines = testing::NumberedLines(30);
   TestReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   r.colours.argument_scheme = 4;
   ApplyStartupColours(r);
   EXPECT_EQ(r.colours.bar, 0x1E);
@@ -113,9 +113,9 @@ TEST(ColourSchemeTest, AMarkedBlockStandsOutInEveryScheme) {
   rb.lines = testing::NumberedLines(30);
   rb.scheme = 1;
   TestReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   r.book.SetU8(hdr::kCustomNormal, 0x71);
-  ASSERT_TRUE(Startup(r, {}));
+  Startup(r, {});
   HandleKey(r, Char('B'));  // marks the bottom line, on row 24
   for (int press = 0; press <= 19; ++press) {
     if (press > 0) HandleKey(r, Ext(scan::kAltC));

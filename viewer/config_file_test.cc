@@ -71,7 +71,7 @@ struct ConfigTest : ::testing::Test {
   std::unique_ptr<TestReader> t;
   void SetUp() override { Fresh(); }
   // A new run of the reader on the same book and the same ConfigFile.
-  Reader& Fresh() {
+  Session& Fresh() {
     RawBook rb;
     rb.lines = testing::NumberedLines(1000);
     t = std::make_unique<TestReader>(rb.Build());
@@ -150,7 +150,7 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
 TEST_F(ConfigTest, ValuesOutOfRangeAreHarmless) {
   std::vector<PositionRecord> history = {{60000, 5000}, {0, 0}, {250, 300}};
   testing::WriteFileBytes(path, Record(0, 200, history, {1001, 0}, 200));
-  Reader& r = Fresh();
+  Session& r = Fresh();
   t->backend->Push(Char('Y'));
   EXPECT_TRUE(LoadConfig(r));
   EXPECT_EQ(r.nav.history_count, 10);  // 200 is taken as the table's size
@@ -246,7 +246,7 @@ TEST_P(ConfigSizeTest, YResumesAtTheEndAndTheHistoryAndBookmarkComeBack) {
   };
   {
     auto t = run();
-    Reader& r = t->r();
+    Session& r = t->r();
     SetTopLine(r, uint16_t(lines - 1000));
     HandleKey(r, Char('S'));  // the bookmark
     SetTopLine(r, uint16_t(lines / 2));
@@ -256,7 +256,7 @@ TEST_P(ConfigSizeTest, YResumesAtTheEndAndTheHistoryAndBookmarkComeBack) {
     SaveConfig(r, 0);
   }
   auto t = run();
-  Reader& r = t->r();
+  Session& r = t->r();
   t->backend->Push(Char('y'));
   ASSERT_TRUE(LoadConfig(r));
   EXPECT_EQ(r.view.top_line, lines - 22);

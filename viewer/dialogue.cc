@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kTextFieldWidth = 37;
 
-// Shows `text` from column 1 of the status row in PromptAttr, with the cursor
-// on its last but one cell (the offered letter), again after a resize, and
-// waits for the answer.
+// Shows `text` from column 1 of the status row in the prompt colour, with the
+// cursor on its last but one cell (the offered letter), again after a resize,
+// and waits for the answer.
 uint8_t AskOnStatusRow(Reader& r, const std::string& text, std::string_view letters, uint8_t on_enter,
                        uint8_t on_esc) {
   Console& con = r.con();

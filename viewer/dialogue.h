@@ -20,17 +20,17 @@ namespace bindery {
 // caller's layout scope while the loop waits.
 uint8_t ReadAnswer(Reader& r, std::string_view letters, uint8_t on_enter, uint8_t on_esc);
 
-// " " + prompt and a 37-cell field on the status row; sets PromptExitKey
+// " " + prompt and a 37-cell field on the status row; sets r.prompt_exit_key
 // (27 Esc, 13 Enter, or the Up / Down scan code). After Esc the result is
 // `initial`. The bars are drawn again afterwards. A max_length beyond the
 // field's 37 cells lets the field scroll sideways to take that many.
 std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length = 0);
 
 // A letter question on the status row: `question`, the offered letter and a
-// space from column 1 in PromptAttr, the cursor on the offered letter. Waits
-// for Enter, Esc or one of `accepted` (see ReadAnswer). Returns the letter
-// chosen (Enter gives `offered`) or 27 for Esc; PromptExitKey is left alone.
-// The bars are drawn again afterwards.
+// space from column 1 in the prompt colour, the cursor on the offered letter.
+// Waits for Enter, Esc or one of `accepted` (see ReadAnswer). Returns the
+// letter chosen (Enter gives `offered`) or 27 for Esc; r.prompt_exit_key is
+// left alone. The bars are drawn again afterwards.
 uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::string_view accepted);
 
 // " " + question + " ? (Y/N) " and the offered letter (Y when `answer` is

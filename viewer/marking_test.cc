@@ -24,7 +24,7 @@ RawBook Numbered(int lines, int level = 2) {
   return rb;
 }
 
-void Press(Reader& r, Key k, int times = 1) {
+void Press(Session& r, Key k, int times = 1) {
   for (int i = 0; i < times; ++i) HandleKey(r, k);
 }
 
@@ -32,7 +32,7 @@ std::pair<int, int> Block(const Reader& r) { return {r.mark.block_first, r.mark.
 
 TEST(MarkingTest, LiveBlockRunsFromTheAnchorToTheBottomLine) {
   RecordingReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 30);
   Press(r, Char('b'));
   EXPECT_TRUE(r.mark.marking_on && r.mark.marking_live);
@@ -69,7 +69,7 @@ TEST(MarkingTest, TheScreenShowsTheBlockAsItGrowsAndShrinks) {
   // Up above the anchor and back down again: on the way down the block loses
   // its first line at every step, and that line must lose the mark colour.
   RecordingReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 30);
   Press(r, Char('B'));
   for (const auto& [key, times] : {std::pair{Ext(scan::kUp), 5}, std::pair{Ext(scan::kDown), 10}}) {
@@ -83,11 +83,11 @@ TEST(MarkingTest, TheScreenShowsTheBlockAsItGrowsAndShrinks) {
 
 TEST(MarkingTest, AskingForTheRangeFreezesTheBlockAndBDropsIt) {
   RecordingReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   Press(r, Char('B'));
   Press(r, Ext(scan::kDown), 2);
   t.backend->Push(Char('M'));
-  ChooseOutputRange(r);
+  ChooseOutputRange(r, r.range);
   EXPECT_FALSE(r.mark.marking_live);
   EXPECT_EQ(Block(r), std::make_pair(23, 25));
   Press(r, Ext(scan::kPgDn));
@@ -115,7 +115,7 @@ TEST(MarkingTest, MarkLimitAtLevelThreeKeepsTheFirstLineOfBeforeTheMove) {
   };
   for (const Case& c : cases) {
     RecordingReader t(Numbered(c.lines, 3).Build());
-    Reader& r = t.r();
+    Session& r = t.r();
     SetTopLine(r, uint16_t(c.top));
     Press(r, Char('B'));
     Press(r, c.key, c.times);

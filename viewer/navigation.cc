@@ -9,7 +9,6 @@ namespace bindery {
 
 namespace {
 
-constexpr int kMaxHOffset = 193;
 constexpr int kHistorySize = 10;
 
 int Rows(const Reader& r) { return r.view.screen_rows; }
@@ -67,7 +66,7 @@ void ShiftLeft8(Reader& r) {
 }
 
 void ShiftRight8(Reader& r) {
-  if (r.view.h_offset > 185) return;
+  if (r.view.h_offset > kLastRightShiftFrom) return;
   r.view.h_offset = uint8_t(r.view.h_offset + 8);
   Redraw(r);
 }

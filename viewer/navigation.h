@@ -14,10 +14,17 @@ namespace bindery {
 // drawn. At the first or last line automatic scrolling stops and turns round.
 void ScrollUpOne(Reader& r);
 void ScrollDownOne(Reader& r);
-// Scrolls the text rows (2 .. ScreenRows - 1) of the console by one; draws
+// Scrolls the text rows (2 .. screen_rows - 1) of the console by one; draws
 // nothing in the row that comes free.
 void ScrollTextWindow(Reader& r, bool down);
-// Eight columns sideways; the offset stays within 0..193.
+// How far the text may stand shifted left, in columns.
+inline constexpr int kMaxHOffset = 193;
+// The largest offset a move to the right starts from: eight columns more
+// still fit, so the shift stops at kMaxHOffset and a one-column step one
+// past this.
+inline constexpr int kLastRightShiftFrom = kMaxHOffset - 8;
+
+// Eight columns sideways; the offset stays within 0..kMaxHOffset.
 void ShiftLeft8(Reader& r);
 void ShiftRight8(Reader& r);
 // A window less one line; at the end automatic scrolling stops and turns.
@@ -30,7 +37,7 @@ void EndOfBook(Reader& r);
 // one's when already there.
 void NextSection(Reader& r);
 void PreviousSection(Reader& r);
-// Only sets TopLine (1..LineCount); the caller draws.
+// Only sets the top line (1..LineCount); the caller draws.
 void SetTopLine(Reader& r, uint16_t line);
 // Returns to the bookmark (Ctrl-S) when it is set and within the book,
 // remembering the position left in the history.
@@ -42,8 +49,8 @@ void PushHistory(Reader& r);
 // Backspace: the newest entry and the view change places, so that going back
 // twice returns. Does not draw.
 void GoBack(Reader& r);
-// The first line of the section holding TopLine (1 without sections); also
-// sets CurrentSectionIndex.
+// The first line of the section holding the top line (1 without sections);
+// also sets nav.current_section_index.
 uint16_t CurrentSectionStart(Reader& r);
 // The last line of that section, at most LineCount.
 uint16_t CurrentSectionEnd(Reader& r);

@@ -33,13 +33,13 @@ std::string Pad(std::string s) {
 }
 
 // Presses keys one by one through the loop's single pass.
-void Press(Reader& r, std::initializer_list<Key> keys) {
+void Press(Session& r, std::initializer_list<Key> keys) {
   for (Key k : keys) HandleKey(r, k);
 }
 
 TEST(PageMoveTest, PageStepIsOneLessThanTheWindow) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   Press(r, {Ext(scan::kPgDn)});
   EXPECT_EQ(r.view.top_line, 23);
   EXPECT_EQ(t.Row(2), Pad("Line 23"));
@@ -57,7 +57,7 @@ TEST(PageMoveTest, PageStepIsOneLessThanTheWindow) {
 
 TEST(PageMoveTest, GuardsAtTheEndsStopAutoScrollAndTurnIt) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 78);  // line 100 on the bottom row
   r.nav.auto_scroll = true;
   Press(r, {Ext(scan::kPgDn)});
@@ -81,7 +81,7 @@ TEST(PageMoveTest, GuardsAtTheEndsStopAutoScrollAndTurnIt) {
 
 TEST(PageMoveTest, HomeAndEnd) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   r.nav.auto_scroll = true;
   Press(r, {Ext(scan::kEnd)});
   EXPECT_EQ(r.view.top_line, 78);
@@ -103,7 +103,7 @@ TEST(PageMoveTest, HomeAndEnd) {
 
 TEST(LineMoveTest, ArrowsScrollByOneLineAndDrawTheEnteringLine) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   Redraw(r);
   Press(r, {Ext(scan::kDown)});
   EXPECT_EQ(r.view.top_line, 2);
@@ -131,7 +131,7 @@ TEST(LineMoveTest, ArrowsScrollByOneLineAndDrawTheEnteringLine) {
 
 TEST(LineMoveTest, UpReversesAutoScrollAndLineOneStopsIt) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 3);
   r.nav.auto_scroll = true;
   Press(r, {Ext(scan::kUp)});
@@ -164,7 +164,7 @@ TEST(HistoryTest, PushKeepsTheTenMostRecent) {
 
 TEST(HistoryTest, BackspaceTogglesBetweenTheRememberedPositionAndTheView) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   SetTopLine(r, 40);
   r.view.h_offset = 8;
   PushHistory(r);  // A
@@ -213,7 +213,7 @@ TEST(HistoryTest, EmptySlotsRotateWithoutMovingTheView) {
 
 TEST(BookmarkTest, StoreAndReturn) {
   TestReader t(Numbered(100).Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   r.nav.auto_scroll = true;
   Press(r, {Char(ch::kCtrlS)});  // no bookmark: nothing, scrolling goes on
   EXPECT_TRUE(r.nav.auto_scroll);
@@ -270,7 +270,7 @@ TEST(SectionTest, PlusAndMinus) {
   };
   for (const Case& c : cases) {
     TestReader t(Sectioned().Build());
-    Reader& r = t.r();
+    Session& r = t.r();
     SetTopLine(r, uint16_t(c.top_before));
     r.nav.auto_scroll = true;
     r.nav.scroll_down = false;
@@ -306,7 +306,7 @@ TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
   RawBook rb = testing::NumberedBook(GetParam());
   rb.left_margin = 0;
   TestReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   DrawBars(r);
   Redraw(r);
   // Page by page to the end: each page starts where the last one's bottom
@@ -342,7 +342,7 @@ TEST_P(BookSizeTest, SectionsFarIntoTheBookAreStepsOfPlusAndMinusAndNameTheTitle
   const std::vector<int> starts = {1, lines / 3, 2 * lines / 3, lines - 5};
   for (size_t k = 0; k < starts.size(); ++k) rb.sections.push_back({"Part " + std::to_string(k + 1), starts[k]});
   TestReader t(rb.Build());
-  Reader& r = t.r();
+  Session& r = t.r();
   for (size_t k = 1; k < starts.size(); ++k) {
     HandleKey(r, Char('+'));
     EXPECT_EQ(r.view.top_line, starts[k]);

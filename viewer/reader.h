@@ -1,5 +1,8 @@
-// The reader context: the book in memory, the screen, and every piece of state
-// the reader keeps for the run. One context per run; a test makes a fresh one.
+// The reader context: the book in memory, the screen, and the view's state
+// for the run: what the text window shows, the places the reader can return
+// to, the colours in force, the marked block, and what start-up found. Each
+// command keeps its own state in its own folder; app/ holds them beside this
+// context (app/session.h). One context per run; a test makes a fresh one.
 #ifndef BINDERY_VIEWER_READER_H_
 #define BINDERY_VIEWER_READER_H_
 
@@ -10,7 +13,6 @@
 
 #include "book/book_image.h"
 #include "screen/screen.h"
-#include "viewer/command_state.h"
 
 namespace bindery {
 
@@ -23,41 +25,51 @@ struct PositionRecord {
 
 // What the text window shows.
 struct ViewState {
-  uint16_t top_line = 1;     // TopLine
-  uint8_t h_offset = 0;      // HOffset, 0..193
-  uint8_t screen_rows = 25;  // ScreenRows
+  uint16_t top_line = 1;     // the book line on the window's first row
+  uint8_t h_offset = 0;      // columns the text stands shifted left, 0..193
+  uint8_t screen_rows = 25;  // the display's height as the reader last took it
 };
 
 // Automatic scrolling and the places the reader can return to.
 struct NavState {
-  bool auto_scroll = false;          // AutoScroll
-  bool scroll_down = true;           // ScrollDirection
-  uint16_t auto_scroll_delay = 66;   // AutoScrollDelay, ms
-  std::array<PositionRecord, 10> history{};  // PositionHistory, entry 1 at [0]
-  uint8_t history_count = 0;         // HistoryCount
-  PositionRecord bookmark{};         // Bookmark
-  uint16_t current_section_index = 0;  // CurrentSectionIndex
+  bool auto_scroll = false;
+  bool scroll_down = true;           // the way automatic scrolling goes
+  uint16_t auto_scroll_delay = 66;   // ms between two of its steps
+  std::array<PositionRecord, 10> history{};  // the newest at [0]
+  uint8_t history_count = 0;         // entries of the history in use
+  PositionRecord bookmark{};
+  uint16_t current_section_index = 0;  // as CurrentSectionStart last found it; 0 without sections
 };
 
 // The attributes in force: the scheme's, and those of prompts, hits and the
 // marked block.
 struct ColourState {
   uint8_t normal = 0x07, emphasis1 = 0x0E, emphasis2 = 0x0A, emphasis3 = 0x0F, bar = 0x70;
-  uint8_t prompt = 0x1F;   // PromptAttr
-  uint8_t hit = 0x30;      // HitAttr
-  uint8_t mark = 0x70;     // MarkAttr
+  uint8_t prompt = 0x1F;
+  uint8_t hit = 0x30;
+  uint8_t mark = 0x70;
   int argument_scheme = -1;  // the command-line scheme, -1 when none
 };
 
 // What start-up found out about the run: files, the screen it took over.
 struct StartupState {
   uint8_t saved_attr = 0x07;  // the attribute the screen is given back in
-  std::string help_path;      // HelpPath
-  bool help_found = false;    // HelpFound
+  std::string help_path;      // HELP.DOC as start-up found it
+  bool help_found = false;
   std::string exe_path;       // the bound executable (never written)
   std::string config_path;    // the ConfigFile beside it
   std::string state_config_path;  // the same record where the book's directory cannot be written
   bool first_screen_shown = false;  // the first page or menu; before it no position is worth saving
+};
+
+// The lines marked with B. The view draws them in the mark colour; the output
+// commands take them as a range.
+struct MarkedBlock {
+  bool marking_on = false;    // a block is marked
+  bool marking_live = false;  // it still follows the window's bottom line
+  uint16_t block_anchor = 0;  // the line B was pressed on
+  uint16_t block_first = 0;
+  uint16_t block_last = 0;
 };
 
 // Thrown to end the program from inside a command (a confirmed quit, a quit
@@ -78,19 +90,17 @@ struct Reader {
   NavState nav;
   ColourState colours;
   StartupState startup;
-  SearchState search;
   MarkedBlock mark;
-  OutputRange range;
-  SendState send;
-  PrintState print;
-  MenuState menu;
-  LaunchState launch;
-  uint8_t prompt_exit_key = 0;  // PromptExitKey: 27 when the last prompt was cancelled
-  bool draw_past_end = false;   // DrawPastEnd, set while the menu draws the backdrop
+  // The key that ended the last status-row prompt, letter question or pick
+  // list; ch::kEsc when it was cancelled.
+  uint8_t prompt_exit_key = 0;
+  // Set while the section menu draws its backdrop from the lines stored
+  // past the book's end.
+  bool draw_past_end = false;
 
   Console& con() { return *screen.con; }
   uint16_t LineCount() const { return book.LineCount(); }
-  // min(TopLine + ScreenRows - 3, LineCount)
+  // The last book line in the window: min(top_line + screen_rows - 3, LineCount).
   uint16_t BottomLine() const;
 };
 

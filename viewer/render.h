@@ -22,15 +22,15 @@ void UpdateCounters(Reader& r);
 // Section k's name centred after the title, short of the key hint; what an
 // earlier, longer label left there is cleared first.
 void ShowSectionLabel(Reader& r, int k);
-// The text window (rows 2 .. ScreenRows - 1) drawn from TopLine; the bars are
-// left alone.
+// The text window (rows 2 .. screen_rows - 1) drawn from the top line; the
+// bars are left alone.
 void Redraw(Reader& r);
 // Takes the display's height, kept to 4..255 rows (fewer leave no text window
 // between the bars): the console's buffer is made that height when it is not
-// (its cells blank) and ScreenRows set. True when either changed.
+// (its cells blank) and view.screen_rows set. True when either changed.
 bool AdoptDisplayHeight(Reader& r);
 // Keeps an open view laid out (see LayoutScope): while the scope lives, a
-// change of the display's size makes ScreenRows the new height (a top line
+// change of the display's size makes screen_rows the new height (a top line
 // past the end of the book moves back so that the window ends on the last
 // line), then calls lay_out to draw the view again from its own state.
 [[nodiscard]] LayoutScope KeepLaidOut(Reader& r, std::function<void()> lay_out);

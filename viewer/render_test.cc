@@ -25,7 +25,7 @@ std::string Pad(std::string s) {
 // A reader on scheme 0 colours, without start-up, showing `lines`.
 struct Fixture {
   explicit Fixture(RawBook rb, int rows = 25) : t(rb.Build(), rows) {}
-  Reader& r() { return t.r(); }
+  Session& r() { return t.r(); }
   TestReader t;
 };
 
@@ -240,7 +240,7 @@ TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
                    {"CHAPTER II. The Pool of Tears", 30},
                    {"CHAPTER III. A Caucus-Race and a Long Ta", 60}};
     Fixture f(rb);
-    Reader& r = f.r();
+    Session& r = f.r();
     r.startup.help_found = help;
     DrawBars(r);
     for (const char key : {'+', '+', '-', '-'}) {

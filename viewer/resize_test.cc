@@ -10,7 +10,7 @@
 
 #include "app/key_loop.h"
 #include "app/startup.h"
-#include "platform/headless_backend.h"
+#include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -92,7 +92,7 @@ struct ResizeTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<TestReader> t;
 
-  Reader& Make(bool sections) {
+  Session& Make(bool sections) {
     RawBook rb;
     rb.lines = testing::NumberedLines(100);
     rb.lines[9] = "[X:one]Run one";
@@ -102,14 +102,14 @@ struct ResizeTest : ::testing::Test {
     if (sections) rb.sections = {{"Opening", 1}, {"Middle", 40}, {"Close", 70}};
     rb.info_lines = {"About this book", "Second line"};
     t = std::make_unique<TestReader>(rb.Build());
-    Reader& r = t->r();
+    Session& r = t->r();
     std::string help;
     for (int i = 1; i <= 60; ++i) help += "Topic " + std::to_string(i) + ": what it says\r\n";
     testing::WriteFileBytes(dir.File("HELP.DOC"), help);
     r.startup.help_path = dir.File("HELP.DOC");
     r.startup.help_found = true;
     r.startup.config_path = dir.File("book.CFG");
-    PadSectionNames(r);
+    PadSectionNames(r, r.menu);
     DrawBars(r);
     Redraw(r);
     return r;
@@ -118,7 +118,7 @@ struct ResizeTest : ::testing::Test {
   // Plays the case's script to the key loop until the script runs out (the
   // reader then waits for a key, whatever it shows), and checks the screen.
   void Run(const Case& c) {
-    Reader& r = Make(c.sections);
+    Session& r = Make(c.sections);
     Play(*t->backend, c.script);
     EXPECT_THROW(KeyLoop(r), ScriptExhausted);  // a q typed too early is no quit
     EXPECT_EQ(t->backend->Pending(), 0u);

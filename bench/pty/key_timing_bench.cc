@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pty.h"
+#include "tests/pty.h"
 
 namespace bindery {
 namespace {

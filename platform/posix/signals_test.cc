@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pty.h"
+#include "tests/pty.h"
 
 namespace bindery {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pty.h"
 #include "platform/signals.h"
+#include "tests/pty.h"
 
 namespace bindery {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/pty.h"
+#include "tests/pty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,8 +2,8 @@
 // and a scripted queue of keys, in which a change of the display's size may
 // stand between two keys. Tests drive the reader through it and read the
 // console's cell buffer.
-#ifndef BINDERY_PLATFORM_HEADLESS_BACKEND_H_
-#define BINDERY_PLATFORM_HEADLESS_BACKEND_H_
+#ifndef BINDERY_TESTS_HEADLESS_BACKEND_H_
+#define BINDERY_TESTS_HEADLESS_BACKEND_H_
 
 #include <deque>
 #include <initializer_list>
@@ -92,4 +92,4 @@ class HeadlessBackend : public ConsoleBackend {
 
 }  // namespace bindery
 
-#endif  // BINDERY_PLATFORM_HEADLESS_BACKEND_H_
+#endif  // BINDERY_TESTS_HEADLESS_BACKEND_H_

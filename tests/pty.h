@@ -1,8 +1,9 @@
 // Running a program on a pseudo-terminal of a given size and talking to it as
-// a terminal would: the benchmark harness uses this to drive the reader and
-// other terminal programs with keys and count what they write.
-#ifndef BINDERY_PLATFORM_PTY_H_
-#define BINDERY_PLATFORM_PTY_H_
+// a terminal would: the benchmark harnesses drive the reader and other
+// terminal programs with keys through it and count what they write, and the
+// tests of signals and the terminal back end type at a child through it.
+#ifndef BINDERY_TESTS_PTY_H_
+#define BINDERY_TESTS_PTY_H_
 
 #include <optional>
 #include <string>
@@ -37,4 +38,4 @@ double NowSeconds();
 
 }  // namespace bindery
 
-#endif  // BINDERY_PLATFORM_PTY_H_
+#endif  // BINDERY_TESTS_PTY_H_
