@@ -3,9 +3,9 @@
 // out (Enter picks, C cancels, Q or a confirmed Esc ends the program).
 //
 // A caller may rely on: on return Selection is the highlighted section and
-// PromptExitKey is 0 (picked) or 27 (cancelled); the cursor is hidden; the
-// screen still shows the list, so the caller redraws its own. A book without
-// sections returns at once with 27, nothing drawn. Quitting never returns: it
+// PromptExitKey is no key (picked) or Esc (cancelled); the cursor is hidden;
+// the screen still shows the list, so the caller redraws its own. A book
+// without sections returns at once with Esc, nothing drawn. Quitting never returns: it
 // saves the ConfigFile with MenuQuitFlag 1 and throws ProgramExit.
 #ifndef BINDERY_MENUS_SELECTION_LIST_H_
 #define BINDERY_MENUS_SELECTION_LIST_H_

@@ -19,7 +19,7 @@ void ChooseOutputRange(Reader& r) {
 
   MoveCursor(r.screen, 1, status);
   r.con().SetTextAttr(r.colours.prompt);
-  r.prompt_exit_key = 0;
+  r.prompt_exit_key = Key{};
   WriteAt(r.screen, 1, status, r.colours.prompt, std::string(kScreenColumns, ' '));
 
   uint8_t answer = 'M';
@@ -31,8 +31,8 @@ void ChooseOutputRange(Reader& r) {
     answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
                        m.marking_on ? 'M' : 'S', "WSCM");
   }
-  if (answer == 27) {
-    r.prompt_exit_key = 27;
+  if (answer == kCancelled) {
+    r.prompt_exit_key = key::kEsc;
   } else {
     if (r.book.SectionStartCount() == 0 && answer == 'S') answer = 'W';
     out.marked_range_chosen = answer == 'M' && m.marking_on;
@@ -56,7 +56,7 @@ void ChooseOutputRange(Reader& r) {
         } else {
           DrawBars(r);
           ShowMessage(r, "No text has been marked.  Press \"B\" to mark a block");
-          r.prompt_exit_key = 27;
+          r.prompt_exit_key = key::kEsc;
         }
         break;
     }

@@ -52,14 +52,14 @@ void CannotCreate(Reader& r, const std::string& name) {
 void SendToFile(Reader& r) {
   AutoScrollOff(r);
   ChooseOutputRange(r);
-  if (r.prompt_exit_key == 27) return;
+  if (r.prompt_exit_key == key::kEsc) return;
 
   SendState& s = r.send;
   // A path of today is longer than the field: the field scrolls to take it.
   std::string name = AskText(r, "Filename to send to: ", s.send_file_name, int(kFileNameCapacity));
   if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
   s.send_file_name = name;
-  if (r.prompt_exit_key == 27) {
+  if (r.prompt_exit_key == key::kEsc) {
     DrawBars(r);
     return;
   }
@@ -83,7 +83,7 @@ void SendToFile(Reader& r) {
     DrawBars(r);
     const uint8_t answer =
         AskChoice(r, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", s.append_default, "AO");
-    if (answer == 27) return;
+    if (answer == kCancelled) return;
     s.append_default = answer;
     if (answer == 'A') mode = OutputFile::Mode::kAppend;
   }
@@ -121,8 +121,7 @@ void SendToFile(Reader& r) {
     AppendFileLine(r.book, text, line);
     const bool written = file.Write(line);
     if (KeyWaiting(r.screen)) {
-      const uint8_t k = GetKey(r.screen);
-      if (k == 27 && !r.screen.extended_key) {
+      if (GetKey(r.screen) == key::kEsc) {
         file.Discard();
         DrawBars(r);
         Redraw(r);

@@ -78,13 +78,13 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 void Find(Reader& r) {
   AutoScrollOff(r);
-  r.prompt_exit_key = 0;
+  r.prompt_exit_key = Key{};
   SearchState& s = r.search;
   const bool repeat = s.repeat_search;
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == key::kEsc) {
       DrawBars(r);
       return;
     }
@@ -93,8 +93,8 @@ void Find(Reader& r) {
     s.search_key = UpperCaseText(text);
 
     const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
-    if (scope == 27)
-      r.prompt_exit_key = 27;
+    if (scope == kCancelled)
+      r.prompt_exit_key = key::kEsc;
     else
       s.global_scope = scope == 'G';
     // The range is worked out even after Esc, so that a later repeat uses it.
@@ -105,7 +105,7 @@ void Find(Reader& r) {
       s.search_first = CurrentSectionStart(r);
       s.search_last = CurrentSectionEnd(r);
     }
-    if (r.prompt_exit_key == 27) {
+    if (r.prompt_exit_key == key::kEsc) {
       DrawBars(r);
       return;
     }
@@ -130,8 +130,7 @@ void Find(Reader& r) {
   for (; line <= last; ++line) {
     if (!(resume && first_line) && line % kPollEvery == 0) {
       if (KeyWaiting(r.screen)) {
-        const uint8_t k = GetKey(r.screen);
-        if (k == 27 && !r.screen.extended_key) {
+        if (GetKey(r.screen) == key::kEsc) {
           DrawBars(r);
           Redraw(r);
           return;

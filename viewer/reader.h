@@ -85,7 +85,7 @@ struct Reader {
   PrintState print;
   MenuState menu;
   LaunchState launch;
-  uint8_t prompt_exit_key = 0;  // PromptExitKey: 27 when the last prompt was cancelled
+  Key prompt_exit_key;          // PromptExitKey: Esc when the last prompt was cancelled
   bool draw_past_end = false;   // DrawPastEnd, set while the menu draws the backdrop
 
   Console& con() { return *screen.con; }
