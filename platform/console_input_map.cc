@@ -9,8 +9,7 @@ namespace {
 
 using namespace console_state;
 
-// The cursor block, and the keypad while it moves (NumLock off, or Shift held
-// over it).
+// The keys of the cursor block, by their virtual keys.
 struct NavKey {
   uint16_t vk;
   KeyName name;
@@ -89,7 +88,9 @@ std::optional<Key> ConsoleKeyMap::Take(const ConsoleKeyEvent& e) {
 
   if (e.virtual_key >= vk::kF1 && e.virtual_key <= vk::kF12)
     return WithMods(FunctionKey(e.virtual_key - vk::kF1 + 1), mods);
-  // Those records carry no character, but for the grey block's keys.
+  // The cursor keys: the grey block's (marked enhanced, whatever character
+  // they carry), and the keypad's while it moves (NumLock off, or Shift held
+  // over it), which type none.
   if (e.character == 0 || (e.state & kEnhanced)) {
     for (const NavKey& n : kNavKeys)
       if (n.vk == e.virtual_key) return WithMods(Named(n.name), mods);

@@ -108,8 +108,8 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
   });
 
   for (;;) {
-    const Key key = GetKey(s);
-    const std::optional<uint8_t> typed = TypedByte(key);
+    const Key k = GetKey(s);
+    const std::optional<uint8_t> typed = TypedByte(k);
     const bool typeable = typed.has_value();
     const int len = int(text.size());
 
@@ -137,7 +137,7 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
     }
 
     // The editing keys act plain only: Ctrl-Left or Shift-Del is no edit.
-    switch (key.mods == 0 ? key.name : KeyName::kChar) {
+    switch (k.mods == 0 ? k.name : KeyName::kChar) {
       case KeyName::kBackspace:
         if (pos > 1) {
           --pos;
@@ -162,10 +162,10 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
     draw();
     // Esc leaves the cursor after the field, where writing the restored text
     // and its padding left it.
-    if (key == key::kEsc) MoveCursor(s, start_col + width, y);
+    if (k == key::kEsc) MoveCursor(s, start_col + width, y);
 
-    if (key == key::kEnter || key == key::kEsc || key == key::kUp || key == key::kDown) {
-      exit_key = key;
+    if (k == key::kEnter || k == key::kEsc || k == key::kUp || k == key::kDown) {
+      exit_key = k;
       return text;
     }
   }
