@@ -115,21 +115,16 @@ TEST(KeyLoopTest, TheMovesOfEachKey) {
 }
 
 // Keys that once reached a command because their PC code, upper-cased like a
-// letter, met another key's, and keys nobody chose: in a book of sections,
-// with automatic scrolling on, none of them moves, opens, asks or changes
-// anything.
+// letter, met another key's: in a book of sections, with automatic scrolling
+// on, none of them moves, opens, asks or changes anything. (Which keys have
+// no command at all is key_table_test.cc's.)
 TEST(KeyLoopTest, KeysNobodyChoseDoNothing) {
   const Key keys[] = {
       Ctrl(FunctionKey(7)),   // was F10: the section menu
       Alt(FunctionKey(8)),    // was End
       Ctrl(FunctionKey(10)),  // was Home
       Shift(FunctionKey(1)),  // was Ctrl-Right
-      Shift(FunctionKey(3)),  // was End
-      Alt(FunctionKey(1)),  Alt(FunctionKey(2)), Alt(FunctionKey(4)), Alt(FunctionKey(6)),
-      Alt(FunctionKey(9)),  Alt(FunctionKey(10)),
       key::kDel,              // was Ctrl-Left
-      Shift(FunctionKey(5)),  Alt('1'), Alt(']'), FunctionKey(2), key::kIns, Ctrl('c'),
-      Shift(key::kUp),        Ctrl(key::kDown), Alt(key::kEnter), Char('0'), Char(U'\u00e9'),
   };
   for (const Key k : keys) {
     TestReader t(Sectioned().Build());

@@ -24,56 +24,24 @@ using C = Command;
 
 std::string Name(Key k) { return KeyLabel(k); }
 
+// What the table does beyond its lines (which the sample book's key list
+// checks below): letters in either case, 8-bit meta, and keys that are not
+// in it.
 TEST(KeyTable, KeysAndTheirCommands) {
   struct Row {
     Key key;
     std::optional<Command> command;
   };
   const std::vector<Row> rows = {
-      // The documented keys, letters in either case.
-      {key::kUp, C::kLineUp},
-      {key::kDown, C::kLineDown},
-      {key::kPgUp, C::kPageUp},
-      {key::kPgDn, C::kPageDown},
-      {key::kHome, C::kStartOfBook},
-      {key::kEnd, C::kEndOfBook},
-      {Ctrl(key::kPgUp), C::kStartOfBook},
-      {Ctrl(key::kPgDn), C::kEndOfBook},
-      {Char('+'), C::kNextSection},
-      {Char('-'), C::kPreviousSection},
-      {key::kLeft, C::kColumnLeft},
-      {key::kRight, C::kColumnRight},
-      {key::kTab, C::kShiftRight8},
-      {Shift(key::kTab), C::kShiftLeft8},
-      {Ctrl(key::kRight), C::kShiftRight8},
-      {Ctrl(key::kLeft), C::kShiftLeft8},
-      {Char(' '), C::kToggleAutoScroll},
-      {Char('1'), C::kAutoScrollSpeed},
-      {Char('9'), C::kAutoScrollSpeed},
+      // Letters count in either case, with Ctrl and Alt too.
       {Char('m'), C::kSectionMenu},
       {Char('M'), C::kSectionMenu},
-      {FunctionKey(10), C::kSectionMenu},
-      {key::kEsc, C::kMenuOrQuit},
-      {Char('s'), C::kSetBookmark},
-      {Ctrl('s'), C::kGoToBookmark},
-      {Ctrl('S'), C::kGoToBookmark},
-      {key::kBackspace, C::kGoBack},
-      {Char('f'), C::kFind},
-      {Char('r'), C::kRepeatFind},
-      {key::kEnter, C::kRepeatFind},
-      {Ctrl('l'), C::kRepeatFind},
-      {Char('b'), C::kMark},
-      {Char('t'), C::kSendToFile},
-      {Char('p'), C::kPrint},
-      {Char('x'), C::kProgramMenu},
-      {Char('i'), C::kInfoBox},
-      {Char('h'), C::kHelp},
-      {FunctionKey(1), C::kHelp},
-      {Alt('c'), C::kNextColourScheme},
-      {Alt('C'), C::kNextColourScheme},
       {Char('q'), C::kQuit},
       {Char('Q'), C::kQuit},
-      {Ctrl('z'), C::kStopForShell},
+      {Ctrl('s'), C::kGoToBookmark},
+      {Ctrl('S'), C::kGoToBookmark},
+      {Alt('c'), C::kNextColourScheme},
+      {Alt('C'), C::kNextColourScheme},
       // Alt-C from a terminal that sends Alt as 8-bit meta under UTF-8: the
       // character stays a character, and finds the command of Alt-C.
       {Char(U'\u00e3'), C::kNextColourScheme},

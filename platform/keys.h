@@ -9,9 +9,10 @@
 // - A character key carries no Shift where the character shows it: Shift-q
 //   arrives as 'Q'. Shift stays on named keys (Shift-Tab, Shift-F1) and on
 //   the rare character whose shifted form the sender did not say.
-// - Ctrl with a letter is that letter with Ctrl, in lower case whatever the
-//   terminal sent (Ctrl-S arrives as Ctrl + 's'); Alt with a letter keeps the
-//   case it was typed in. FoldLetterCase makes the two forms of a letter one.
+// - Ctrl with a letter is that letter with Ctrl, in lower case (Ctrl-S
+//   arrives as Ctrl + 's'), a capital only where Shift was held too and the
+//   sender could tell; Alt with a letter keeps the case it was typed in.
+//   FoldLetterCase makes the two forms of a letter one.
 // - Enter, Tab, Backspace and Esc are named keys, never the control
 //   characters a terminal sends for them; a character key is never a control
 //   character.
