@@ -36,6 +36,8 @@ constexpr std::array<Prefix, 3> kPrefixes = {{{"Ctrl-", mod::kCtrl}, {"Alt-", mo
 }  // namespace
 
 std::string KeyLabel(Key k) {
+  if (k.name == KeyName::kSizeChanged) return "(size changed)";
+  if (k.IsChar() && k.ch == 0) return "(no key)";
   uint8_t mods = k.mods;
   std::string base;
   if (k.IsChar()) {
@@ -50,8 +52,6 @@ std::string KeyLabel(Key k) {
       base = "Space";
     else
       AppendUtf8(base, c);
-  } else if (k.name == KeyName::kSizeChanged) {
-    return "(size changed)";
   } else {
     for (const NameLabel& n : kNameLabels)
       if (n.name == k.name) base = n.label;
