@@ -193,6 +193,25 @@ TEST(KeyTable, TheSampleBooksKeyListIsTheTable) {
         << Name(b.key) << " acts but the key list does not name it";
 }
 
+// HELP.DOC, which the help key shows, begins each line with keys and a
+// colon: every key it names acts.
+TEST(KeyTable, TheHelpFileNamesKeysThatAct) {
+  const std::string help = testing::ReadFileBytes(std::string(BINDERY_SOURCE_DIR) + "/HELP.DOC");
+  int named = 0;
+  for (std::string line : Split(help, "\n")) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    for (const std::string& entry : Split(line.substr(0, colon), ", ")) {
+      if (entry == "1 to 9") continue;  // the digits, which the key list checks
+      const std::optional<Key> k = ParseKeyLabel(entry);
+      EXPECT_TRUE(k && CommandFor(*k)) << "HELP.DOC names \"" << entry << "\", which does nothing";
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 20);
+}
+
 // The hints on the title and status rows, taken apart: "<F>ind" is the key F
 // with the word "Find", the others are the keys they show.
 std::vector<std::pair<Key, std::string>> Hints(std::string_view text) {
