@@ -1,5 +1,8 @@
 #include "app/key_loop.h"
 
+#include <optional>
+
+#include "app/key_table.h"
 #include "launch/program_menu.h"
 #include "menus/help_viewer.h"
 #include "menus/info_box.h"
@@ -20,7 +23,7 @@ namespace bindery {
 
 namespace {
 
-void QuitPrompt(Reader& r) {
+void QuitPrompt(Session& r) {
   Console& con = r.con();
   auto ask = [&] {
     const int status = r.view.screen_rows;
@@ -38,102 +41,90 @@ void QuitPrompt(Reader& r) {
   DrawBars(r);
 }
 
-void HandleExtended(Reader& r, uint8_t code) {
-  switch (code) {
-    case scan::kUp:
+// What a command of the text view does; `k` is the key that chose it.
+void Run(Session& r, Command command, Key k) {
+  const Book& b = r.book;
+  switch (command) {
+    case Command::kLineUp:
       if (r.view.top_line > 1) {
         r.nav.scroll_down = false;
         ScrollUpOne(r);
       }
       break;
-    case scan::kDown:
+    case Command::kLineDown:
       r.nav.scroll_down = true;
       ScrollDownOne(r);
       break;
-    case scan::kLeft:
+    case Command::kPageUp: PageUp(r); break;
+    case Command::kPageDown: PageDown(r); break;
+    case Command::kStartOfBook: StartOfBook(r); break;
+    case Command::kEndOfBook: EndOfBook(r); break;
+    case Command::kNextSection: NextSection(r); break;
+    case Command::kPreviousSection: PreviousSection(r); break;
+    case Command::kColumnLeft:
       if (r.view.h_offset > 0) {
         --r.view.h_offset;
         Redraw(r);
       }
       break;
-    case scan::kRight:
+    case Command::kColumnRight:
       if (r.view.h_offset <= kLastRightShiftFrom) {
         ++r.view.h_offset;
         Redraw(r);
       }
       break;
-    case scan::kPgDn: PageDown(r); break;
-    case scan::kPgUp: PageUp(r); break;
-    case scan::kHome:
-    case scan::kCtrlPgUp: StartOfBook(r); break;
-    case scan::kEnd:
-    case scan::kShiftF3: EndOfBook(r); break;  // Ctrl-PgDn (76h) arrives as 56h
-    case scan::kShiftF1: ShiftRight8(r); break;  // also Ctrl-Right (74h)
-    case scan::kShiftTab:
-    case scan::kDel: ShiftLeft8(r); break;  // also Ctrl-Left (73h)
-    case scan::kAltC: NextColourScheme(r); break;
-    case scan::kF1: HelpViewer(r); break;
-    default: break;
-  }
-}
-
-void HandlePlain(Session& r, uint8_t code) {
-  const Book& b = r.book;
-  switch (code) {
-    case 'I': InfoBox(r); break;
-    case 'F': Find(r, r.search); break;
-    case 'R':
-    case ch::kCtrlL:
-      if (!r.search.search_text.empty()) {
-        r.search.repeat_search = true;
-        Find(r, r.search);
-        r.search.repeat_search = false;
-      }
+    case Command::kShiftLeft8: ShiftLeft8(r); break;
+    case Command::kShiftRight8: ShiftRight8(r); break;
+    case Command::kToggleAutoScroll: r.nav.auto_scroll = !r.nav.auto_scroll; break;
+    case Command::kAutoScrollSpeed:
+      r.nav.auto_scroll = true;
+      r.nav.auto_scroll_delay = uint16_t((k.ch - U'0') * 22);
       break;
-    case 'T':
-      if (b.OutputLevel() == 2 || b.OutputLevel() == 3) SendToFile(r, r.range, r.send);
-      break;
-    case 'P':
-      if (b.OutputLevel() >= 1 && b.OutputLevel() <= 3) Print(r, r.range, r.print);
-      break;
-    case 'M':
+    case Command::kSectionMenu:
       if (b.SectionCount() > 1) {
         PushHistory(r);
         SectionMenu(r, r.menu);
       }
       break;
-    case 'X': ProgramMenu(r, r.launch); break;
-    case 'H': HelpViewer(r); break;
-    case 'B': StartOrDropMarking(r); break;
-    case '+': NextSection(r); break;
-    case '-': PreviousSection(r); break;
-    case ' ': r.nav.auto_scroll = !r.nav.auto_scroll; break;
-    case ch::kTab: ShiftRight8(r); break;
-    case 'S': r.nav.bookmark = CurrentPosition(r); break;
-    case ch::kCtrlS: GoToBookmark(r); break;
-    case ch::kCtrlZ:
-      // Stopped as a shell job; the screen comes back as it is now.
-      r.con().Present();
-      r.con().Backend().StopForShell();
+    case Command::kMenuOrQuit:
+      if (b.SectionCount() <= 1)
+        QuitPrompt(r);
+      else
+        SectionMenu(r, r.menu);
       break;
-    case ch::kBackspace:
+    case Command::kSetBookmark: r.nav.bookmark = CurrentPosition(r); break;
+    case Command::kGoToBookmark: GoToBookmark(r); break;
+    case Command::kGoBack:
       if (r.nav.history_count > 0) {
         AutoScrollOff(r);
         GoBack(r);
         Redraw(r);
       }
       break;
-    case ch::kEsc:
-      if (b.SectionCount() <= 1)
-        QuitPrompt(r);
-      else
-        SectionMenu(r, r.menu);
-      break;
-    default:
-      if (code >= '1' && code <= '9') {
-        r.nav.auto_scroll = true;
-        r.nav.auto_scroll_delay = uint16_t((code - '0') * 22);
+    case Command::kFind: Find(r, r.search); break;
+    case Command::kRepeatFind:
+      if (!r.search.search_text.empty()) {
+        r.search.repeat_search = true;
+        Find(r, r.search);
+        r.search.repeat_search = false;
       }
+      break;
+    case Command::kMark: StartOrDropMarking(r); break;
+    case Command::kSendToFile:
+      if (b.OutputLevel() == 2 || b.OutputLevel() == 3) SendToFile(r, r.range, r.send);
+      break;
+    case Command::kPrint:
+      if (b.OutputLevel() >= 1 && b.OutputLevel() <= 3) Print(r, r.range, r.print);
+      break;
+    case Command::kProgramMenu: ProgramMenu(r, r.launch); break;
+    case Command::kInfoBox: InfoBox(r); break;
+    case Command::kHelp: HelpViewer(r); break;
+    case Command::kNextColourScheme: NextColourScheme(r); break;
+    case Command::kQuit: break;  // the loop ends
+    case Command::kStopForShell:
+      // Stopped as a shell job; the screen comes back as it is now.
+      r.con().Present();
+      r.con().Backend().StopForShell();
       break;
   }
 }
@@ -154,28 +145,15 @@ void KeyLoop(Session& r) {
       if (!r.nav.auto_scroll) break;
       r.con().Pause(r.nav.auto_scroll_delay);
     }
-    const uint8_t code = GetKey(r.screen);
-    if (!HandleKey(r, Key{code, r.screen.extended_key})) return;
+    if (!HandleKey(r, GetKey(r.screen))) return;
   }
 }
 
 bool HandleKey(Session& r, Key k) {
-  // Extended codes are upper-cased too, so several keys share an action.
-  uint8_t code = UpperCase(k.code);
-  bool extended = k.extended;
-  if (extended && code == scan::kF10) {
-    extended = false;
-    code = 'M';
-  } else if (!extended && code == ch::kEnter) {
-    code = 'R';
-  }
-  r.screen.extended_key = extended;
-  if (extended)
-    HandleExtended(r, code);
-  else
-    HandlePlain(r, code);
+  const std::optional<Command> command = CommandFor(k);
+  if (command) Run(r, *command, k);
   UpdateCounters(r);
-  return extended || code != 'Q';
+  return command != Command::kQuit;
 }
 
 }  // namespace bindery

@@ -12,8 +12,8 @@ namespace bindery {
 // ConfigFile and restoring the screen); so do the commands that end the run.
 void KeyLoop(Session& r);
 // One pass of the loop for the key k (also used by tests and fuzzers): the
-// key's action, then the counters on the title row. Letters count in either
-// case; F10 is M and Enter is R. Returns false when the key was Q.
+// command key_table.h gives the key, if any, then the counters on the title
+// row. Returns false when the key was Q.
 bool HandleKey(Session& r, Key k);
 
 }  // namespace bindery

@@ -70,7 +70,10 @@ TEST(KeyLoopTest, WaitingKeyIsHandledBeforeTheNextStep) {
   EXPECT_EQ(t.backend->PausedMs(), 0);
 }
 
-TEST(KeyTableTest, KeysThatShareAnAction) {
+// Each key of the text view, pressed on a book of 100 lines: where the view
+// stands before and after. Every key reaches its command through the table;
+// the table itself is key_table_test.cc's.
+TEST(KeyLoopTest, TheMovesOfEachKey) {
   struct KeyCase {
     const char* name;
     Key key;
@@ -78,29 +81,27 @@ TEST(KeyTableTest, KeysThatShareAnAction) {
     int top_after, offset_after;
   };
   const std::vector<KeyCase> cases = {
-      {"Del shifts left", Ext(scan::kDel), 1, 20, 1, 12},
-      {"Ctrl-Left shifts left", Ext(scan::kCtrlLeft), 1, 20, 1, 12},
-      {"Shift-Tab shifts left", Ext(scan::kShiftTab), 1, 20, 1, 12},
-      {"Shift-Tab from 5 gives 0", Ext(scan::kShiftTab), 1, 5, 1, 0},
-      {"Ctrl-Right shifts right", Ext(scan::kCtrlRight), 1, 0, 1, 8},
-      {"Shift-F1 shifts right", Ext(scan::kShiftF1), 1, 0, 1, 8},
-      {"Tab from 185 gives 193", Char(ch::kTab), 1, 185, 1, 193},
-      {"Tab at 193 does nothing", Char(ch::kTab), 1, 193, 1, 193},
-      {"Right stops at 186", Ext(scan::kRight), 1, 186, 1, 186},
-      {"Right from 185", Ext(scan::kRight), 1, 185, 1, 186},
-      {"Left at 0", Ext(scan::kLeft), 1, 0, 1, 0},
-      {"Alt-F1 is Up", Ext(scan::kAltF1), 10, 0, 9, 0},
-      {"Alt-F2 is PgUp", Ext(0x69), 30, 0, 8, 0},
-      {"Alt-F4 is Left", Ext(0x6B), 1, 4, 1, 3},
-      {"Alt-F6 is Right", Ext(0x6D), 1, 4, 1, 5},
-      {"Alt-F8 is End", Ext(0x6F), 1, 0, 78, 0},
-      {"Alt-F9 is Down", Ext(0x70), 1, 0, 2, 0},
-      {"Alt-F10 is PgDn", Ext(0x71), 1, 0, 23, 0},
-      {"Ctrl-F10 is Home", Ext(scan::kCtrlF10), 50, 0, 1, 0},
-      {"Ctrl-PgUp is Home", Ext(scan::kCtrlPgUp), 50, 0, 1, 0},
-      {"Shift-F3 is End", Ext(scan::kShiftF3), 1, 0, 78, 0},
-      {"Ctrl-PgDn is End", Ext(scan::kCtrlPgDn), 1, 0, 78, 0},
-      {"a key without action", Ext(0x4A), 10, 4, 10, 4},
+      {"Up", key::kUp, 10, 0, 9, 0},
+      {"Up at line 1", key::kUp, 1, 0, 1, 0},
+      {"Down", key::kDown, 1, 0, 2, 0},
+      {"PgDn", key::kPgDn, 1, 0, 23, 0},
+      {"PgUp", key::kPgUp, 30, 0, 8, 0},
+      {"Home", key::kHome, 50, 0, 1, 0},
+      {"Ctrl-PgUp", Ctrl(key::kPgUp), 50, 0, 1, 0},
+      {"End", key::kEnd, 1, 0, 78, 0},
+      {"Ctrl-PgDn", Ctrl(key::kPgDn), 1, 0, 78, 0},
+      {"Left", key::kLeft, 1, 4, 1, 3},
+      {"Left at 0", key::kLeft, 1, 0, 1, 0},
+      {"Right", key::kRight, 1, 4, 1, 5},
+      {"Right from 185", key::kRight, 1, 185, 1, 186},
+      {"Right stops at 186", key::kRight, 1, 186, 1, 186},
+      {"Tab", key::kTab, 1, 0, 1, 8},
+      {"Tab from 185 gives 193", key::kTab, 1, 185, 1, 193},
+      {"Tab at 193 does nothing", key::kTab, 1, 193, 1, 193},
+      {"Ctrl-Right", Ctrl(key::kRight), 1, 0, 1, 8},
+      {"Shift-Tab", Shift(key::kTab), 1, 20, 1, 12},
+      {"Shift-Tab from 5 gives 0", Shift(key::kTab), 1, 5, 1, 0},
+      {"Ctrl-Left", Ctrl(key::kLeft), 1, 20, 1, 12},
   };
   for (const KeyCase& c : cases) {
     TestReader t(Numbered(100).Build());
@@ -113,31 +114,75 @@ TEST(KeyTableTest, KeysThatShareAnAction) {
   }
 }
 
-TEST(KeyTableTest, QuitAndLowerCaseLetters) {
+// Keys that once reached a command because their PC code, upper-cased like a
+// letter, met another key's: in a book of sections, with automatic scrolling
+// on, none of them moves, opens, asks or changes anything. (Which keys have
+// no command at all is key_table_test.cc's.)
+TEST(KeyLoopTest, KeysNobodyChoseDoNothing) {
+  const Key keys[] = {
+      Ctrl(FunctionKey(7)),   // was F10: the section menu
+      Alt(FunctionKey(8)),    // was End
+      Ctrl(FunctionKey(10)),  // was Home
+      Shift(FunctionKey(1)),  // was Ctrl-Right
+      key::kDel,              // was Ctrl-Left
+  };
+  for (const Key k : keys) {
+    TestReader t(Sectioned().Build());
+    Session& r = t.r();
+    SetTopLine(r, 50);
+    r.view.h_offset = 20;
+    r.nav.auto_scroll = true;
+    DrawBars(r);
+    Redraw(r);
+    const std::string before = t.Row(2) + t.Row(25);
+    EXPECT_TRUE(HandleKey(r, k)) << KeyLabel(k);  // a dialogue would want a key the script lacks
+    EXPECT_EQ(r.view.top_line, 50) << KeyLabel(k);
+    EXPECT_EQ(r.view.h_offset, 20) << KeyLabel(k);
+    EXPECT_TRUE(r.nav.auto_scroll) << KeyLabel(k);
+    EXPECT_EQ(r.nav.history_count, 0) << KeyLabel(k);
+    EXPECT_EQ(r.book.SchemeNumber(), 0) << KeyLabel(k);
+    EXPECT_EQ(t.Row(2) + t.Row(25), before) << KeyLabel(k);
+  }
+}
+
+// Alt-C, and what a terminal in 8-bit meta mode sends for it under UTF-8.
+TEST(KeyLoopTest, AltCStepsTheColourScheme) {
+  TestReader t(Numbered(100).Build());
+  Session& r = t.r();
+  for (const Key k : {Alt('c'), Alt('C'), Char(U'\u00e3')}) {
+    const int before = r.book.SchemeNumber();
+    HandleKey(r, k);
+    EXPECT_EQ(r.book.SchemeNumber(), before + 1) << KeyLabel(k);
+  }
+}
+
+TEST(KeyLoopTest, QuitAndLowerCaseLetters) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   EXPECT_FALSE(HandleKey(r, Char('q')));
   EXPECT_FALSE(HandleKey(r, Char('Q')));
-  EXPECT_TRUE(HandleKey(r, Ext('Q')));  // PgDn's scan code, not the letter
-  EXPECT_EQ(r.view.top_line, 23);
+  EXPECT_TRUE(HandleKey(r, Alt('q')));
+  EXPECT_TRUE(HandleKey(r, Ctrl('q')));
   HandleKey(r, Char('s'));
-  EXPECT_EQ(r.nav.bookmark.top_line, 23);
+  SetTopLine(r, 40);
+  HandleKey(r, Ctrl('S'));
+  EXPECT_EQ(r.view.top_line, 1);
 }
 
 // Ctrl-Z hands the terminal to the shell and comes back to the same view,
 // automatic scrolling and all.
-TEST(KeyTableTest, CtrlZStopsForTheShellAndChangesNothing) {
+TEST(KeyLoopTest, CtrlZStopsForTheShellAndChangesNothing) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   SetTopLine(r, 30);
   r.nav.auto_scroll = true;
-  EXPECT_TRUE(HandleKey(r, Char(ch::kCtrlZ)));
+  EXPECT_TRUE(HandleKey(r, Ctrl('z')));
   EXPECT_EQ(t.backend->Stops(), 1);
   EXPECT_EQ(r.view.top_line, 30);
   EXPECT_TRUE(r.nav.auto_scroll);
 }
 
-TEST(KeyTableTest, DigitsAndSpaceControlAutoScroll) {
+TEST(KeyLoopTest, DigitsAndSpaceControlAutoScroll) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   for (int d = 1; d <= 9; ++d) {
@@ -154,10 +199,10 @@ TEST(KeyTableTest, DigitsAndSpaceControlAutoScroll) {
   EXPECT_TRUE(r.nav.auto_scroll);
 }
 
-TEST(KeyTableTest, RepeatNeedsASearchText) {
+TEST(KeyLoopTest, RepeatNeedsASearchText) {
   // With nothing to repeat, R, Ctrl-L and Enter leave everything alone.
   TestReader t(Numbered(100).Build());
-  for (Key k : {Char('r'), Char(ch::kCtrlL), Char(ch::kEnter)}) {
+  for (Key k : {Char('r'), Ctrl('l'), key::kEnter}) {
     EXPECT_TRUE(HandleKey(t.r(), k));
     EXPECT_EQ(t.r().view.top_line, 1);
     EXPECT_EQ(t.backend->Pending(), 0u);
@@ -169,7 +214,7 @@ TEST(SectionTest, MenuKeysNeedTwoSections) {
   rb.sections = {{"Only", 1}};
   TestReader t(rb.Build());
   SetTopLine(t.r(), 30);
-  Press(t.r(), {Char('m'), Ext(scan::kF10), Ext(scan::kCtrlF7)});
+  Press(t.r(), {Char('m'), FunctionKey(10), Ctrl(FunctionKey(7))});
   EXPECT_EQ(t.r().nav.history_count, 0);
   EXPECT_EQ(t.backend->Pending(), 0u);
 
@@ -185,8 +230,8 @@ TEST(SectionTest, MenuKeysNeedTwoSections) {
     return int(s.r().nav.history_count);
   };
   EXPECT_EQ(open_menu(Char('M')), 1);
-  EXPECT_EQ(open_menu(Ext(scan::kF10)), 1);
-  EXPECT_EQ(open_menu(Char(ch::kEsc)), 0);
+  EXPECT_EQ(open_menu(FunctionKey(10)), 1);
+  EXPECT_EQ(open_menu(key::kEsc), 0);
 }
 
 struct QuitPromptTest : ::testing::Test {
@@ -202,8 +247,8 @@ TEST_F(QuitPromptTest, DeclinedLeavesEverythingRunning) {
   Session& r = t.r();
   const std::string bars = t.Row(25);
   r.nav.auto_scroll = true;
-  t.backend->Push({Char('x'), Ext(0x59), Char('n')});  // Shift-F6 (59h) is no answer
-  HandleKey(r, Char(ch::kEsc));
+  t.backend->Push({Char('x'), Shift(FunctionKey(6)), Alt('y'), Char('n')});  // no answers
+  HandleKey(r, key::kEsc);
   EXPECT_EQ(t.backend->Pending(), 0u);
   EXPECT_TRUE(r.nav.auto_scroll);
   EXPECT_FALSE(r.con().CursorVisible());
@@ -211,7 +256,7 @@ TEST_F(QuitPromptTest, DeclinedLeavesEverythingRunning) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("book.CFG")));
 
   // The question itself: 17 columns in light grey, the cursor on the Y.
-  EXPECT_THROW(HandleKey(r, Char(ch::kEsc)), ScriptExhausted);
+  EXPECT_THROW(HandleKey(r, key::kEsc), ScriptExhausted);
   EXPECT_EQ(t.Row(25).substr(0, 17), "  Quit? (Y/N) Y  ");
   EXPECT_EQ(t.Row(25).substr(17), bars.substr(17));  // only those columns change
   EXPECT_EQ(t.Attr(1, 25), 0x07);
@@ -221,11 +266,11 @@ TEST_F(QuitPromptTest, DeclinedLeavesEverythingRunning) {
 }
 
 TEST_F(QuitPromptTest, EnterOrYQuitsAndSaves) {
-  for (Key answer : {Char(ch::kEnter), Char('y')}) {
+  for (Key answer : {key::kEnter, Char('y')}) {
     std::filesystem::remove(dir.File("book.CFG"));
     t.backend->Push(answer);
     try {
-      HandleKey(t.r(), Char(ch::kEsc));
+      HandleKey(t.r(), key::kEsc);
       ADD_FAILURE() << "no exit";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, 0);

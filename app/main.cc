@@ -35,37 +35,56 @@ static_assert(std::string_view(BINDERY_VERSION).size() <= bindery::kRuntimeVersi
 [[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeVersionNoteSize> kVersionNote =
     bindery::MakeRuntimeVersionNote(BINDERY_VERSION);
 
+// The name every message of the program begins with: the name the user ran
+// it by, so that a message says which program spoke. That is the book's file
+// name, or "bindery" for a book that `bindery read` bound from a manuscript
+// into its cache, whose file name the user never saw.
+std::string ProgramName(int argc, char** argv) {
+  if (!bindery::EnvironmentValue("BINDERY_READ_SOURCE").empty()) return "bindery";
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') return bindery::FileName(argv[0]);
+  return "bindery";
+}
+
+// Writes one message on standard error: the program's name, then the text.
+// The one place that names the program.
+void Say(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace bindery;
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string program = ProgramName(argc, argv);
 
-  // A wrong colour number is answered before anything else happens, so the
-  // message is not lost behind a full-screen terminal.
+  // A wrong argument is answered before anything else happens, so the
+  // message is not lost behind a full-screen terminal; 2 is the status of a
+  // command used wrongly.
+  if (args.size() > 1) {
+    Say(program, "one argument at most: a colour scheme 0..18");
+    return 2;
+  }
   if (args.size() == 1 && !ParseColourArgument(args[0])) {
-    std::fputs("\nValid colours 0..18\n", stdout);
-    return 0;
+    Say(program, "Valid colours 0..18");
+    return 2;
   }
 
-  // Messages about the book's own file carry the name the reader knows the
-  // book by: a bare "cannot open the file" would not say which program spoke.
-  const std::string program = argc > 0 && argv[0][0] != '\0' ? FileName(argv[0]) : "bindery-reader";
   const std::string exe = SelfExePath(argc > 0 ? argv[0] : nullptr);
   if (exe.empty()) {
-    std::fprintf(stderr, "%s: cannot find its own file to read the book from\n", program.c_str());
+    Say(program, "cannot find its own file to read the book from");
     return 1;
   }
   LoadResult loaded = LoadPayloadFromFile(exe);
   if (!loaded.book) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), loaded.error.c_str());
+    Say(program, loaded.error);
     return 1;
   }
 
   std::string error;
   std::unique_ptr<ConsoleBackend> backend = OpenTerminal(&error);
   if (!backend) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    Say(program, error);
     return 1;
   }
   InstallTerminationHandlers();
@@ -114,7 +133,7 @@ int main(int argc, char** argv) {
   // program ran; the code alone would leave the reader guessing.
   if (failure.empty() && code >= 253)
     failure = "the book could not be brought back after running a program";
-  if (!failure.empty()) std::fprintf(stderr, "bindery-reader: %s\n", failure.c_str());
+  if (!failure.empty()) Say(program, failure);
   if (end_signal != 0) EndBySignal(end_signal);
   return code;
 }

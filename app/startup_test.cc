@@ -119,7 +119,7 @@ TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
 
 TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {
   Session& r = Make(Plain());
-  t->backend->Push({Ext(scan::kPgDn), Char('q')});
+  t->backend->Push({key::kPgDn, Char('q')});
   EXPECT_EQ(MainProcedure(r, {}), 0);
   const std::string saved = testing::ReadFileBytes(dir.File("book.CFG"));
   ASSERT_EQ(saved.size(), kConfigRecordSize);
@@ -161,7 +161,7 @@ TEST_F(StartupTest, AnEndBySignalSavesOnlyOnceTheFirstScreenWasShown) {
   const Case cases[] = {
       {"the resume question", true, 1, {}, false},
       {"the text view after N", true, 1, {Char('n')}, true, 1, 23},
-      {"the text view", false, 1, {Ext(scan::kPgDn)}, true, 23, 0},
+      {"the text view", false, 1, {key::kPgDn}, true, 23, 0},
       {"the first section menu", false, 3, {}, true, 1, 0},
   };
   for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST_F(StartupTest, AnEndBySignalSavesOnlyOnceTheFirstScreenWasShown) {
       rb.sections.push_back({"Part " + std::to_string(k), 1 + 30 * (k - 1)});
     if (c.earlier_run) {
       Session& before = Make(rb);
-      t->backend->Push({Ext(scan::kPgDn), Char('q')});
+      t->backend->Push({key::kPgDn, Char('q')});
       ASSERT_EQ(MainProcedure(before, {}), 0);
     }
     const std::string file_before = testing::ReadFileBytes(dir.File("book.CFG"));

@@ -40,7 +40,7 @@ void BM_PageThroughBook(benchmark::State& state) {
   for (auto _ : state) {
     StartOfBook(r);
     for (int i = 0; r.BottomLine() < r.LineCount() && i < r.LineCount(); ++i, ++pages)
-      HandleKey(r, Ext(scan::kPgDn));
+      HandleKey(r, key::kPgDn);
   }
   if (r.BottomLine() != r.LineCount()) state.SkipWithError("paging did not reach the end of the book");
   state.SetItemsProcessed(pages);
@@ -55,7 +55,7 @@ void BM_ScrollThroughBook(benchmark::State& state) {
   const int steps = r.LineCount() - (r.view.screen_rows - 2);
   for (auto _ : state) {
     StartOfBook(r);
-    for (int i = 0; i < steps; ++i) HandleKey(r, Ext(scan::kDown));
+    for (int i = 0; i < steps; ++i) HandleKey(r, key::kDown);
   }
   if (r.BottomLine() != r.LineCount()) state.SkipWithError("scrolling did not reach the end of the book");
   state.SetItemsProcessed(int64_t(state.iterations()) * steps);

@@ -53,7 +53,7 @@ void SearchWholeBook(benchmark::State& state, const char* word, bool expect_hit,
     StartOfBook(r);
     r.search.search_text.clear();
     Type(tr, word);
-    tr.backend->Push({Char(ch::kEnter), Char('G')});
+    tr.backend->Push({key::kEnter, Char('G')});
     state.ResumeTiming();
     Find(r, r.search);
   }
@@ -102,7 +102,7 @@ void SendWholeBookToFile(benchmark::State& state, bool large) {
     r.send.send_file_name.clear();
     tr.backend->Push(Char('W'));
     Type(tr, name);
-    tr.backend->Push(Char(ch::kEnter));
+    tr.backend->Push(key::kEnter);
     if (exists) tr.backend->Push(Char('O'));
     state.ResumeTiming();
     SendToFile(r, r.range, r.send);

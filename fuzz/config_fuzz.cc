@@ -57,16 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = path;
   tr.backend->Push(Char(data[0]));
-  tr.backend->Push(Char(ch::kEsc));
+  tr.backend->Push(key::kEsc);
   try {
     LoadConfig(r);
     CheckView(r);
     // Walk back through the loaded history and to the loaded bookmark.
     for (int i = 0; i < 11; ++i) {
-      HandleKey(r, Char(ch::kBackspace));
+      HandleKey(r, key::kBackspace);
       CheckView(r);
     }
-    HandleKey(r, Char(ch::kCtrlS));
+    HandleKey(r, Ctrl(U's'));
     CheckView(r);
     SaveConfig(r, 0);
   } catch (const ScriptExhausted&) {

@@ -4,17 +4,23 @@
 // files written only inside a scratch directory (no key types a '/').
 //
 // Input: one set-up byte (bits 0-1 OutputLevel, bit 2 monochrome, bits 3-4
-// the screen height, bit 5 a book without sections), then keys: a byte is that
-// character; 0x00 then b is the extended key with scan code b; 0x00 0xFF then
-// b resizes the terminal to 4 + b % 57 rows before the next key is read.
+// the screen height, bit 5 a book without sections), then keys: a byte is
+// the key a terminal sends it for (a control byte Enter, Tab, Backspace, Esc
+// or Ctrl with a letter; a byte from 0x80 the code page 437 character); 0x00
+// then b is named key 1 + b % 26 of keys.h (Enter .. F12) with the modifier
+// bits (b / 26) % 8; 0x00 0xFF then b resizes the terminal to 4 + b % 57
+// rows before the next key is read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/key_loop.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "tests/headless_backend.h"
 #include "tests/test_reader.h"
 #include "viewer/colours.h"
@@ -74,19 +80,22 @@ std::vector<Event> ParseEvents(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     Event e;
     if (data[i] == 0x00 && i + 1 < size) {
-      uint8_t scan = data[++i];
-      if (scan == 0xFF) {
+      const uint8_t b = data[++i];
+      if (b == 0xFF) {
         if (i + 1 >= size) break;
         e.resize = true;
         e.rows = 4 + data[++i] % 57;
       } else {
-        e.key = Ext(scan);
+        e.key = WithMods(Named(KeyName(1 + b % 26)), uint8_t((b / 26) % 8));
       }
     } else {
       uint8_t c = data[i];
       if (c == 'X' || c == 'x' || c == '/') continue;
       if ((c == 'P' || c == 'p') && !g_printing_allowed) continue;
-      e.key = Char(c);
+      if (c >= 0x80)
+        e.key = Char(Cp437ToUnicode(c));
+      else
+        e.key = DecodeKey(std::string_view(reinterpret_cast<const char*>(&c), 1), false).key;
     }
     events.push_back(e);
   }

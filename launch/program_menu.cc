@@ -72,14 +72,12 @@ int ChooseEntry(Reader& r) {
       at = StepHighlight(r, FirstVisible(r) - 1, +1);
   });
   for (;;) {
-    const uint8_t key = UpperCase(GetKey(r.screen));
-    const bool ext = r.screen.extended_key;
-    if (ext && (key == scan::kUp || key == scan::kLeft)) at = StepHighlight(r, at, -1);
-    if (ext && (key == scan::kDown || key == scan::kRight)) at = StepHighlight(r, at, +1);
-    // Enter, Esc and X end the menu whatever their kind; only the plain keys
-    // run the entry, so a function key that happens to share a code leaves.
-    if (key == ch::kEnter || key == ch::kEsc || key == 'X')
-      return (!ext && key != ch::kEsc && IsEntryLine(r, at)) ? at : 0;
+    const Key k = FoldLetterCase(GetKey(r.screen));
+    if (k == key::kUp || k == key::kLeft) at = StepHighlight(r, at, -1);
+    if (k == key::kDown || k == key::kRight) at = StepHighlight(r, at, +1);
+    // Enter and X run the entry under the bar, Esc leaves without one.
+    if (k == key::kEsc) return 0;
+    if (k == key::kEnter || k == Char('X')) return IsEntryLine(r, at) ? at : 0;
   }
 }
 

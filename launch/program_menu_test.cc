@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-constexpr Key kEnter = Char(ch::kEnter), kEsc = Char(ch::kEsc), kUp = Ext(scan::kUp), kDown = Ext(scan::kDown);
+constexpr Key kEnter = key::kEnter, kEsc = key::kEsc, kUp = key::kUp, kDown = key::kDown;
 
 // Books whose lines name programs; each program leaves a file saying it ran.
 struct ProgramMenuTest : ::testing::Test {
@@ -122,8 +122,8 @@ TEST_F(ProgramMenuTest, HighlightStartsOnTopAndWraps) {
       {{kDown}, 8},            // line 7
       {{kUp}, 13},             // from the first entry up to the last
       {{kUp, kDown}, 4},       // from the last down to the first
-      {{Ext(scan::kRight), Ext(scan::kRight), Ext(scan::kLeft)}, 8},
-      {{Char('A'), Ext(scan::kPgDn)}, 4},  // other keys do nothing
+      {{key::kRight, key::kRight, key::kLeft}, 8},
+      {{Char('A'), key::kPgDn}, 4},  // other keys do nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -145,9 +145,8 @@ TEST_F(ProgramMenuTest, WhichKeysRunTheEntry) {
       {{Char('x'), Char(' ')}, "one"},
       {{kUp, Char('X'), Char('k')}, "three"},
       {{kEsc}, ""},
-      {{kDown, Ext(scan::kShiftF5)}, ""},  // an extended key with the code of X leaves
-      {{Ext(ch::kEsc)}, ""},
-      {{Ext(ch::kEnter)}, ""},
+      // Keys with the letter's or Enter's old codes neither run nor leave.
+      {{kDown, Shift(FunctionKey(5)), Alt('1'), Ctrl('x'), Alt(kEnter), kEnter}, "two"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("expected to run: ") + c.ran);

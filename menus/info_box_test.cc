@@ -75,7 +75,7 @@ TEST_P(InfoBoxSizeTest, ShowsEveryInfoLineOverTheEndOfTheBook) {
   for (int i = 1; i <= kMaxInfoLines; ++i) rb.info_lines.push_back("About the book, line " + std::to_string(i));
   TestReader t(rb.Build());
   Session& r = t.r();
-  HandleKey(r, Ext(scan::kEnd));
+  HandleKey(r, key::kEnd);
   EXPECT_THROW(HandleKey(r, Char('I')), ScriptExhausted);  // stops while the box is open
   for (int i = 1; i <= kMaxInfoLines; ++i) {
     const std::string line = "About the book, line " + std::to_string(i);

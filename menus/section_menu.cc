@@ -50,7 +50,7 @@ void SectionMenu(Reader& r, MenuState& menu) {
   const MenuColours c = ChooseMenuColours(r);
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
   SelectionList(r, menu, c.fg, c.bg, c.highlight);
-  if (r.prompt_exit_key != ch::kEsc) {
+  if (r.prompt_exit_key != key::kEsc) {
     const int sel = menu.selection;
     const uint16_t start = sel <= r.book.SectionStartCount() ? r.book.SectionStart(sel) : 0;
     // A section without a usable first line leaves the view where it was

@@ -84,17 +84,17 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
     std::initializer_list<Key> keys;
     int top_after;
   } cases[] = {
-      {1, {Ext(scan::kDown), Ext(scan::kDown), Char(ch::kEnter)}, 15},
-      {17, {Ext(scan::kDown), Ext(scan::kDown), Char(ch::kEnter)}, 15},  // the section already shown
-      {300, {Char(ch::kEnter)}, 5},  // section 1 need not start at line 1
-      {200, {Ext(scan::kEnd), Char(ch::kEnter)}, 30},
+      {1, {key::kDown, key::kDown, key::kEnter}, 15},
+      {17, {key::kDown, key::kDown, key::kEnter}, 15},  // the section already shown
+      {300, {key::kEnter}, 5},  // section 1 need not start at line 1
+      {200, {key::kEnd, key::kEnter}, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top_before);
     Session& r = Make(BookWithSections(6));
     r.view.top_line = uint16_t(c.top_before);
     Open(c.keys);
-    EXPECT_EQ(r.prompt_exit_key, 0);
+    EXPECT_EQ(r.prompt_exit_key, Key{});
     EXPECT_EQ(r.view.top_line, c.top_after);
     EXPECT_EQ(t->Row(2), "        Line " + std::to_string(c.top_after) +
                              std::string(67 - std::to_string(c.top_after).size(), ' '));
@@ -107,21 +107,21 @@ TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
   Session& r = Make(BookWithSections(6));
   r.view.top_line = 37;
   r.view.h_offset = 3;
-  Open({Ext(scan::kDown), Char('C')});
-  EXPECT_EQ(r.prompt_exit_key, 27);
+  Open({key::kDown, Char('C')});
+  EXPECT_EQ(r.prompt_exit_key, key::kEsc);
   EXPECT_EQ(r.menu.selection, 2);
   EXPECT_EQ(r.view.top_line, 37);
   EXPECT_EQ(t->Row(2).substr(0, 13), "\xAE    Line 37 ");
   EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
   // The next opening starts on the section the bar was left on.
-  Open({Char(ch::kEnter)});
+  Open({key::kEnter});
   EXPECT_EQ(r.view.top_line, 10);
 }
 
 TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
   Session& r = Make(BookWithSections(6));
   r.mark = MarkedBlock{true, true, 3, 3, 25};
-  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  Open({key::kEnd, key::kEnter});
   EXPECT_EQ(r.mark.block_first, 3);
   EXPECT_EQ(r.mark.block_last, 30 + 22);
 }
@@ -131,13 +131,13 @@ TEST_F(SectionMenuTest, SectionWithoutAStartLeavesTheView) {
   Session& r = Make(rb);
   r.book.SetU8(hdr::kSectionStartCount, 4);  // names for six, starts for four
   r.view.top_line = 50;
-  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  Open({key::kEnd, key::kEnter});
   EXPECT_EQ(r.view.top_line, 50);
   r.book.SetU8(hdr::kSectionStartCount, 6);
   r.book.SetU16(hdr::kSectionStartsBase + 2 * 6, 0);
-  Open({Char(ch::kEnter)});
+  Open({key::kEnter});
   EXPECT_EQ(r.view.top_line, 50);
-  Open({Ext(scan::kUp), Char(ch::kEnter)});
+  Open({key::kUp, key::kEnter});
   EXPECT_EQ(r.view.top_line, 25);
 }
 
@@ -159,11 +159,11 @@ TEST_P(SectionMenuSizeTest, ListsEverySectionAndGoesToTheFarthest) {
     EXPECT_NE(shown.find("Chapter " + std::to_string(k) + " "), std::string::npos) << k;
 
   Make(rb);
-  Open({Ext(scan::kEnd), Char(ch::kEnter)});
+  Open({key::kEnd, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, lines - 5);
   EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 5));
   EXPECT_EQ(t->Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
-  Open({Ext(scan::kUp), Char(ch::kEnter)});
+  Open({key::kUp, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, start(count - 1));
 }
 

@@ -119,19 +119,15 @@ ListLayout DrawListScreen(Reader& r, MenuState& menu, const ListColours& c) {
   return layout;
 }
 
-int MoveSelection(const ListLayout& layout, int n, int sel, uint8_t scan_code) {
+int MoveSelection(const ListLayout& layout, int n, int sel, Key k) {
   const int first = layout.first_end;    // the first column holds 1..first
   const int second = layout.second_end;  // the second first+1..second
-  switch (scan_code) {
-    case scan::kUp: return sel > 1 ? sel - 1 : n;
-    case scan::kDown: return sel < n ? sel + 1 : 1;
-    case scan::kHome: return 1;
-    case scan::kEnd: return n;
-    case scan::kLeft:
-    case scan::kRight: break;
-    default: return sel;
-  }
-  const bool left = scan_code == scan::kLeft;
+  if (k == key::kUp) return sel > 1 ? sel - 1 : n;
+  if (k == key::kDown) return sel < n ? sel + 1 : 1;
+  if (k == key::kHome) return 1;
+  if (k == key::kEnd) return n;
+  if (k != key::kLeft && k != key::kRight) return sel;
+  const bool left = k == key::kLeft;
   if (layout.columns == 2) {
     // Left and Right both cross to the same row of the other column; from a
     // row the shorter second column lacks, to its last item.
@@ -213,7 +209,7 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
   const int n = ItemCount(r);
   // Nothing to pick: the same as a cancel, so the caller keeps its view.
   if (n == 0) {
-    r.prompt_exit_key = ch::kEsc;
+    r.prompt_exit_key = key::kEsc;
     return;
   }
   // Selection only ever holds a section number; a book with fewer sections
@@ -228,21 +224,20 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
     layout = DrawListScreen(r, menu, c);
   });
   for (;;) {
-    const uint8_t key = UpperCase(GetKey(r.screen));
-    const bool extended = r.screen.extended_key;
+    const Key k = FoldLetterCase(GetKey(r.screen));
     DrawItem(r, layout, menu.selection, c.normal);
-    if (extended) {
-      menu.selection = uint8_t(MoveSelection(layout, n, menu.selection, key));
-    } else if (key == ch::kEnter || key == 'C') {
+    if (k == key::kEnter || k == Char('C')) {
       DrawItem(r, layout, menu.selection, c.highlight);
-      r.prompt_exit_key = key == 'C' ? ch::kEsc : 0;
+      r.prompt_exit_key = k == key::kEnter ? Key{} : key::kEsc;
       CursorOff(r.screen);
       return;
-    } else if (key == 'Q') {
+    } else if (k == Char('Q')) {
       QuitProgram(r, 1);
-    } else if (key == ch::kEsc) {
+    } else if (k == key::kEsc) {
       if (ConfirmQuit(r, c)) QuitProgram(r, 1);
       layout = DrawListScreen(r, menu, c);
+    } else {
+      menu.selection = uint8_t(MoveSelection(layout, n, menu.selection, k));
     }
     DrawItem(r, layout, menu.selection, c.highlight);
   }

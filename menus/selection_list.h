@@ -3,11 +3,11 @@
 // out (Enter picks, C cancels, Q or a confirmed Esc ends the program).
 //
 // A caller may rely on: on return the list's selection is the highlighted
-// section and r.prompt_exit_key is 0 (picked) or ch::kEsc (cancelled); the
+// section and r.prompt_exit_key is no key (picked) or Esc (cancelled); the
 // cursor is hidden; the screen still shows the list, so the caller redraws
-// its own. A book without sections returns at once with ch::kEsc, nothing
-// drawn. Quitting never returns: it saves the ConfigFile as left from the
-// menu (so the next run asks nothing) and throws ProgramExit.
+// its own. A book without sections returns at once with Esc, nothing drawn.
+// Quitting never returns: it saves the ConfigFile as left from the menu (so
+// the next run asks nothing) and throws ProgramExit.
 #ifndef BINDERY_MENUS_SELECTION_LIST_H_
 #define BINDERY_MENUS_SELECTION_LIST_H_
 

@@ -127,12 +127,12 @@ struct MoveCase {
 };
 
 TEST_F(ListTest, KeysMoveTheBarByLayout) {
-  const Key up = Ext(scan::kUp), down = Ext(scan::kDown), left = Ext(scan::kLeft), right = Ext(scan::kRight);
+  const Key up = key::kUp, down = key::kDown, left = key::kLeft, right = key::kRight;
   const MoveCase cases[] = {
       // Up and Down wrap round at both ends, in every layout.
       {15, 1, {up}, 15}, {15, 15, {down}, 1}, {34, 1, {up}, 34}, {34, 34, {down}, 1},
       {15, 7, {up, up, down}, 6},
-      {20, 7, {Ext(scan::kHome)}, 1}, {20, 7, {Ext(scan::kEnd)}, 20},
+      {20, 7, {key::kHome}, 1}, {20, 7, {key::kEnd}, 20},
       // One column: sideways keys do nothing.
       {6, 3, {left}, 3}, {6, 3, {right}, 3},
       // Two columns: both sideways keys cross to the same row of the other column.
@@ -141,20 +141,20 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
       // Three columns: 34 sections give columns 1..12, 13..23 and 24..34.
       {34, 12, {right}, 24}, {34, 12, {left}, 34}, {34, 24, {left}, 13}, {34, 13, {right}, 24},
       {34, 1, {right, right, right}, 1}, {34, 1, {left, left, left}, 1}, {34, 23, {right}, 34},
-      // Extended codes are upper-cased too: Alt-F1 moves like Up, Alt-F9 like Down.
-      {15, 5, {Ext(scan::kAltF1)}, 4}, {15, 5, {Ext(0x70)}, 6},
-      // Other keys, plain or extended, neither move nor end the list.
-      {15, 5, {Ext(scan::kPgDn), Ext(scan::kF1), Char('x'), Char(' '), Char('y')}, 5},
+      // Other keys neither move nor end the list, nor do the arrows with
+      // modifiers or the keys whose old codes were an arrow's.
+      {15, 5, {key::kPgDn, FunctionKey(1), Char('x'), Char(' '), Char('y'), Ctrl('c'), Alt('q')}, 5},
+      {15, 5, {Alt(FunctionKey(1)), Alt(FunctionKey(9)), Ctrl(key::kUp), Shift(key::kDown)}, 5},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
     Session& r = Make(BookWithSections(c.sections));
     r.menu.selection = uint8_t(c.from);
     for (Key k : c.keys) t->backend->Push(k);
-    r.prompt_exit_key = 27;
-    Run({Char(ch::kEnter)});
+    r.prompt_exit_key = key::kEsc;
+    Run({key::kEnter});
     EXPECT_EQ(r.menu.selection, c.to);
-    EXPECT_EQ(r.prompt_exit_key, 0);
+    EXPECT_EQ(r.prompt_exit_key, Key{});
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(ListTest, BarLeavesThePlainItemBehind) {
   Session& r = Make(BookWithSections(6));
   r.nav.auto_scroll = true;
   r.nav.scroll_down = false;
-  RunUntilScriptEnds({Ext(scan::kDown), Ext(scan::kDown)});
+  RunUntilScriptEnds({key::kDown, key::kDown});
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_TRUE(r.nav.scroll_down);
   EXPECT_EQ(t->Attr(36, 11), kNormal);
@@ -182,7 +182,7 @@ TEST_F(ListTest, FrameAndHintWithoutBackdrop) {
   EXPECT_EQ(t->Row(25), "\xC0\xC4\xC4" + hint + "\xC4\xC4\xD9");
   EXPECT_EQ(t->Attr(10, 25), kNormal);
   EXPECT_EQ(r.con().TextAttr(), kNormal);
-  Run({Char(ch::kEnter)});
+  Run({key::kEnter});
   EXPECT_FALSE(r.con().CursorVisible());
 }
 
@@ -206,7 +206,7 @@ TEST(ListResizeTest, FollowsTheTerminalToANewHeight) {
   r.view.screen_rows = 25;
   r.startup.config_path = dir.File("book.CFG");
   PadSectionNames(r, r.menu);
-  backend->Push({Ext(scan::kDown), Char('C')});
+  backend->Push({key::kDown, Char('C')});
   SelectionList(r, r.menu, 15, 1, kHighlight);
   EXPECT_EQ(r.view.screen_rows, 50);
   std::string bottom;
@@ -243,8 +243,8 @@ TEST_F(ListTest, BackdropReplacesFrameAndHint) {
 
 TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
   Session& r = Make(BookWithSections(20));
-  Run({Ext(scan::kDown), Ext(scan::kRight), Char('c')});
-  EXPECT_EQ(r.prompt_exit_key, 27);
+  Run({key::kDown, key::kRight, Char('c')});
+  EXPECT_EQ(r.prompt_exit_key, key::kEsc);
   EXPECT_EQ(r.menu.selection, 12);
   RunUntilScriptEnds();
   EXPECT_EQ(t->Attr(56, 11), kHighlight);
@@ -253,8 +253,8 @@ TEST_F(ListTest, CancelKeepsTheBarWhereItWas) {
 
 TEST_F(ListTest, NoSectionsIsACancel) {
   Session& r = Make(BookWithSections(0));
-  Run({Char(ch::kEnter)});
-  EXPECT_EQ(r.prompt_exit_key, 27);
+  Run({key::kEnter});
+  EXPECT_EQ(r.prompt_exit_key, key::kEsc);
   EXPECT_EQ(t->backend->Pending(), 1u);
 }
 
@@ -267,21 +267,21 @@ TEST_F(ListTest, DeclinedQuitDrawsTheSameList) {
     RawBook rb = BookWithSections(20);
     rb.banner_lines.assign(size_t(c.banner_lines), "Banner");
     Make(rb);
-    Run({Ext(scan::kDown), Char('C')});
+    Run({key::kDown, Char('C')});
     const std::vector<Cell> before = Screen();
 
     // The box: a double frame from column 21 to 61 with the question inside.
     Make(rb);
-    RunUntilScriptEnds({Ext(scan::kDown), Char(ch::kEsc)});
+    RunUntilScriptEnds({key::kDown, key::kEsc});
     EXPECT_EQ(uint8_t(t->Row(c.box_top)[20]), 201);
     EXPECT_EQ(uint8_t(t->Row(c.box_top + 6)[60]), 188);
     EXPECT_EQ(t->Row(c.box_top + 3).substr(34, 12), "Quit ? (Y/N)");
     EXPECT_EQ(t->Row(c.box_top + 3).substr(21, 13), std::string(13, ' '));
 
     // N, Esc, and keys that mean nothing there, bring the same list back.
-    for (Key answer : {Char('n'), Char(ch::kEsc)}) {
+    for (Key answer : {Char('n'), key::kEsc}) {
       Session& r = Make(rb);
-      Run({Ext(scan::kDown), Char(ch::kEsc), Ext(scan::kPgDn), Ext(0x59), Char('x'), answer, Char('C')});
+      Run({key::kDown, key::kEsc, key::kPgDn, Shift(FunctionKey(6)), Alt('y'), Char('x'), answer, Char('C')});
       EXPECT_EQ(r.menu.selection, 2);
       EXPECT_EQ(DifferenceFrom(before), "");
     }
@@ -290,7 +290,7 @@ TEST_F(ListTest, DeclinedQuitDrawsTheSameList) {
 
 TEST_F(ListTest, QuitSavesTheConfigFileWithTheMenuFlag) {
   const std::vector<Key> scripts[] = {
-      {Char('q')}, {Char('Q')}, {Char(ch::kEsc), Char('y')}, {Char(ch::kEsc), Char('Q')},
+      {Char('q')}, {Char('Q')}, {key::kEsc, Char('y')}, {key::kEsc, Char('Q')},
   };
   for (const std::vector<Key>& keys : scripts) {
     SCOPED_TRACE(keys.size());

@@ -18,7 +18,7 @@ void ChooseOutputRange(Reader& r, OutputRange& out) {
 
   MoveCursor(r.screen, 1, status);
   r.con().SetTextAttr(r.colours.prompt);
-  r.prompt_exit_key = 0;
+  r.prompt_exit_key = Key{};
   WriteAt(r.screen, 1, status, r.colours.prompt, std::string(kScreenColumns, ' '));
 
   uint8_t answer = 'M';
@@ -30,8 +30,8 @@ void ChooseOutputRange(Reader& r, OutputRange& out) {
     answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
                        m.marking_on ? 'M' : 'S', "WSCM");
   }
-  if (answer == ch::kEsc) {
-    r.prompt_exit_key = ch::kEsc;
+  if (answer == kCancelled) {
+    r.prompt_exit_key = key::kEsc;
   } else {
     if (r.book.SectionStartCount() == 0 && answer == 'S') answer = 'W';
     out.marked_range_chosen = answer == 'M' && m.marking_on;
@@ -55,7 +55,7 @@ void ChooseOutputRange(Reader& r, OutputRange& out) {
         } else {
           DrawBars(r);
           ShowMessage(r, "No text has been marked.  Press \"B\" to mark a block");
-          r.prompt_exit_key = ch::kEsc;
+          r.prompt_exit_key = key::kEsc;
         }
         break;
     }

@@ -34,18 +34,18 @@ TEST(OutputRangeTest, RangeQuestionSetsTheRangeForEachAnswer) {
     Key key;
     int first, last;
     bool marked;
-    uint8_t exit_key;
+    Key exit_key;
   } cases[] = {
-      {"whole", true, false, 50, Char('w'), 1, 100, false, 0},
-      {"section", true, false, 50, Char('S'), 41, 100, false, 0},
-      {"section before the first", true, false, 1, Char('S'), 5, 40, false, 0},
-      {"screen", true, false, 50, Char('c'), 50, 72, false, 0},
-      {"screen at the end", true, false, 90, Char('C'), 90, 100, false, 0},
-      {"marked", true, true, 50, Char('M'), 72, 72, true, 0},
-      {"enter takes M with a block", true, true, 50, Char(13), 72, 72, true, 0},
-      {"enter takes S without one", true, false, 50, Char(13), 41, 100, false, 0},
-      {"S without sections is W", false, false, 50, Char('S'), 1, 100, false, 0},
-      {"Esc leaves the range", true, false, 50, Char(27), 7, 9, false, 27},
+      {"whole", true, false, 50, Char('w'), 1, 100, false, Key{}},
+      {"section", true, false, 50, Char('S'), 41, 100, false, Key{}},
+      {"section before the first", true, false, 1, Char('S'), 5, 40, false, Key{}},
+      {"screen", true, false, 50, Char('c'), 50, 72, false, Key{}},
+      {"screen at the end", true, false, 90, Char('C'), 90, 100, false, Key{}},
+      {"marked", true, true, 50, Char('M'), 72, 72, true, Key{}},
+      {"enter takes M with a block", true, true, 50, key::kEnter, 72, 72, true, Key{}},
+      {"enter takes S without one", true, false, 50, key::kEnter, 41, 100, false, Key{}},
+      {"S without sections is W", false, false, 50, Char('S'), 1, 100, false, Key{}},
+      {"Esc leaves the range", true, false, 50, key::kEsc, 7, 9, false, key::kEsc},
   };
   for (const Case& c : cases) {
     RawBook rb = Numbered(100);
@@ -55,8 +55,8 @@ TEST(OutputRangeTest, RangeQuestionSetsTheRangeForEachAnswer) {
     SetTopLine(r, uint16_t(c.top));
     if (c.block) Press(r, Char('B'));
     r.range = OutputRange{7, 9, false};
-    // Extended keys and letters outside the question are ignored.
-    t.backend->Push({Ext(uint8_t('W')), Char('x'), c.key});
+    // Other keys, letters with Alt and letters outside the question are ignored.
+    t.backend->Push({Shift(FunctionKey(8)), Alt('w'), Char('x'), c.key});
     ChooseOutputRange(r, r.range);
     EXPECT_EQ(r.range.range_first, c.first) << c.name;
     EXPECT_EQ(r.range.range_last, c.last) << c.name;
@@ -75,7 +75,7 @@ TEST(OutputRangeTest, MarkedTextWithoutABlockEndsTheCommandWithTheMessage) {
     RecordingReader t(Numbered(100).Build());
     t.backend->Push({Char('M'), Char(' ')});
     ChooseOutputRange(t.r(), t.r().range);
-    EXPECT_EQ(t.r().prompt_exit_key, 27);
+    EXPECT_EQ(t.r().prompt_exit_key, key::kEsc);
     EXPECT_TRUE(t.backend->Showed(message));
   }
   {
@@ -84,13 +84,13 @@ TEST(OutputRangeTest, MarkedTextWithoutABlockEndsTheCommandWithTheMessage) {
     Session& r = t.r();
     t.backend->Push(Char(' '));
     ChooseOutputRange(r, r.range);
-    EXPECT_EQ(r.prompt_exit_key, 27);
+    EXPECT_EQ(r.prompt_exit_key, key::kEsc);
     ASSERT_EQ(t.backend->waits.size(), 1u);
     EXPECT_EQ(t.backend->waits[0].substr(0, message.size()), message);
     Press(r, Char('B'));
-    Press(r, Ext(scan::kDown), 2);
+    Press(r, key::kDown, 2);
     ChooseOutputRange(r, r.range);
-    EXPECT_EQ(r.prompt_exit_key, 0);
+    EXPECT_EQ(r.prompt_exit_key, Key{});
     EXPECT_EQ(r.range.range_first, 23);
     EXPECT_EQ(r.range.range_last, 25);
     EXPECT_TRUE(r.range.marked_range_chosen);

@@ -72,7 +72,7 @@ class Printout {
     std::string text;
     const unsigned first = range_.range_first, last = range_.range_last;
     for (unsigned n = first; n <= last; ++n) {
-      if (KeyWaiting(r_.screen) && GetKey(r_.screen) == 27) return false;
+      if (KeyWaiting(r_.screen) && GetKey(r_.screen) == key::kEsc) return false;
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
       const LineKind kind = DecodeLine(r_.book, int(n), true, text);
       if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
@@ -177,16 +177,16 @@ void Print(Reader& r, OutputRange& range, PrintState& p) {
 
   const uint8_t kind =
       AskChoice(r, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", 'E', "EH");
-  if (kind == ch::kEsc) return;
+  if (kind == kCancelled) return;
   p.printer_kind_hp = kind == 'H';
   FillPrinterCodes(p);
   p.page_length = kDefaultPageLength;
 
   for (;;) {
     ChooseOutputRange(r, range);
-    if (r.prompt_exit_key == ch::kEsc) return;
+    if (r.prompt_exit_key == key::kEsc) return;
     std::string answer = AskText(r, "Printing page length: ", std::to_string(p.page_length));
-    if (r.prompt_exit_key == ch::kEsc) return;
+    if (r.prompt_exit_key == key::kEsc) return;
     if (answer.size() > kPageLengthCapacity) answer.resize(kPageLengthCapacity);
     const std::optional<int> length = ParseWholeNumber(answer);
     p.page_length = length.value_or(kDefaultPageLength);

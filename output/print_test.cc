@@ -59,7 +59,7 @@ class PrintTest : public ::testing::Test {
   std::string printer_;
 };
 
-const Key kEnter = Char(13);
+const Key kEnter = key::kEnter;
 
 TEST_F(PrintTest, WholeManuscriptPagesWithHeadersFormFeedsAndAFilledLastPage) {
   RawBook rb;
@@ -103,9 +103,9 @@ TEST_F(PrintTest, MarkedTextHasShortHeadersNoNumbersAndNoFilling) {
   RecordingReader t(rb.Build());
   Session& r = t.r();
   HandleKey(r, Char('B'));  // line 23, the bottom line
-  HandleKey(r, Ext(scan::kDown));
-  HandleKey(r, Ext(scan::kDown));
-  HandleKey(r, Ext(scan::kDown));  // block 23..26
+  HandleKey(r, key::kDown);
+  HandleKey(r, key::kDown);
+  HandleKey(r, key::kDown);  // block 23..26
   // Epson, the offered M, page length 14 (two book lines a page).
   const std::string out = Run(t, {kEnter, kEnter, Char('1'), Char('4'), kEnter, kEnter, kEnter});
   EXPECT_EQ(out, EpsonStart(14) + "\r\n\r\n" + Printed("Line 23") + Printed("Line 25") + "\f" + "\r\n\r\n" +
@@ -157,7 +157,7 @@ TEST_F(PrintTest, PageLengthAnswersOutsideTheRangeAreAskedForAgain) {
       {{Char('1'), Char('2')}, false, 12},
       {{Char('2'), Char('0'), Char('0')}, false, 200},
       {{Char('a'), Char('b'), Char('c')}, false, 66},
-      {{Char(8), Char(8)}, false, 66},  // empty
+      {{key::kBackspace, key::kBackspace}, false, 66},  // empty
       {{Char('2'), Char('0'), Char(' ')}, false, 66},
       {{Char('-'), Char('5')}, false, -5},
       {{Char('1'), Char('3')}, true, 13},
@@ -178,7 +178,7 @@ TEST_F(PrintTest, PageLengthAnswersOutsideTheRangeAreAskedForAgain) {
     if (c.accepted)
       keys.insert(keys.end(), {kEnter, kEnter});
     else
-      keys.insert(keys.end(), {Char('W'), Char(27)});
+      keys.insert(keys.end(), {Char('W'), key::kEsc});
     const std::string out = Run(t, keys);
     EXPECT_EQ(t.r().print.page_length, c.page_length) << c.page_length;
     if (c.accepted) {
@@ -207,7 +207,7 @@ TEST_F(PrintTest, EscWhilePrintingSendsNothingMore) {
   RawBook rb;
   rb.lines = testing::NumberedLines(200);
   RecordingReader t(rb.Build());
-  const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter, Char('x'), Char(27)});
+  const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter, Char('x'), key::kEsc});
   EXPECT_EQ(out, EpsonStart(66) + Header(1) + Printed("Line 1"));
 }
 
@@ -265,7 +265,7 @@ TEST_F(PrintTest, WithoutAPrinterDeviceTheJobGoesToTheSpooler) {
 }
 
 TEST_F(PrintTest, EscAtAQuestionSendsNothing) {
-  const std::vector<std::vector<Key>> scripts = {{Char(27)}, {kEnter, Char(27)}, {kEnter, Char('W'), Char(27)}};
+  const std::vector<std::vector<Key>> scripts = {{key::kEsc}, {kEnter, key::kEsc}, {kEnter, Char('W'), key::kEsc}};
   for (const auto& keys : scripts) {
     RawBook rb;
     rb.lines = {"x"};

@@ -52,13 +52,13 @@ void CannotCreate(Reader& r, const std::string& name) {
 void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   AutoScrollOff(r);
   ChooseOutputRange(r, range);
-  if (r.prompt_exit_key == ch::kEsc) return;
+  if (r.prompt_exit_key == key::kEsc) return;
 
   // A path of today is longer than the field: the field scrolls to take it.
   std::string name = AskText(r, "Filename to send to: ", s.send_file_name, int(kFileNameCapacity));
   if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
   s.send_file_name = name;
-  if (r.prompt_exit_key == ch::kEsc) {
+  if (r.prompt_exit_key == key::kEsc) {
     DrawBars(r);
     return;
   }
@@ -82,7 +82,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     DrawBars(r);
     const uint8_t answer =
         AskChoice(r, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", s.append_default, "AO");
-    if (answer == ch::kEsc) return;
+    if (answer == kCancelled) return;
     s.append_default = answer;
     if (answer == 'A') mode = OutputFile::Mode::kAppend;
   }
@@ -120,8 +120,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     AppendFileLine(r.book, text, line);
     const bool written = file.Write(line);
     if (KeyWaiting(r.screen)) {
-      const uint8_t k = GetKey(r.screen);
-      if (k == 27 && !r.screen.extended_key) {
+      if (GetKey(r.screen) == key::kEsc) {
         file.Discard();
         DrawBars(r);
         Redraw(r);

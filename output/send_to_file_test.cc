@@ -41,7 +41,7 @@ RawBook LongBook() {
 // further keys (the append/overwrite answer, an Esc while sending).
 void Send(RecordingReader& t, const std::string& name, std::vector<Key> more = {}) {
   t.r().send.send_file_name = name;
-  t.backend->Push({Char('W'), Char(13)});
+  t.backend->Push({Char('W'), key::kEnter});
   for (Key k : more) t.backend->Push(k);
   HandleKey(t.r(), Char('T'));
 }
@@ -90,7 +90,7 @@ TEST(SendToFileTest, ScreenRangeAndTypedName) {
   const std::string out = dir.File("s.txt");
   t.backend->Push(Char('C'));
   t.backend->PushText(out.c_str());
-  t.backend->Push(Char(13));
+  t.backend->Push(key::kEnter);
   HandleKey(t.r(), Char('t'));
   std::string want = "\r\n\r\n";
   for (int i = 30; i <= 40; ++i) want += "  Line " + std::to_string(i) + "\r\n";
@@ -103,12 +103,12 @@ TEST(SendToFileTest, AppendOrOverwriteAndTheOfferedAnswer) {
   TempDir dir;
   const std::string out = dir.File("old.txt");
   WriteFileBytes(out, "OLD\r\n");
-  Send(t, out, {Char(13)});  // the first offer is A
+  Send(t, out, {key::kEnter});  // the first offer is A
   EXPECT_TRUE(t.backend->Showed(" File already exists, <A>ppend or <O>verwrite ? (or Esc) A "));
   EXPECT_EQ(ReadFileBytes(out), "OLD\r\n" + kOneLineFile);
   Send(t, out, {Char('o')});
   EXPECT_EQ(ReadFileBytes(out), kOneLineFile);
-  Send(t, out, {Char(13)});  // now the offer is O
+  Send(t, out, {key::kEnter});  // now the offer is O
   EXPECT_EQ(ReadFileBytes(out), kOneLineFile);
   EXPECT_EQ(t.r().send.append_default, 'O');
   Send(t, out, {Char('a')});
@@ -122,7 +122,7 @@ TEST(SendToFileTest, EscAtTheQuestionKeepsTheFileAndTheTypedName) {
   WriteFileBytes(out, "KEEP");
   t.backend->Push(Char('W'));
   t.backend->PushText(out.c_str());
-  t.backend->Push({Char(13), Char(27)});
+  t.backend->Push({key::kEnter, key::kEsc});
   HandleKey(t.r(), Char('T'));
   EXPECT_EQ(ReadFileBytes(out), "KEEP");
   EXPECT_EQ(t.r().send.send_file_name, out) << "offered again by the next T";
@@ -203,7 +203,7 @@ TEST(SendToFileTest, EscWhileSendingUndoesOnlyThisCommand) {
     // Other keys are dropped; the Esc comes once several buffers are on disk.
     std::vector<Key> keys = c.answer;
     keys.insert(keys.end(), 100, Char('x'));
-    keys.push_back(Char(27));
+    keys.push_back(key::kEsc);
     Send(t, out, keys);
     EXPECT_EQ(t.backend->Pending(), 0u) << c.name;
     EXPECT_EQ(fs::exists(out), c.kept) << c.name;
@@ -221,7 +221,7 @@ TEST(SendToFileTest, TerminationWhileSendingLeavesNoHalfWrittenFile) {
     const std::string out = dir.File("signal.txt");
     if (existed) WriteFileBytes(out, "EARLIER");
     t.r().send.send_file_name = out;
-    t.backend->Push({Char('W'), Char(13)});
+    t.backend->Push({Char('W'), key::kEnter});
     if (existed) t.backend->Push(Char('A'));
     // Well past the first buffer, so that part of the text is on disk.
     t.backend->TerminateAtPoll(150);
@@ -241,7 +241,7 @@ class SendSizeTest : public ::testing::TestWithParam<testing::BookSize> {
   std::string SendRange(RecordingReader& t, std::vector<Key> answer) {
     const std::string out = dir_.File("sent" + std::to_string(++files_) + ".txt");
     t.r().send.send_file_name = out;
-    answer.push_back(Char(13));
+    answer.push_back(key::kEnter);
     for (Key k : answer) t.backend->Push(k);
     HandleKey(t.r(), Char('T'));
     EXPECT_EQ(t.backend->Pending(), 0u);
@@ -263,12 +263,12 @@ TEST_P(SendSizeTest, EachRangeReachesTheFileWhole) {
   rb.sections = {{"Front", 1}, {"Back", lines - 1000}};
   RecordingReader t(rb.Build());
   Session& r = t.r();
-  HandleKey(r, Ext(scan::kEnd));
+  HandleKey(r, key::kEnd);
   EXPECT_EQ(SendRange(t, {Char('W')}), Expected(1, lines));
   EXPECT_EQ(SendRange(t, {Char('S')}), Expected(lines - 1000, lines));
   EXPECT_EQ(SendRange(t, {Char('C')}), Expected(lines - 22, lines));
   HandleKey(r, Char('B'));
-  for (int i = 0; i < 30; ++i) HandleKey(r, Ext(scan::kUp));
+  for (int i = 0; i < 30; ++i) HandleKey(r, key::kUp);
   EXPECT_EQ(SendRange(t, {Char('M')}), Expected(lines - 30, lines));
 }
 
@@ -280,7 +280,7 @@ TEST_P(SendSizeTest, AMarkedOnlyBookSendsTheBlockItsLimitAllows) {
   RecordingReader t(rb.Build());
   Session& r = t.r();
   HandleKey(r, Char('B'));  // the anchor on line 23, the bottom row
-  HandleKey(r, Ext(scan::kEnd));
+  HandleKey(r, key::kEnd);
   EXPECT_EQ(r.mark.block_first, 23);
   EXPECT_EQ(r.mark.block_last, 23 + lines / 2 - 1);
   EXPECT_EQ(SendRange(t, {}), Expected(23, 23 + lines / 2 - 1));

@@ -34,7 +34,7 @@ inline constexpr int kMinScreenRows = 24;
 
 // What a back end's ReadKey returns, instead of a key, while a change of the
 // display's size waits to be taken with TakeSizeChange. No keyboard gives it.
-inline constexpr Key kSizeChangedKey = Ext(0xFF);
+inline constexpr Key kSizeChangedKey = Named(KeyName::kSizeChanged);
 
 struct Cell {
   uint8_t ch = ' ';

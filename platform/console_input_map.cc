@@ -9,49 +9,23 @@ namespace {
 
 using namespace console_state;
 
-// The PC codes of the cursor block: plain (Shift leaves them so), with Ctrl,
-// with Alt. The same table as the terminal's key decoder.
-struct NavCodes {
+// The keys of the cursor block, by their virtual keys.
+struct NavKey {
   uint16_t vk;
-  uint8_t plain, ctrl, alt;
+  KeyName name;
 };
-constexpr std::array<NavCodes, 10> kNavCodes = {{
-    {vk::kHome, 0x47, 0x77, 0x97},
-    {vk::kUp, 0x48, 0x8D, 0x98},
-    {vk::kPrior, 0x49, 0x84, 0x99},
-    {vk::kLeft, 0x4B, 0x73, 0x9B},
-    {vk::kRight, 0x4D, 0x74, 0x9D},
-    {vk::kEnd, 0x4F, 0x75, 0x9F},
-    {vk::kDown, 0x50, 0x91, 0xA0},
-    {vk::kNext, 0x51, 0x76, 0xA1},
-    {vk::kInsert, 0x52, 0x92, 0xA2},
-    {vk::kDelete, 0x53, 0x93, 0xA3},
+constexpr std::array<NavKey, 10> kNavKeys = {{
+    {vk::kHome, KeyName::kHome},
+    {vk::kUp, KeyName::kUp},
+    {vk::kPrior, KeyName::kPgUp},
+    {vk::kLeft, KeyName::kLeft},
+    {vk::kRight, KeyName::kRight},
+    {vk::kEnd, KeyName::kEnd},
+    {vk::kDown, KeyName::kDown},
+    {vk::kNext, KeyName::kPgDn},
+    {vk::kInsert, KeyName::kIns},
+    {vk::kDelete, KeyName::kDel},
 }};
-
-// Function key n (1..12): Alt wins over Ctrl, Ctrl over Shift, as on the PC.
-Key FunctionKey(int n, bool shift, bool ctrl, bool alt) {
-  if (n <= 10) {
-    const uint8_t i = uint8_t(n - 1);
-    if (alt) return Ext(uint8_t(0x68 + i));
-    if (ctrl) return Ext(uint8_t(0x5E + i));
-    if (shift) return Ext(uint8_t(0x54 + i));
-    return Ext(uint8_t(0x3B + i));
-  }
-  const uint8_t i = uint8_t(n - 11);
-  if (alt) return Ext(uint8_t(0x8B + i));
-  if (ctrl) return Ext(uint8_t(0x89 + i));
-  if (shift) return Ext(uint8_t(0x87 + i));
-  return Ext(uint8_t(0x85 + i));
-}
-
-// Alt with a key of the main block: the BIOS code is the key's scan code,
-// except for the digit row, which has codes of its own from 0x78, and Tab.
-std::optional<Key> AltKey(uint16_t scan) {
-  if (scan >= 0x02 && scan <= 0x0D) return Ext(uint8_t(0x78 + (scan - 0x02)));  // 1..0 - =
-  if (scan == 0x0F) return Ext(0xA5);                                           // Alt-Tab
-  if (scan >= 0x0E && scan <= 0x35 && scan != 0x1D && scan != 0x2A) return Ext(uint8_t(scan));
-  return std::nullopt;
-}
 
 bool IsModifierOrLock(uint16_t key) {
   switch (key) {
@@ -63,52 +37,83 @@ bool IsModifierOrLock(uint16_t key) {
   }
 }
 
-std::optional<Key> CharacterKey(char16_t c) {
-  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  if (c == 0x7F) return Char(ch::kBackspace);
-  // Control characters are keys here (Enter, Esc, Ctrl-letters), not the
-  // glyphs code page 437 shows for those bytes.
-  if (c < 0x20) return Char(uint8_t(c));
-  if (std::optional<uint8_t> b = UnicodeToCp437(char32_t(c))) return Char(*b);
+// The letters and digits of the main block have their ASCII capitals and
+// digits as virtual-key codes; with Ctrl held the console types a control
+// character for them, or none at all, and the virtual key says which it was.
+std::optional<char32_t> MainBlockCharacter(uint16_t key) {
+  if (key >= 'A' && key <= 'Z') return char32_t(key - 'A' + 'a');
+  if (key >= '0' && key <= '9') return char32_t(key);
   return std::nullopt;
+}
+
+// A letter typed with Ctrl or Alt and Shift is its capital, Shift spent.
+Key CharWithMods(char32_t c, uint8_t mods) {
+  if ((mods & mod::kShift) && c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+  if (c >= U'A' && c <= U'Z') mods = uint8_t(mods & ~mod::kShift);
+  return WithMods(Char(c), mods);
 }
 
 }  // namespace
 
-std::optional<Key> KeyFromConsoleEvent(const ConsoleKeyEvent& e) {
+std::optional<Key> ConsoleKeyMap::CharacterKey(const ConsoleKeyEvent& e) {
+  const char16_t c = e.character;
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    high_surrogate_ = c;
+    return std::nullopt;
+  }
+  const char16_t high = high_surrogate_;
+  high_surrogate_ = 0;
+  if (c >= 0xDC00 && c <= 0xDFFF) {
+    if (high == 0) return std::nullopt;
+    return Char(0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(c) - 0xDC00));
+  }
+  if (c == 0 || (c >= 0x7F && c < 0xA0)) return std::nullopt;
+  return Char(char32_t(c));
+}
+
+std::optional<Key> ConsoleKeyMap::Take(const ConsoleKeyEvent& e) {
   if (!e.down) {
-    if (e.virtual_key == vk::kMenu && e.character != 0) return CharacterKey(e.character);
+    if (e.virtual_key == vk::kMenu && e.character != 0) return CharacterKey(e);
     return std::nullopt;
   }
   if (IsModifierOrLock(e.virtual_key)) return std::nullopt;
   const bool shift = e.state & kShift;
   const bool ctrl = e.state & (kLeftCtrl | kRightCtrl);
-  bool alt = e.state & (kLeftAlt | kRightAlt);
+  const bool alt = e.state & (kLeftAlt | kRightAlt);
   // AltGr arrives as right Alt with left Ctrl; with a character it types that
   // character (the @ or the braces of many layouts), not an Alt key.
   const bool alt_gr = (e.state & kRightAlt) && (e.state & kLeftCtrl);
-  if (alt_gr && e.character != 0) return CharacterKey(e.character);
+  if (alt_gr && e.character >= 0x20) return CharacterKey(e);
+  const uint8_t mods = uint8_t((shift ? mod::kShift : 0) | (ctrl ? mod::kCtrl : 0) | (alt ? mod::kAlt : 0));
 
   if (e.virtual_key >= vk::kF1 && e.virtual_key <= vk::kF12)
-    return FunctionKey(e.virtual_key - vk::kF1 + 1, shift, ctrl, alt);
-  // The cursor block, and the keypad while it moves (NumLock off, or Shift
-  // held over it): those records carry no character.
+    return WithMods(FunctionKey(e.virtual_key - vk::kF1 + 1), mods);
+  // The cursor keys: the grey block's (marked enhanced, whatever character
+  // they carry), and the keypad's while it moves (NumLock off, or Shift held
+  // over it), which type none.
   if (e.character == 0 || (e.state & kEnhanced)) {
-    for (const NavCodes& n : kNavCodes) {
-      if (n.vk != e.virtual_key) continue;
-      if (alt) return Ext(n.alt);
-      if (ctrl) return Ext(n.ctrl);
-      return Ext(n.plain);
-    }
+    for (const NavKey& n : kNavKeys)
+      if (n.vk == e.virtual_key) return WithMods(Named(n.name), mods);
   }
-  if (e.virtual_key == vk::kTab) {
-    if (ctrl) return Ext(0x94);
-    if (shift && !alt) return Ext(scan::kShiftTab);
+  switch (e.virtual_key) {
+    case vk::kReturn: return WithMods(key::kEnter, mods);
+    case vk::kTab: return WithMods(key::kTab, mods);
+    case vk::kEscape: return WithMods(key::kEsc, mods);
+    case vk::kBack: return WithMods(key::kBackspace, mods);
+    default: break;
   }
-  if (alt && !ctrl) {
-    if (std::optional<Key> k = AltKey(e.scan_code)) return k;
+  // Ctrl with a key of the main block types a control character or none.
+  if (e.character < 0x20 || e.character == 0x7F) {
+    if (!(ctrl || alt)) return std::nullopt;
+    if (std::optional<char32_t> c = MainBlockCharacter(e.virtual_key)) return CharWithMods(*c, mods);
+    if (e.character == 0 || e.character == 0x7F) return std::nullopt;
+    // The signs of ^@, ^[, ^\, ^], ^^ and ^_, whatever key the layout puts them on.
+    return CharWithMods(char32_t(e.character) + U'@', mods);
   }
-  return CharacterKey(e.character);
+  std::optional<Key> k = CharacterKey(e);
+  // The character shows Shift; Ctrl and Alt go with it.
+  if (k) k = CharWithMods(k->ch, uint8_t(mods & ~mod::kShift));
+  return k;
 }
 
 ConsoleCell ConsoleCellOf(uint8_t ch, uint8_t attr) {

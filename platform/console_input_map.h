@@ -1,12 +1,11 @@
 // What the Win32 console back end makes of the console's own records, kept
 // apart from the console calls so that it builds and is tested everywhere.
 //
-// Keys: the console reports a key as a virtual-key code, the PC keyboard's
-// scan code, the character it typed (UTF-16) and the state of the modifier
-// keys. The reader wants a Key as the PC keyboard's BIOS gave it: a code page
-// 437 character, or an extended scan code for a key without one, with Shift,
-// Ctrl and Alt folded into that code (key_decoder.cc does the same for a
-// terminal's escape sequences, with the same codes).
+// Keys: the console reports a key as a virtual-key code, the keyboard's scan
+// code, the character it typed (UTF-16) and the state of the modifier keys.
+// The reader wants a Key (keys.h): the named key or the character, with its
+// modifiers, as key_decoder.cc makes of a terminal's bytes. Scan codes go no
+// further than this file.
 //
 // Cells: the console's attribute word has the PC's attribute layout in its
 // low byte (foreground in bits 0-3, background in 4-7), so an attribute byte
@@ -74,12 +73,22 @@ struct ConsoleKeyEvent {
   uint32_t state = 0;      // console_state bits
 };
 
-// The key a record stands for, or nothing for a record that is not a key of
-// its own (a key let go, a modifier pressed alone, a lock key, a character
-// outside code page 437, half of a surrogate pair). The one release that is
-// a key is Alt's after a character was composed on the keypad with it held
-// (Alt+0 2 5 2): the console delivers the character with that release.
-std::optional<Key> KeyFromConsoleEvent(const ConsoleKeyEvent& event);
+// Turns the console's key records into keys, one record at a time. It keeps
+// the one thing that spans records: the first half of a character outside
+// the Basic Multilingual Plane, which the console delivers as two records.
+class ConsoleKeyMap {
+ public:
+  // The key a record stands for, or nothing for a record that is not a key
+  // of its own (a key let go, a modifier pressed alone, a lock key, the first
+  // half of a surrogate pair). The one release that is a key is Alt's after
+  // a character was composed on the keypad with it held (Alt+0 2 5 2): the
+  // console delivers the character with that release.
+  std::optional<Key> Take(const ConsoleKeyEvent& event);
+
+ private:
+  std::optional<Key> CharacterKey(const ConsoleKeyEvent& event);
+  char16_t high_surrogate_ = 0;
+};
 
 // One cell as the console stores it: its Unicode glyph and attribute word.
 struct ConsoleCell {

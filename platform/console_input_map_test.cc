@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/key_print.h"
+
 namespace bindery {
 namespace {
 
@@ -21,65 +23,85 @@ ConsoleKeyEvent Down(uint16_t key, uint16_t scan, char16_t c, uint32_t state = 0
   return ConsoleKeyEvent{true, key, scan, c, state};
 }
 
-TEST(ConsoleInputMap, KeysBecomeTheCodesOfThePcKeyboard) {
+TEST(ConsoleInputMap, RecordsBecomeKeys) {
+  const Key F1 = FunctionKey(1);
   const std::vector<KeyCase> cases = {
       {"a letter", Down('A', 0x1E, u'a'), Char('a')},
       {"a shifted letter", Down('A', 0x1E, u'A', kShift), Char('A')},
-      {"Enter", Down(vk::kReturn, 0x1C, u'\r'), Char(ch::kEnter)},
-      {"Esc", Down(vk::kEscape, 0x01, 0x1B), Char(ch::kEsc)},
-      {"Backspace", Down(vk::kBack, 0x0E, 0x08), Char(ch::kBackspace)},
-      {"Tab", Down(vk::kTab, 0x0F, u'\t'), Char(ch::kTab)},
-      {"Shift-Tab", Down(vk::kTab, 0x0F, u'\t', kShift), Ext(scan::kShiftTab)},
-      {"Ctrl-Tab", Down(vk::kTab, 0x0F, u'\t', kLeftCtrl), Ext(0x94)},
-      {"Ctrl-C", Down('C', 0x2E, 0x03, kLeftCtrl), Char(ch::kCtrlC)},
-      {"Ctrl-S", Down('S', 0x1F, 0x13, kRightCtrl), Char(ch::kCtrlS)},
-      {"a code page 437 letter", Down(0xDE, 0x28, u'\u00e4'), Char(0x84)},
-      {"the pound sign", Down('3', 0x04, u'\u00a3', kShift), Char(0x9C)},
-      {"a character outside the set", Down('E', 0x12, u'\u20ac', kRightAlt | kLeftCtrl), std::nullopt},
-      {"half of a surrogate pair", Down(0, 0, char16_t(0xD83D)), std::nullopt},
-      {"Up", Down(vk::kUp, 0x48, 0, kEnhanced), Ext(scan::kUp)},
-      {"Down on the keypad, NumLock off", Down(vk::kDown, 0x50, 0), Ext(scan::kDown)},
-      {"Shift-Up keeps the plain code", Down(vk::kUp, 0x48, 0, kEnhanced | kShift), Ext(scan::kUp)},
-      {"PgDn", Down(vk::kNext, 0x51, 0, kEnhanced), Ext(scan::kPgDn)},
-      {"Ctrl-PgUp", Down(vk::kPrior, 0x49, 0, kEnhanced | kLeftCtrl), Ext(scan::kCtrlPgUp)},
-      {"Ctrl-Left", Down(vk::kLeft, 0x4B, 0, kEnhanced | kRightCtrl), Ext(scan::kCtrlLeft)},
-      {"Ctrl-Home", Down(vk::kHome, 0x47, 0, kEnhanced | kLeftCtrl), Ext(0x77)},
-      {"Alt-End", Down(vk::kEnd, 0x4F, 0, kEnhanced | kLeftAlt), Ext(0x9F)},
-      {"Del", Down(vk::kDelete, 0x53, 0, kEnhanced), Ext(scan::kDel)},
-      {"Ins", Down(vk::kInsert, 0x52, 0, kEnhanced), Ext(scan::kIns)},
-      {"F1", Down(vk::kF1, 0x3B, 0), Ext(scan::kF1)},
-      {"F10", Down(vk::kF1 + 9, 0x44, 0), Ext(scan::kF10)},
-      {"Shift-F1", Down(vk::kF1, 0x3B, 0, kShift), Ext(scan::kShiftF1)},
-      {"Ctrl-F7", Down(vk::kF1 + 6, 0x41, 0, kLeftCtrl), Ext(scan::kCtrlF7)},
-      {"Alt-F1", Down(vk::kF1, 0x3B, 0, kLeftAlt), Ext(scan::kAltF1)},
-      {"Alt wins over Ctrl", Down(vk::kF1 + 9, 0x44, 0, kLeftAlt | kLeftCtrl), Ext(0x71)},
-      {"F11", Down(vk::kF1 + 10, 0x57, 0), Ext(0x85)},
-      {"Shift-F12", Down(vk::kF12, 0x58, 0, kShift), Ext(0x88)},
-      {"Alt-C", Down('C', 0x2E, u'c', kLeftAlt), Ext(scan::kAltC)},
-      {"Alt-X", Down('X', 0x2D, u'x', kRightAlt), Ext(0x2D)},
-      {"Alt-1", Down('1', 0x02, u'1', kLeftAlt), Ext(0x78)},
-      {"Alt-0", Down('0', 0x0B, u'0', kLeftAlt), Ext(0x81)},
-      {"Alt-=", Down(0xBB, 0x0D, u'=', kLeftAlt), Ext(0x83)},
-      {"Alt-Backspace", Down(vk::kBack, 0x0E, 0x08, kLeftAlt), Ext(0x0E)},
-      {"Alt-Enter", Down(vk::kReturn, 0x1C, u'\r', kLeftAlt), Ext(0x1C)},
+      {"a shifted sign", Down('1', 0x02, u'!', kShift), Char('!')},
+      {"Enter", Down(vk::kReturn, 0x1C, u'\r'), key::kEnter},
+      {"keypad Enter", Down(vk::kReturn, 0x1C, u'\r', kEnhanced), key::kEnter},
+      {"Esc", Down(vk::kEscape, 0x01, 0x1B), key::kEsc},
+      {"Backspace", Down(vk::kBack, 0x0E, 0x08), key::kBackspace},
+      {"Tab", Down(vk::kTab, 0x0F, u'\t'), key::kTab},
+      {"Shift-Tab", Down(vk::kTab, 0x0F, u'\t', kShift), Shift(key::kTab)},
+      {"Ctrl-Tab", Down(vk::kTab, 0x0F, u'\t', kLeftCtrl), Ctrl(key::kTab)},
+      {"Ctrl-C", Down('C', 0x2E, 0x03, kLeftCtrl), Ctrl('c')},
+      {"Ctrl-S", Down('S', 0x1F, 0x13, kRightCtrl), Ctrl('s')},
+      {"Ctrl-M is no Enter", Down('M', 0x32, 0x0D, kLeftCtrl), Ctrl('m')},
+      {"Ctrl-Shift-S", Down('S', 0x1F, 0x13, kLeftCtrl | kShift), Ctrl('S')},
+      {"Ctrl-1 types nothing", Down('1', 0x02, 0, kLeftCtrl), Ctrl('1')},
+      {"Ctrl-] on its sign", Down(0xDD, 0x1B, 0x1D, kLeftCtrl), Ctrl(']')},
+      {"a letter beyond ASCII", Down(0xDE, 0x28, u'\u00e4'), Char(U'\u00e4')},
+      {"the pound sign", Down('3', 0x04, u'\u00a3', kShift), Char(U'\u00a3')},
+      {"the euro sign by AltGr", Down('E', 0x12, u'\u20ac', kRightAlt | kLeftCtrl), Char(U'\u20ac')},
+      {"Up", Down(vk::kUp, 0x48, 0, kEnhanced), key::kUp},
+      {"Down on the keypad, NumLock off", Down(vk::kDown, 0x50, 0), key::kDown},
+      {"Shift-Up", Down(vk::kUp, 0x48, 0, kEnhanced | kShift), Shift(key::kUp)},
+      {"PgDn", Down(vk::kNext, 0x51, 0, kEnhanced), key::kPgDn},
+      {"Ctrl-PgUp", Down(vk::kPrior, 0x49, 0, kEnhanced | kLeftCtrl), Ctrl(key::kPgUp)},
+      {"Ctrl-PgDn", Down(vk::kNext, 0x51, 0, kEnhanced | kRightCtrl), Ctrl(key::kPgDn)},
+      {"Ctrl-PgDn on the keypad", Down(vk::kNext, 0x51, 0, kLeftCtrl), Ctrl(key::kPgDn)},
+      {"Ctrl-Left", Down(vk::kLeft, 0x4B, 0, kEnhanced | kRightCtrl), Ctrl(key::kLeft)},
+      {"Ctrl-Home", Down(vk::kHome, 0x47, 0, kEnhanced | kLeftCtrl), Ctrl(key::kHome)},
+      {"Alt-End", Down(vk::kEnd, 0x4F, 0, kEnhanced | kLeftAlt), Alt(key::kEnd)},
+      {"Del", Down(vk::kDelete, 0x53, 0, kEnhanced), key::kDel},
+      {"Ins", Down(vk::kInsert, 0x52, 0, kEnhanced), key::kIns},
+      {"F1", Down(vk::kF1, 0x3B, 0), F1},
+      {"F10", Down(vk::kF1 + 9, 0x44, 0), FunctionKey(10)},
+      {"Shift-F1", Down(vk::kF1, 0x3B, 0, kShift), Shift(F1)},
+      {"Ctrl-F7", Down(vk::kF1 + 6, 0x41, 0, kLeftCtrl), Ctrl(FunctionKey(7))},
+      {"Alt-F1", Down(vk::kF1, 0x3B, 0, kLeftAlt), Alt(F1)},
+      {"Ctrl-Alt-F10", Down(vk::kF1 + 9, 0x44, 0, kLeftAlt | kLeftCtrl), Ctrl(Alt(FunctionKey(10)))},
+      {"F11", Down(vk::kF1 + 10, 0x57, 0), FunctionKey(11)},
+      {"Shift-F12", Down(vk::kF12, 0x58, 0, kShift), Shift(FunctionKey(12))},
+      {"Alt-C", Down('C', 0x2E, u'c', kLeftAlt), Alt('c')},
+      {"Alt-Shift-C", Down('C', 0x2E, u'C', kLeftAlt | kShift), Alt('C')},
+      {"Alt-X", Down('X', 0x2D, u'x', kRightAlt), Alt('x')},
+      {"Alt-C typing nothing", Down('C', 0x2E, 0, kLeftAlt), Alt('c')},
+      {"Alt-1", Down('1', 0x02, u'1', kLeftAlt), Alt('1')},
+      {"Alt-=", Down(0xBB, 0x0D, u'=', kLeftAlt), Alt('=')},
+      {"Alt-Backspace", Down(vk::kBack, 0x0E, 0x08, kLeftAlt), Alt(key::kBackspace)},
+      {"Alt-Enter", Down(vk::kReturn, 0x1C, u'\r', kLeftAlt), Alt(key::kEnter)},
       {"AltGr types its character", Down('Q', 0x10, u'@', kRightAlt | kLeftCtrl), Char('@')},
       {"the keypad with NumLock types digits", Down(0x64, 0x4B, u'4', kNumLock), Char('4')},
+      {"the keypad's plus", Down(0x6B, 0x4E, u'+', kNumLock), Char('+')},
       {"Shift alone", Down(vk::kShift, 0x2A, 0, kShift), std::nullopt},
       {"Ctrl alone", Down(vk::kControl, 0x1D, 0, kLeftCtrl), std::nullopt},
       {"Alt alone", Down(vk::kMenu, 0x38, 0, kLeftAlt), std::nullopt},
       {"CapsLock", Down(vk::kCapital, 0x3A, 0, kCapsLock), std::nullopt},
+      {"a key that types nothing", Down(0xE7, 0, 0), std::nullopt},
       {"a key let go", ConsoleKeyEvent{false, 'A', 0x1E, u'a', 0}, std::nullopt},
-      {"Alt let go after a keypad character", ConsoleKeyEvent{false, vk::kMenu, 0x38, u'\u00fc', 0}, Char(0x81)},
+      {"Alt let go after a keypad character", ConsoleKeyEvent{false, vk::kMenu, 0x38, u'\u00fc', 0},
+       Char(U'\u00fc')},
       {"Alt let go alone", ConsoleKeyEvent{false, vk::kMenu, 0x38, 0, 0}, std::nullopt},
   };
   for (const KeyCase& c : cases) {
-    const std::optional<Key> got = KeyFromConsoleEvent(c.event);
-    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
-    if (got) {
-      EXPECT_EQ(int(got->code), int(c.want->code)) << c.what;
-      EXPECT_EQ(got->extended, c.want->extended) << c.what;
-    }
+    ConsoleKeyMap map;
+    EXPECT_EQ(map.Take(c.event), c.want) << c.what;
   }
+}
+
+// A character beyond the Basic Multilingual Plane comes as two records, one
+// for each half of its surrogate pair; a half alone is no key.
+TEST(ConsoleInputMap, SurrogatePairsMakeOneCharacter) {
+  ConsoleKeyMap map;
+  EXPECT_EQ(map.Take(Down(0, 0, char16_t(0xD83D))), std::nullopt);
+  EXPECT_EQ(map.Take(Down(0, 0, char16_t(0xDE00))), Char(U'\U0001F600'));
+  EXPECT_EQ(map.Take(Down(0, 0, char16_t(0xDE00))), std::nullopt);
+  EXPECT_EQ(map.Take(Down(0, 0, char16_t(0xD83D))), std::nullopt);
+  EXPECT_EQ(map.Take(Down('A', 0x1E, u'a')), Char('a'));
+  EXPECT_EQ(map.Take(Down(0, 0, char16_t(0xDE00))), std::nullopt);
 }
 
 TEST(ConsoleInputMap, AttributesGoOverAsTheyAreAndGlyphsAsUnicode) {

@@ -104,7 +104,7 @@ TEST(ConsoleTooSmall, OneLineSaysWhyAndKeysAreDropped) {
     const LayoutScope view(con, [&] { ++laid_out; });
     f.Write(1, 1, "the book");
     f.backend->PushResize(c.rows, c.columns);
-    f.backend->Push({Char('q'), Ext(0x48)});
+    f.backend->Push({Char('q'), key::kUp});
     EXPECT_THROW(con.ReadKey(), ScriptExhausted);
     EXPECT_EQ(f.backend->Pending(), 0u);
     EXPECT_EQ(laid_out, 0);

@@ -3,106 +3,71 @@
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
-
 namespace bindery {
 namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
 
 // Modifier bits as the xterm ";m" parameter carries them (m - 1).
-constexpr int kShift = 1;
-constexpr int kAlt = 2;
-constexpr int kCtrl = 4;
-constexpr int kMeta = 8;
+constexpr int kShiftParam = 1;
+constexpr int kAltParam = 2;
+constexpr int kCtrlParam = 4;
+constexpr int kMetaParam = 8;
 
-// Keys of the cursor block with the scan codes the PC keyboard gives them
-// plain, with Ctrl and with Alt. Shift leaves these codes unchanged.
-enum class Nav { kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
-
-struct NavCodes {
-  uint8_t plain, ctrl, alt;
-};
-
-constexpr std::array<NavCodes, 10> kNavCodes = {{
-    {0x47, 0x77, 0x97},  // Home
-    {0x48, 0x8D, 0x98},  // Up
-    {0x49, 0x84, 0x99},  // PgUp
-    {0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x74, 0x9D},  // Right
-    {0x4F, 0x75, 0x9F},  // End
-    {0x50, 0x91, 0xA0},  // Down
-    {0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x93, 0xA3},  // Del
-}};
-
-Key NavKey(Nav k, int mods) {
-  const NavCodes& c = kNavCodes[size_t(k)];
-  if (mods & (kAlt | kMeta)) return Ext(c.alt);
-  if (mods & kCtrl) return Ext(c.ctrl);
-  return Ext(c.plain);
+// The modifiers of a ";m" parameter. Meta is what some terminals call Alt.
+uint8_t ModsOfParam(int m) {
+  uint8_t mods = 0;
+  if (m & kShiftParam) mods |= mod::kShift;
+  if (m & (kAltParam | kMetaParam)) mods |= mod::kAlt;
+  if (m & kCtrlParam) mods |= mod::kCtrl;
+  return mods;
 }
 
-// Function key n (1..12). Alt wins over Ctrl, Ctrl over Shift, as on the PC.
-Key FunctionKey(int n, int mods) {
-  if (n <= 10) {
-    uint8_t i = uint8_t(n - 1);
-    if (mods & (kAlt | kMeta)) return Ext(uint8_t(0x68 + i));
-    if (mods & kCtrl) return Ext(uint8_t(0x5E + i));
-    if (mods & kShift) return Ext(uint8_t(0x54 + i));
-    return Ext(uint8_t(0x3B + i));
-  }
-  uint8_t i = uint8_t(n - 11);
-  if (mods & (kAlt | kMeta)) return Ext(uint8_t(0x8B + i));
-  if (mods & kCtrl) return Ext(uint8_t(0x89 + i));
-  if (mods & kShift) return Ext(uint8_t(0x87 + i));
-  return Ext(uint8_t(0x85 + i));
-}
+Key NamedWith(KeyName n, int param_mods) { return WithMods(Named(n), ModsOfParam(param_mods)); }
+Key FunctionWith(int n, int param_mods) { return WithMods(FunctionKey(n), ModsOfParam(param_mods)); }
 
-// Alt + a character key: the scan code of its key, as the PC keyboard gives
-// it (letters ignore case).
+// Alt + a character key, as ESC + key or 8-bit meta send it: printable ASCII,
+// and the control bytes of the keys that have names.
 std::optional<Key> AltKey(uint8_t c) {
-  static constexpr std::array<uint8_t, 26> kLetters = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (c >= 'a' && c <= 'z') return Ext(kLetters[c - 'a']);
-  if (c >= 'A' && c <= 'Z') return Ext(kLetters[c - 'A']);
-  if (c >= '1' && c <= '9') return Ext(uint8_t(0x78 + (c - '1')));
   switch (c) {
-    case '0': return Ext(0x81);
-    case '-': return Ext(0x82);
-    case '=': return Ext(0x83);
-    case '[': return Ext(0x1A);
-    case ']': return Ext(0x1B);
-    case ';': return Ext(0x27);
-    case '\'': return Ext(0x28);
-    case '`': return Ext(0x29);
-    case '\\': return Ext(0x2B);
-    case ',': return Ext(0x33);
-    case '.': return Ext(0x34);
-    case '/': return Ext(0x35);
     case 0x7F:
-    case 0x08: return Ext(0x0E);  // Alt-Backspace
-    case 0x0D: return Ext(0x1C);  // Alt-Enter
-    case 0x09: return Ext(0xA5);  // Alt-Tab
-    default: return std::nullopt;
+    case 0x08: return Alt(key::kBackspace);
+    case 0x0D: return Alt(key::kEnter);
+    case 0x09: return Alt(key::kTab);
+    default: break;
   }
+  if (c > 0x20 && c < 0x7F) return Alt(char32_t(c));
+  return std::nullopt;
 }
 
-// A character typed with modifiers, as CSI-u and modifyOtherKeys report it.
-std::optional<Key> ModifiedChar(long code, int mods) {
-  if (code == 9 && (mods & kShift) && !(mods & (kAlt | kMeta | kCtrl))) return Ext(0x0F);
-  if (code == 9 && (mods & kCtrl)) return Ext(0x94);
-  if (code < 0 || code > 0x7F) return std::nullopt;
-  uint8_t c = uint8_t(code);
-  if (mods & (kAlt | kMeta)) return AltKey(c);
-  if (mods & kCtrl) {
-    if (c >= 'a' && c <= 'z') return Char(uint8_t(c - 'a' + 1));
-    if (c >= '@' && c <= '_') return Char(uint8_t(c - '@'));
+// A character typed with modifiers, as CSI-u and modifyOtherKeys report it:
+// the code of the key's own character and the ";m" modifiers.
+std::optional<Key> ModifiedChar(long code, int param_mods) {
+  uint8_t mods = ModsOfParam(param_mods);
+  switch (code) {
+    case 9: return WithMods(key::kTab, mods);
+    case 13: return WithMods(key::kEnter, mods);
+    case 27: return WithMods(key::kEsc, mods);
+    case 8:
+    case 127: return WithMods(key::kBackspace, mods);
+    default: break;
   }
-  if (c == 0x7F) return Char(8);
-  return Char(c);
+  if (code < 0x20 || code > 0x10FFFF || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000))
+    return std::nullopt;
+  char32_t c = char32_t(code);
+  if (mods & mod::kShift) {
+    // Shift on a letter is its capital; on anything else it stays, since
+    // the shifted character depends on the layout.
+    if (c >= U'a' && c <= U'z') {
+      c = c - U'a' + U'A';
+      mods = uint8_t(mods & ~mod::kShift);
+    } else if (c >= U'A' && c <= U'Z') {
+      mods = uint8_t(mods & ~mod::kShift);
+    }
+  }
+  // Ctrl with a letter names the letter in lower case, as a control byte does.
+  if ((mods & mod::kCtrl) && c >= U'A' && c <= U'Z' && !(param_mods & kShiftParam)) c = c - U'A' + U'a';
+  return WithMods(Char(c), mods);
 }
 
 // The keypad as CSI-u reports it once a program has asked for every key in
@@ -112,32 +77,34 @@ std::optional<Key> CsiUKeypadKey(long code, int mods) {
   constexpr long kKeypad0 = 57399;
   // 0..9, decimal, divide, multiply, subtract, add, Enter, equal, separator.
   static constexpr std::string_view kChars = "0123456789./*-+\r=,";
-  static constexpr std::array<Nav, 10> kNavKeys = {Nav::kLeft, Nav::kRight, Nav::kUp,  Nav::kDown, Nav::kPgUp,
-                                                   Nav::kPgDn, Nav::kHome,  Nav::kEnd, Nav::kIns,  Nav::kDel};
+  static constexpr std::array<KeyName, 10> kNavKeys = {KeyName::kLeft, KeyName::kRight, KeyName::kUp,
+                                                       KeyName::kDown, KeyName::kPgUp,  KeyName::kPgDn,
+                                                       KeyName::kHome, KeyName::kEnd,   KeyName::kIns,
+                                                       KeyName::kDel};
   const long i = code - kKeypad0;
   if (i >= 0 && i < long(kChars.size())) return ModifiedChar(uint8_t(kChars[size_t(i)]), mods);
   const long nav = i - long(kChars.size());
-  if (nav >= 0 && nav < long(kNavKeys.size())) return NavKey(kNavKeys[size_t(nav)], mods);
+  if (nav >= 0 && nav < long(kNavKeys.size())) return NamedWith(kNavKeys[size_t(nav)], mods);
   return std::nullopt;
 }
 
 // The key a "CSI n ~" sequence names, or nothing for numbers that name none.
 std::optional<Key> TildeKey(long n, int mods) {
   switch (n) {
-    case 1: case 7: return NavKey(Nav::kHome, mods);
-    case 2: return NavKey(Nav::kIns, mods);
-    case 3: return NavKey(Nav::kDel, mods);
-    case 4: case 8: return NavKey(Nav::kEnd, mods);
-    case 5: return NavKey(Nav::kPgUp, mods);
-    case 6: return NavKey(Nav::kPgDn, mods);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(int(n - 10), mods);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(int(n - 11), mods);
-    case 23: case 24: return FunctionKey(int(n - 12), mods);
+    case 1: case 7: return NamedWith(KeyName::kHome, mods);
+    case 2: return NamedWith(KeyName::kIns, mods);
+    case 3: return NamedWith(KeyName::kDel, mods);
+    case 4: case 8: return NamedWith(KeyName::kEnd, mods);
+    case 5: return NamedWith(KeyName::kPgUp, mods);
+    case 6: return NamedWith(KeyName::kPgDn, mods);
+    case 11: case 12: case 13: case 14: case 15: return FunctionWith(int(n - 10), mods);
+    case 17: case 18: case 19: case 20: case 21: return FunctionWith(int(n - 11), mods);
+    case 23: case 24: return FunctionWith(int(n - 12), mods);
     // F13..F20: the Linux console and VT220-style terminals send these for
     // Shift-F1..Shift-F8.
-    case 25: case 26: return FunctionKey(int(n - 24), mods | kShift);
-    case 28: case 29: return FunctionKey(int(n - 25), mods | kShift);
-    case 31: case 32: case 33: case 34: return FunctionKey(int(n - 26), mods | kShift);
+    case 25: case 26: return FunctionWith(int(n - 24), mods | kShiftParam);
+    case 28: case 29: return FunctionWith(int(n - 25), mods | kShiftParam);
+    case 31: case 32: case 33: case 34: return FunctionWith(int(n - 26), mods | kShiftParam);
     default: return std::nullopt;
   }
 }
@@ -147,7 +114,7 @@ std::optional<Key> TildeKey(long n, int mods) {
 std::optional<Key> KeypadKey(uint8_t final_byte) {
   static constexpr std::string_view kKeypad = "*+,-./0123456789";
   if (final_byte < 'j' || final_byte > 'y') return std::nullopt;
-  return Char(uint8_t(kKeypad[final_byte - 'j']));
+  return Char(char32_t(kKeypad[final_byte - 'j']));
 }
 
 // Those sequences are the keypad under every terminal description. The vt100
@@ -190,9 +157,9 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
   const size_t n = b.size();
   // Linux console F1..F5: ESC [ [ A..E.
   if (n >= 3 && b[2] == '[') {
-    if (n == 3) return more_may_follow ? Incomplete() : Found(Ext(0x1A), 2);
+    if (n == 3) return more_may_follow ? Incomplete() : Found(Alt(U'['), 2);
     uint8_t c = uint8_t(b[3]);
-    if (c >= 'A' && c <= 'E') return Found(FunctionKey(c - 'A' + 1, 0), 4);
+    if (c >= 'A' && c <= 'E') return Found(FunctionKey(c - 'A' + 1), 4);
     return Ignored(4);
   }
   size_t i = 2;
@@ -203,18 +170,18 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
   // terminal replies, which carry private parameters.
   if (i < n && b[i] == '$' && !private_params) {
     auto params = ParseParams(params_text);
-    auto k = TildeKey(params[0], kShift);
+    auto k = TildeKey(params[0], kShiftParam);
     return k ? Found(*k, i + 1) : Ignored(i + 1);
   }
   while (i < n && uint8_t(b[i]) >= 0x20 && uint8_t(b[i]) <= 0x2F) ++i;
   if (i == n) {
     if (more_may_follow) return Incomplete();
-    return Found(Ext(0x1A), 2);  // ESC [ with nothing after it: Alt-[
+    return Found(Alt(U'['), 2);  // ESC [ with nothing after it: Alt-[
   }
   const uint8_t final_byte = uint8_t(b[i]);
   if (final_byte < 0x40 || final_byte > 0x7E) {
     // Not a control sequence after all: Alt-[ and the rest as typed.
-    return Found(Ext(0x1A), 2);
+    return Found(Alt(U'['), 2);
   }
   const size_t length = i + 1;
   // X10 mouse report: three bytes of data follow. Mouse reporting is never
@@ -228,21 +195,21 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
   const int mods = ModsOf(params, 1);
   std::optional<Key> k;
   switch (final_byte) {
-    case 'A': k = NavKey(Nav::kUp, mods); break;
-    case 'B': k = NavKey(Nav::kDown, mods); break;
-    case 'C': k = NavKey(Nav::kRight, mods); break;
-    case 'D': k = NavKey(Nav::kLeft, mods); break;
-    case 'H': k = NavKey(Nav::kHome, mods); break;
-    case 'F': k = NavKey(Nav::kEnd, mods); break;
-    case 'a': k = NavKey(Nav::kUp, kShift); break;  // rxvt Shift-arrows
-    case 'b': k = NavKey(Nav::kDown, kShift); break;
-    case 'c': k = NavKey(Nav::kRight, kShift); break;
-    case 'd': k = NavKey(Nav::kLeft, kShift); break;
-    case 'P': k = FunctionKey(1, mods); break;
-    case 'Q': k = FunctionKey(2, mods); break;
-    case 'R': k = FunctionKey(3, mods); break;
-    case 'S': k = FunctionKey(4, mods); break;
-    case 'Z': k = Ext(0x0F); break;
+    case 'A': k = NamedWith(KeyName::kUp, mods); break;
+    case 'B': k = NamedWith(KeyName::kDown, mods); break;
+    case 'C': k = NamedWith(KeyName::kRight, mods); break;
+    case 'D': k = NamedWith(KeyName::kLeft, mods); break;
+    case 'H': k = NamedWith(KeyName::kHome, mods); break;
+    case 'F': k = NamedWith(KeyName::kEnd, mods); break;
+    case 'a': k = NamedWith(KeyName::kUp, kShiftParam); break;  // rxvt Shift-arrows
+    case 'b': k = NamedWith(KeyName::kDown, kShiftParam); break;
+    case 'c': k = NamedWith(KeyName::kRight, kShiftParam); break;
+    case 'd': k = NamedWith(KeyName::kLeft, kShiftParam); break;
+    case 'P': k = FunctionWith(1, mods); break;
+    case 'Q': k = FunctionWith(2, mods); break;
+    case 'R': k = FunctionWith(3, mods); break;
+    case 'S': k = FunctionWith(4, mods); break;
+    case 'Z': k = Shift(key::kTab); break;
     case '~':
       if (params[0] == 27 && params.size() >= 3) {
         k = ModifiedChar(params[2], ModsOf(params, 1));  // modifyOtherKeys
@@ -250,10 +217,10 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
         k = TildeKey(params[0], mods);
       }
       break;
-    case '^': k = TildeKey(params[0], kCtrl); break;           // rxvt Ctrl forms
-    case '@': k = TildeKey(params[0], kCtrl | kShift); break;  // rxvt Ctrl-Shift forms
-    case 'u':  // CSI-u
-      k = params[0] > 0x7F ? CsiUKeypadKey(params[0], mods) : ModifiedChar(params[0], mods);
+    case '^': k = TildeKey(params[0], kCtrlParam); break;                // rxvt Ctrl forms
+    case '@': k = TildeKey(params[0], kCtrlParam | kShiftParam); break;  // rxvt Ctrl-Shift forms
+    case 'u':  // CSI-u; from U+E000 on the codes are keys of their own, not characters
+      k = params[0] >= 0xE000 ? CsiUKeypadKey(params[0], mods) : ModifiedChar(params[0], mods);
       break;
     default: break;  // focus reports, keypad centre, anything unknown
   }
@@ -272,26 +239,26 @@ DecodedKey DecodeSs3(std::string_view b, bool more_may_follow) {
   if (mods > 0) mods -= 1;
   if (i == n) {
     if (more_may_follow) return Incomplete();
-    return Found(Ext(0x18), 2);  // ESC O alone: Alt-O
+    return Found(Alt(U'O'), 2);  // ESC O alone: Alt-O
   }
   const uint8_t c = uint8_t(b[i]);
   const size_t length = i + 1;
   switch (c) {
-    case 'A': return Found(NavKey(Nav::kUp, mods), length);
-    case 'B': return Found(NavKey(Nav::kDown, mods), length);
-    case 'C': return Found(NavKey(Nav::kRight, mods), length);
-    case 'D': return Found(NavKey(Nav::kLeft, mods), length);
-    case 'H': return Found(NavKey(Nav::kHome, mods), length);
-    case 'F': return Found(NavKey(Nav::kEnd, mods), length);
-    case 'a': return Found(NavKey(Nav::kUp, kCtrl), length);  // rxvt Ctrl-arrows
-    case 'b': return Found(NavKey(Nav::kDown, kCtrl), length);
-    case 'c': return Found(NavKey(Nav::kRight, kCtrl), length);
-    case 'd': return Found(NavKey(Nav::kLeft, kCtrl), length);
-    case 'P': return Found(FunctionKey(1, mods), length);
-    case 'Q': return Found(FunctionKey(2, mods), length);
-    case 'R': return Found(FunctionKey(3, mods), length);
-    case 'S': return Found(FunctionKey(4, mods), length);
-    case 'M': return Found(Char(13), length);  // keypad Enter
+    case 'A': return Found(NamedWith(KeyName::kUp, mods), length);
+    case 'B': return Found(NamedWith(KeyName::kDown, mods), length);
+    case 'C': return Found(NamedWith(KeyName::kRight, mods), length);
+    case 'D': return Found(NamedWith(KeyName::kLeft, mods), length);
+    case 'H': return Found(NamedWith(KeyName::kHome, mods), length);
+    case 'F': return Found(NamedWith(KeyName::kEnd, mods), length);
+    case 'a': return Found(NamedWith(KeyName::kUp, kCtrlParam), length);  // rxvt Ctrl-arrows
+    case 'b': return Found(NamedWith(KeyName::kDown, kCtrlParam), length);
+    case 'c': return Found(NamedWith(KeyName::kRight, kCtrlParam), length);
+    case 'd': return Found(NamedWith(KeyName::kLeft, kCtrlParam), length);
+    case 'P': return Found(FunctionWith(1, mods), length);
+    case 'Q': return Found(FunctionWith(2, mods), length);
+    case 'R': return Found(FunctionWith(3, mods), length);
+    case 'S': return Found(FunctionWith(4, mods), length);
+    case 'M': return Found(key::kEnter, length);  // keypad Enter
     case 'X': return Found(Char('='), length);
     default: break;
   }
@@ -302,22 +269,22 @@ DecodedKey DecodeSs3(std::string_view b, bool more_may_follow) {
 // ESC ? ... : the keypad of a terminal in VT52 mode, which has no other
 // sequences of that form.
 DecodedKey DecodeVt52Keypad(std::string_view b, bool more_may_follow) {
-  if (b.size() == 2) return more_may_follow ? Incomplete() : Found(Char(27), 1);
+  if (b.size() == 2) return more_may_follow ? Incomplete() : Found(key::kEsc, 1);
   if (auto k = KeypadKey(uint8_t(b[2]))) return Found(*k, 3);
-  if (b[2] == 'M') return Found(Char(13), 3);  // keypad Enter
-  return Found(Char(27), 1);
+  if (b[2] == 'M') return Found(key::kEnter, 3);  // keypad Enter
+  return Found(key::kEsc, 1);
 }
 
 DecodedKey DecodeEscape(std::string_view b, bool more_may_follow) {
-  if (b.size() == 1) return more_may_follow ? Incomplete() : Found(Char(27), 1);
+  if (b.size() == 1) return more_may_follow ? Incomplete() : Found(key::kEsc, 1);
   const uint8_t next = uint8_t(b[1]);
   if (next == '[') return DecodeCsi(b, more_may_follow);
   if (next == 'O') return DecodeSs3(b, more_may_follow);
   if (next == '?') return DecodeVt52Keypad(b, more_may_follow);
-  if (next == kEscByte || next >= 0x80) return Found(Char(27), 1);
+  if (next == kEscByte || next >= 0x80) return Found(key::kEsc, 1);
   if (auto k = AltKey(next)) return Found(*k, 2);
-  // Alt with a key the PC gives no scan code: Esc, then the key as typed.
-  return Found(Char(27), 1);
+  // ESC before a control byte or a space: Esc, then the key as typed.
+  return Found(key::kEsc, 1);
 }
 
 // Alt-key as a terminal in 8-bit meta mode sends it: the key's character
@@ -327,17 +294,6 @@ DecodedKey DecodeEscape(std::string_view b, bool more_may_follow) {
 std::optional<Key> MetaByteKey(uint8_t b) {
   if (b < 0xC0) return std::nullopt;
   return AltKey(uint8_t(b & 0x7F));
-}
-
-// The same in UTF-8, as such a terminal sends it under a UTF-8 locale: the
-// character 0x80 | letter. Only letters, and only characters that code page
-// 437 lacks, so that no character a field could take is turned into a key.
-std::optional<Key> MetaCharKey(char32_t cp) {
-  if (cp < 0xC0 || cp > 0xFF) return std::nullopt;
-  const uint8_t c = uint8_t(cp - 0x80);
-  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  if (!letter || UnicodeToCp437(cp).has_value()) return std::nullopt;
-  return AltKey(c);
 }
 
 // A byte that begins no character where it stands: 8-bit meta, or nothing.
@@ -371,12 +327,11 @@ DecodedKey DecodeUtf8(std::string_view b, bool more_may_follow) {
     if ((c & 0xC0) != 0x80) return i == 1 ? StrayByte(lead) : Ignored(i);
     cp = (cp << 6) | (c & 0x3F);
   }
-  // Only characters of the upper half can be typed: the glyphs of the
-  // control range stand for control codes, which no typed text should carry.
-  auto byte = UnicodeToCp437(cp);
-  if (byte && *byte >= 0x80) return Found(Char(*byte), len);
-  if (auto k = MetaCharKey(cp)) return Found(*k, len);
-  return Ignored(len);
+  // Overlong forms and surrogates are no characters; nor are the C1
+  // controls, which no key types.
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000) || cp < 0xA0) return Ignored(len);
+  return Found(Char(cp), len);
 }
 
 }  // namespace
@@ -408,12 +363,25 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
   // terminal in newline mode sends CR LF for one press.
   if (first == '\r' || first == '\n') {
     const bool crlf = first == '\r' && bytes.size() >= 2 && bytes[1] == '\n';
-    return Found(Char(13), crlf ? 2 : 1);
+    return Found(key::kEnter, crlf ? 2 : 1);
   }
-  if (first == 0x7F || first == 0x08) return Found(Char(8), 1);
-  if (first == 0x00) return Found(Ext(0x03), 1);  // Ctrl-@, as the PC gives it
+  if (first == 0x7F || first == 0x08) return Found(key::kBackspace, 1);
+  if (first == '\t') return Found(key::kTab, 1);
+  // The other control bytes are Ctrl with the key of their caret form:
+  // 0x13 is ^S, 0x00 ^@, 0x1D ^].
+  if (first < 0x20) {
+    const char32_t c = char32_t(first) + U'@';
+    return Found(Ctrl(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c), 1);
+  }
   if (first < 0x80) return Found(Char(first), 1);
   return DecodeUtf8(bytes, more_may_follow);
+}
+
+std::optional<Key> EightBitMetaKey(Key k) {
+  if (!k.IsText() || k.mods != 0 || k.ch < 0xC0 || k.ch > 0xFF) return std::nullopt;
+  const char32_t c = k.ch - 0x80;
+  if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return Alt(c);
+  return std::nullopt;
 }
 
 int KeyWaitMs(std::string_view pending) { return pending.size() <= 1 ? kLoneByteWaitMs : kSequenceWaitMs; }

@@ -1,32 +1,35 @@
-// Turns the bytes a terminal sends for a key press into the PC key code the
-// reader works with (platform/keys.h): a character, or a scan code with
-// `extended` set, modifiers included (Ctrl-Left 73h, Shift-F1 54h, Alt-C 2Eh).
+// Turns the bytes a terminal sends for a key press into the key they stand
+// for (platform/keys.h): a named key or a character, with its modifiers.
 //
 // The decoder is a pure function over a byte buffer so the back end can feed
 // it whatever read() returned and call it again with the rest. It understands
 // the xterm family (CSI and SS3 sequences with the ";m" modifier parameter, as
 // tmux, screen, xterm and most emulators send them), the Linux console's F1-F5,
 // rxvt's Ctrl forms, the CSI-u and modifyOtherKeys forms of modified keys,
-// ESC + key as Alt + key, Alt as 8-bit meta, and UTF-8 text (characters in
-// code page 437 only). A caller may also pass the sequences its terminal
-// description names, which are tried first.
+// ESC + key as Alt + key, Alt as 8-bit meta, and UTF-8 text (any character).
+// A caller may also pass the sequences its terminal description names, which
+// are tried first.
 //
-// What a caller may rely on beyond the PC codes:
+// What a caller may rely on beyond keys.h:
 // - The keypad means what its key caps say in every mode a terminal puts it
 //   in: digits in numeric mode, ESC O j..y in application mode, ESC ? j..y in
 //   VT52 mode, the keypad codes of CSI-u. A terminal description that names
 //   those sequences as function keys (vt100's kf5..kf10 are the application
 //   keypad, since a VT100 has no F5..F10) does not change that.
-// - Enter arrives as 13 whether the terminal sends CR, LF or CR LF; no key
-//   reaches the reader as 10.
-// - Alt-letter sent as 8-bit meta arrives as Alt-letter: the raw byte
-//   0x80 | letter where it cannot be UTF-8, and the UTF-8 form of that
-//   character where code page 437 has no such character (so it can never be
-//   typed text: U+00E3 is Alt-C, while U+00E9, meta-i, stays the letter e acute).
+// - Enter arrives as Enter whether the terminal sends CR, LF or CR LF; the
+//   bytes of Tab, Backspace (BS or DEL) and Esc arrive as those keys, and
+//   the other control bytes as Ctrl + their letter (0x13 is Ctrl + 's').
+// - Alt-key sent as 8-bit meta: the raw byte 0x80 | key, which cannot be
+//   UTF-8, arrives as Alt + key. Under a UTF-8 locale such a terminal sends
+//   the character 0x80 | key instead, which is also a letter people type
+//   (U+00E3 is both meta-c and a with tilde): it arrives as the character,
+//   and EightBitMetaKey says which Alt key it may stand for, for a caller
+//   that finds no use for the character.
 #ifndef BINDERY_PLATFORM_KEY_DECODER_H_
 #define BINDERY_PLATFORM_KEY_DECODER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +70,11 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
 inline constexpr int kLoneByteWaitMs = 120;
 inline constexpr int kSequenceWaitMs = 300;
 int KeyWaitMs(std::string_view pending);
+
+// The Alt key a character from U+00C0 to U+00FF stands for when an 8-bit
+// meta terminal sent it (U+00E3 for Alt + 'c'), for letters only; nothing
+// for any other key.
+std::optional<Key> EightBitMetaKey(Key k);
 
 // DecodeKey for bytes of which the last arrived `waited_ms` ago: a prefix of a
 // longer key is kIncomplete until KeyWaitMs has passed, then it is taken as

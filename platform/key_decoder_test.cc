@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/key_print.h"
 
 namespace bindery {
 namespace {
@@ -14,109 +17,127 @@ struct SequenceCase {
   Key key;
 };
 
-// What xterm, tmux, screen, the Linux console and rxvt send, with the PC code
-// each key must arrive as.
+// What xterm, tmux, screen, the Linux console and rxvt send, with the key
+// each must arrive as.
 TEST(KeyDecoder, SequencesOfCommonTerminals) {
+  const Key F1 = FunctionKey(1);
   const std::vector<SequenceCase> cases = {
-      {"Ctrl-S", "\x13", Char(19)},
-      {"Ctrl-L", "\x0c", Char(12)},
-      {"Ctrl-C", "\x03", Char(3)},
-      {"Enter", "\r", Char(13)},
-      {"Tab", "\t", Char(9)},
-      {"Backspace as DEL", "\x7f", Char(8)},
-      {"Backspace as BS", "\x08", Char(8)},
+      {"Ctrl-S", "\x13", Ctrl('s')},
+      {"Ctrl-L", "\x0c", Ctrl('l')},
+      {"Ctrl-C", "\x03", Ctrl('c')},
+      {"Ctrl-]", "\x1d", Ctrl(']')},
+      {"Enter", "\r", key::kEnter},
+      {"Tab", "\t", key::kTab},
+      {"Backspace as DEL", "\x7f", key::kBackspace},
+      {"Backspace as BS", "\x08", key::kBackspace},
       {"letter", "h", Char('h')},
-      {"Ctrl-@", std::string(1, '\0'), Ext(0x03)},
-      {"Shift-Tab", "\x1b[Z", Ext(0x0F)},
-      {"Up CSI", "\x1b[A", Ext(0x48)},
-      {"Up SS3", "\x1bOA", Ext(0x48)},
-      {"Down", "\x1b[B", Ext(0x50)},
-      {"Right", "\x1bOC", Ext(0x4D)},
-      {"Left", "\x1b[D", Ext(0x4B)},
-      {"Shift-Up", "\x1b[1;2A", Ext(0x48)},
-      {"Ctrl-Left", "\x1b[1;5D", Ext(0x73)},
-      {"Ctrl-Right", "\x1b[1;5C", Ext(0x74)},
-      {"Ctrl-Up", "\x1b[1;5A", Ext(0x8D)},
-      {"Alt-Up", "\x1b[1;3A", Ext(0x98)},
-      {"rxvt Ctrl-Left", "\x1bOd", Ext(0x73)},
-      {"rxvt Shift-Up", "\x1b[a", Ext(0x48)},
-      {"Home tilde", "\x1b[1~", Ext(0x47)},
-      {"Home CSI", "\x1b[H", Ext(0x47)},
-      {"Home SS3", "\x1bOH", Ext(0x47)},
-      {"Home rxvt", "\x1b[7~", Ext(0x47)},
-      {"End", "\x1b[4~", Ext(0x4F)},
-      {"End CSI", "\x1b[F", Ext(0x4F)},
-      {"Ctrl-Home", "\x1b[1;5H", Ext(0x77)},
-      {"Ctrl-End", "\x1b[1;5F", Ext(0x75)},
-      {"Ins", "\x1b[2~", Ext(0x52)},
-      {"Del", "\x1b[3~", Ext(0x53)},
-      {"PgUp", "\x1b[5~", Ext(0x49)},
-      {"PgDn", "\x1b[6~", Ext(0x51)},
-      {"Ctrl-PgUp", "\x1b[5;5~", Ext(0x84)},
-      {"Ctrl-PgDn", "\x1b[6;5~", Ext(0x76)},
-      {"rxvt Ctrl-PgUp", "\x1b[5^", Ext(0x84)},
-      {"rxvt Shift-Del", "\x1b[3$", Ext(0x53)},
-      {"F1 SS3", "\x1bOP", Ext(0x3B)},
-      {"F1 Linux console", "\x1b[[A", Ext(0x3B)},
-      {"F1 vt220", "\x1b[11~", Ext(0x3B)},
-      {"F4", "\x1bOS", Ext(0x3E)},
-      {"F5", "\x1b[15~", Ext(0x3F)},
-      {"F10", "\x1b[21~", Ext(0x44)},
-      {"F11", "\x1b[23~", Ext(0x85)},
-      {"F12", "\x1b[24~", Ext(0x86)},
-      {"Shift-F1", "\x1b[1;2P", Ext(0x54)},
-      {"Shift-F1 SS3 form", "\x1bO2P", Ext(0x54)},
-      {"Shift-F1 as F13", "\x1b[25~", Ext(0x54)},
-      {"Shift-F3", "\x1b[1;2R", Ext(0x56)},
-      {"Shift-F5", "\x1b[15;2~", Ext(0x58)},
-      {"Shift-F8 as F20", "\x1b[34~", Ext(0x5B)},
-      {"Ctrl-F1", "\x1b[1;5P", Ext(0x5E)},
-      {"Ctrl-F7", "\x1b[18;5~", Ext(0x64)},
-      {"Ctrl-F10", "\x1b[21;5~", Ext(0x67)},
-      {"Alt-F1", "\x1b[1;3P", Ext(0x68)},
-      {"Alt-F10", "\x1b[21;3~", Ext(0x71)},
-      {"Ctrl-Alt-F1 counts as Alt", "\x1b[1;7P", Ext(0x68)},
-      {"Alt-c", "\x1b" "c", Ext(0x2E)},
-      {"Alt-C", "\x1b" "C", Ext(0x2E)},
-      {"Alt-x", "\x1bx", Ext(0x2D)},
-      {"Alt-1", "\x1b" "1", Ext(0x78)},
-      {"Alt-0", "\x1b" "0", Ext(0x81)},
-      {"Alt-Backspace", "\x1b\x7f", Ext(0x0E)},
-      {"CSI-u Alt-c", "\x1b[99;3u", Ext(0x2E)},
-      {"CSI-u Ctrl-s", "\x1b[115;5u", Char(19)},
-      {"CSI-u Shift-Tab", "\x1b[9;2u", Ext(0x0F)},
-      {"modifyOtherKeys Alt-c", "\x1b[27;3;99~", Ext(0x2E)},
-      {"keypad Enter", "\x1bOM", Char(13)},
+      {"capital", "H", Char('H')},
+      {"Ctrl-@", std::string(1, '\0'), Ctrl('@')},
+      {"Shift-Tab", "\x1b[Z", Shift(key::kTab)},
+      {"Up CSI", "\x1b[A", key::kUp},
+      {"Up SS3", "\x1bOA", key::kUp},
+      {"Down", "\x1b[B", key::kDown},
+      {"Right", "\x1bOC", key::kRight},
+      {"Left", "\x1b[D", key::kLeft},
+      {"Shift-Up", "\x1b[1;2A", Shift(key::kUp)},
+      {"Ctrl-Left", "\x1b[1;5D", Ctrl(key::kLeft)},
+      {"Ctrl-Right", "\x1b[1;5C", Ctrl(key::kRight)},
+      {"Ctrl-Up", "\x1b[1;5A", Ctrl(key::kUp)},
+      {"Alt-Up", "\x1b[1;3A", Alt(key::kUp)},
+      {"Meta-Up is Alt-Up", "\x1b[1;9A", Alt(key::kUp)},
+      {"rxvt Ctrl-Left", "\x1bOd", Ctrl(key::kLeft)},
+      {"rxvt Shift-Up", "\x1b[a", Shift(key::kUp)},
+      {"Home tilde", "\x1b[1~", key::kHome},
+      {"Home CSI", "\x1b[H", key::kHome},
+      {"Home SS3", "\x1bOH", key::kHome},
+      {"Home rxvt", "\x1b[7~", key::kHome},
+      {"End", "\x1b[4~", key::kEnd},
+      {"End CSI", "\x1b[F", key::kEnd},
+      {"Ctrl-Home", "\x1b[1;5H", Ctrl(key::kHome)},
+      {"Ctrl-End", "\x1b[1;5F", Ctrl(key::kEnd)},
+      {"Ins", "\x1b[2~", key::kIns},
+      {"Del", "\x1b[3~", key::kDel},
+      {"PgUp", "\x1b[5~", key::kPgUp},
+      {"PgDn", "\x1b[6~", key::kPgDn},
+      {"Ctrl-PgUp", "\x1b[5;5~", Ctrl(key::kPgUp)},
+      {"Ctrl-PgDn", "\x1b[6;5~", Ctrl(key::kPgDn)},
+      {"rxvt Ctrl-PgUp", "\x1b[5^", Ctrl(key::kPgUp)},
+      {"rxvt Ctrl-PgDn", "\x1b[6^", Ctrl(key::kPgDn)},
+      {"rxvt Ctrl-Shift-PgDn", "\x1b[6@", Ctrl(Shift(key::kPgDn))},
+      {"rxvt Shift-Del", "\x1b[3$", Shift(key::kDel)},
+      {"F1 SS3", "\x1bOP", F1},
+      {"F1 Linux console", "\x1b[[A", F1},
+      {"F1 vt220", "\x1b[11~", F1},
+      {"F4", "\x1bOS", FunctionKey(4)},
+      {"F5", "\x1b[15~", FunctionKey(5)},
+      {"F10", "\x1b[21~", FunctionKey(10)},
+      {"F11", "\x1b[23~", FunctionKey(11)},
+      {"F12", "\x1b[24~", FunctionKey(12)},
+      {"Shift-F1", "\x1b[1;2P", Shift(F1)},
+      {"Shift-F1 SS3 form", "\x1bO2P", Shift(F1)},
+      {"Shift-F1 as F13", "\x1b[25~", Shift(F1)},
+      {"Shift-F3", "\x1b[1;2R", Shift(FunctionKey(3))},
+      {"Shift-F5", "\x1b[15;2~", Shift(FunctionKey(5))},
+      {"Shift-F8 as F20", "\x1b[34~", Shift(FunctionKey(8))},
+      {"Ctrl-F1", "\x1b[1;5P", Ctrl(F1)},
+      {"Ctrl-F7", "\x1b[18;5~", Ctrl(FunctionKey(7))},
+      {"Ctrl-F10", "\x1b[21;5~", Ctrl(FunctionKey(10))},
+      {"Alt-F1", "\x1b[1;3P", Alt(F1)},
+      {"Alt-F10", "\x1b[21;3~", Alt(FunctionKey(10))},
+      {"Ctrl-Alt-F1", "\x1b[1;7P", Ctrl(Alt(F1))},
+      {"Alt-c", "\x1b" "c", Alt('c')},
+      {"Alt-C", "\x1b" "C", Alt('C')},
+      {"Alt-x", "\x1bx", Alt('x')},
+      {"Alt-1", "\x1b" "1", Alt('1')},
+      {"Alt-0", "\x1b" "0", Alt('0')},
+      {"Alt-~", "\x1b~", Alt('~')},
+      {"Alt-Backspace", "\x1b\x7f", Alt(key::kBackspace)},
+      {"Alt-Enter", "\x1b\r", Alt(key::kEnter)},
+      {"CSI-u Alt-c", "\x1b[99;3u", Alt('c')},
+      {"CSI-u Alt-Shift-c", "\x1b[99;4u", Alt('C')},
+      {"CSI-u Ctrl-s", "\x1b[115;5u", Ctrl('s')},
+      {"CSI-u Ctrl-i is no Tab", "\x1b[105;5u", Ctrl('i')},
+      {"CSI-u Shift-Tab", "\x1b[9;2u", Shift(key::kTab)},
+      {"CSI-u Ctrl-Enter", "\x1b[13;5u", Ctrl(key::kEnter)},
+      {"CSI-u Esc", "\x1b[27u", key::kEsc},
+      {"CSI-u a letter beyond ASCII", "\x1b[233;3u", Alt(U'\u00e9')},
+      {"modifyOtherKeys Alt-c", "\x1b[27;3;99~", Alt('c')},
+      {"keypad Enter", "\x1bOM", key::kEnter},
       {"keypad 7", "\x1bOw", Char('7')},
       {"keypad 0", "\x1bOp", Char('0')},
       {"keypad comma", "\x1bOl", Char(',')},
       {"keypad minus", "\x1bOm", Char('-')},
+      {"keypad plus", "\x1bOk", Char('+')},
       {"keypad 8 with Shift", "\x1bO2x", Char('8')},
       {"VT52 mode keypad 8", "\x1b?x", Char('8')},
-      {"VT52 mode keypad Enter", "\x1b?M", Char(13)},
+      {"VT52 mode keypad Enter", "\x1b?M", key::kEnter},
       {"CSI-u keypad 8", "\x1b[57407u", Char('8')},
-      {"CSI-u keypad Enter", "\x1b[57414u", Char(13)},
+      {"CSI-u keypad Enter", "\x1b[57414u", key::kEnter},
       {"CSI-u keypad separator", "\x1b[57416u", Char(',')},
-      {"CSI-u keypad Up", "\x1b[57419u", Ext(0x48)},
-      {"CSI-u keypad Ctrl-PgDn", "\x1b[57422;5u", Ext(0x76)},
-      {"CSI-u keypad Delete", "\x1b[57426u", Ext(0x53)},
-      {"LF as Enter", "\n", Char(13)},
-      {"CR LF in newline mode: one Enter", "\r\n", Char(13)},
-      {"e acute", "\xc3\xa9", Char(0x82)},
-      {"box line", "\xe2\x94\x82", Char(0xB3)},
+      {"CSI-u keypad Up", "\x1b[57419u", key::kUp},
+      {"CSI-u keypad Ctrl-PgDn", "\x1b[57422;5u", Ctrl(key::kPgDn)},
+      {"CSI-u keypad Delete", "\x1b[57426u", key::kDel},
+      {"LF as Enter", "\n", key::kEnter},
+      {"CR LF in newline mode: one Enter", "\r\n", key::kEnter},
+      {"e acute", "\xc3\xa9", Char(U'\u00e9')},
+      {"box line", "\xe2\x94\x82", Char(U'\u2502')},
+      {"euro sign", "\xe2\x82\xac", Char(U'\u20ac')},
+      {"a character beyond the Basic Multilingual Plane", "\xf0\x9f\x98\x80", Char(U'\U0001f600')},
   };
   for (const SequenceCase& c : cases) {
     DecodedKey d = DecodeKey(c.bytes, true);
     EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
-    EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
+    EXPECT_EQ(d.key, c.key) << c.what;
     EXPECT_EQ(d.length, c.bytes.size()) << c.what;
   }
 }
 
 // Alt-letter from a terminal that sets bit 7 for Alt (8-bit meta): the raw
-// byte, and its UTF-8 form under a UTF-8 locale where that character cannot
-// be typed text. Characters a field can take stay characters.
-TEST(KeyDecoder, EightBitMetaIsAltWhereItCannotBeText) {
+// byte, which cannot be UTF-8, is the Alt key. Under a UTF-8 locale such a
+// terminal sends the character 0x80 | letter, which is also text people
+// type: it stays the character, and EightBitMetaKey names the Alt key it may
+// stand for.
+TEST(KeyDecoder, EightBitMeta) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -124,30 +145,43 @@ TEST(KeyDecoder, EightBitMetaIsAltWhereItCannotBeText) {
     size_t length;  // a raw byte is one key; what follows it is the next
   };
   const Case cases[] = {
-      {"raw meta-c, then a key", "\xe3q", Ext(0x2E), 1},
-      {"raw meta-c twice", "\xe3\xe3", Ext(0x2E), 1},
-      {"raw meta-C, then a key", "\xc3" "A", Ext(0x2E), 1},
-      {"raw meta-x (never UTF-8)", "\xf8", Ext(0x2D), 1},
-      {"raw meta-A (never UTF-8)", "\xc1", Ext(0x1E), 1},
-      {"UTF-8 meta-c, a with tilde", "\xc3\xa3", Ext(0x2E), 2},
-      {"UTF-8 meta-C, A with tilde", "\xc3\x83", Ext(0x2E), 2},
-      {"UTF-8 meta-x, o with stroke", "\xc3\xb8", Ext(0x2D), 2},
-      {"UTF-8 meta-i is e acute", "\xc3\xa9", Char(0x82), 2},
-      {"UTF-8 meta-g is c cedilla", "\xc3\xa7", Char(0x87), 2},
-      {"UTF-8 meta-w is the division sign", "\xc3\xb7", Char(0xF6), 2},
+      {"raw meta-c, then a key", "\xe3q", Alt('c'), 1},
+      {"raw meta-c twice", "\xe3\xe3", Alt('c'), 1},
+      {"raw meta-C, then a key", "\xc3" "A", Alt('C'), 1},
+      {"raw meta-x (never UTF-8)", "\xf8", Alt('x'), 1},
+      {"raw meta-A (never UTF-8)", "\xc1", Alt('A'), 1},
+      {"raw meta-DEL is Alt-Backspace", "\xff", Alt(key::kBackspace), 1},
+      {"UTF-8 a with tilde", "\xc3\xa3", Char(U'\u00e3'), 2},
+      {"UTF-8 A with tilde", "\xc3\x83", Char(U'\u00c3'), 2},
+      {"UTF-8 e acute", "\xc3\xa9", Char(U'\u00e9'), 2},
   };
   for (const Case& c : cases) {
     DecodedKey d = DecodeKey(c.bytes, true);
     EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
-    EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
+    EXPECT_EQ(d.key, c.key) << c.what;
     EXPECT_EQ(d.length, c.length) << c.what;
   }
   // A lone raw byte that may begin a character waits; when nothing follows it
   // is the Alt key.
   EXPECT_EQ(DecodeKey("\xe3", true).status, DecodedKey::kIncomplete);
-  EXPECT_EQ(DecodeKey("\xe3", false).key, Ext(0x2E));
+  EXPECT_EQ(DecodeKey("\xe3", false).key, Alt('c'));
   // Continuation bytes left over from a cut character are no keys.
   EXPECT_EQ(DecodeKey("\xa3", true).status, DecodedKey::kIgnored);
+
+  struct MetaCase {
+    Key key;
+    std::optional<Key> alt;
+  };
+  const MetaCase meta[] = {
+      {Char(U'\u00e3'), Alt('c')},      {Char(U'\u00c3'), Alt('C')},  {Char(U'\u00f8'), Alt('x')},
+      {Char(U'\u00e9'), Alt('i')},      {Char(U'\u00f7'), Alt('w')},
+      {Char(U'\u00e0'), std::nullopt},  // 0x60, a backquote: no letter
+      {Char(U'\u00bf'), std::nullopt},  {Char(U'\u0101'), std::nullopt}, {Char('c'), std::nullopt},
+      {Alt(U'\u00e3'), std::nullopt},   {key::kEnter, std::nullopt},
+  };
+  for (const MetaCase& m : meta) {
+    EXPECT_EQ(EightBitMetaKey(m.key), m.alt) << KeyLabel(m.key);
+  }
 }
 
 // Bytes that arrive as one read hold several keys; each decode takes one.
@@ -161,7 +195,7 @@ TEST(KeyDecoder, TakesOneKeyAtATimeFromABuffer) {
     keys.push_back(d.key);
     buf.erase(0, d.length);
   }
-  EXPECT_EQ(keys, (std::vector<Key>{Ext(0x48), Char('q'), Ext(0x73), Ext(0x3B), Char(13)}));
+  EXPECT_EQ(keys, (std::vector<Key>{key::kUp, Char('q'), Ctrl(key::kLeft), FunctionKey(1), key::kEnter}));
 }
 
 // A lone ESC, or a sequence cut short, waits for more unless nothing more is
@@ -173,11 +207,11 @@ TEST(KeyDecoder, IncompleteSequencesWaitOrResolve) {
     size_t length;
   };
   const Case cases[] = {
-      {"\x1b", Char(27), 1},
-      {"\x1b[", Ext(0x1A), 2},
-      {"\x1b[1;5", Ext(0x1A), 2},
-      {"\x1bO", Ext(0x18), 2},
-      {"\x1b[[", Ext(0x1A), 2},
+      {"\x1b", key::kEsc, 1},
+      {"\x1b[", Alt('['), 2},
+      {"\x1b[1;5", Alt('['), 2},
+      {"\x1bO", Alt('O'), 2},
+      {"\x1b[[", Alt('['), 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeKey(c.bytes, true).status, DecodedKey::kIncomplete) << c.bytes.size();
@@ -194,9 +228,10 @@ TEST(KeyDecoder, IncompleteSequencesWaitOrResolve) {
 }
 
 TEST(KeyDecoder, EscFollowedByEscOrAnUnmappedKeyIsEscFirst) {
-  for (std::string bytes : {std::string("\x1b\x1b[A"), std::string("\x1b~"), std::string("\x1b\xc3\xa9")}) {
+  for (std::string bytes : {std::string("\x1b\x1b[A"), std::string("\x1b "), std::string("\x1b\x13"),
+                            std::string("\x1b\xc3\xa9")}) {
     DecodedKey d = DecodeKey(bytes, true);
-    EXPECT_EQ(d.key, Char(27));
+    EXPECT_EQ(d.key, key::kEsc);
     EXPECT_EQ(d.length, 1u);
   }
 }
@@ -215,8 +250,9 @@ TEST(KeyDecoder, NonKeysAreSwallowedWhole) {
       {"\x1b[?2026;2$y", 11},        // mode report
       {"\x1b[99~", 5},               // no such key
       {"\x1b[E", 3},                 // keypad centre
-      {"\xe2\x82\xac", 3},           // euro sign: not in the character set
-      {"\xe2\x98\xba", 3},           // a control-code glyph: would be a control code
+      {"\xc2\x85", 2},               // a C1 control: no key types one
+      {"\xed\xa0\x80", 3},           // a surrogate
+      {"\xe0\x80\xaf", 3},           // an overlong '/'
       {"\x80", 1},                   // stray continuation byte
   };
   for (const Case& c : cases) {
@@ -242,18 +278,18 @@ TEST(KeyDecoder, WaitsForTheRestOfAKeyByTimeSinceItsLatestByte) {
   const Case cases[] = {
       {"ESC, nothing yet", "\x1b", 0, wait, {}, 0},
       {"ESC, 100 ms later: the rest of an arrow may still come", "\x1b", 100, wait, {}, 0},
-      {"ESC, the lone wait over: Esc", "\x1b", kLoneByteWaitMs, key, Char(27), 1},
+      {"ESC, the lone wait over: Esc", "\x1b", kLoneByteWaitMs, key, key::kEsc, 1},
       {"ESC [ after the lone wait: still a key under way", "\x1b[", kLoneByteWaitMs, wait, {}, 0},
       {"ESC [ 250 ms after its latest byte", "\x1b[", 250, wait, {}, 0},
-      {"ESC [ that never went on: Alt-[", "\x1b[", kSequenceWaitMs, key, Ext(0x1A), 2},
-      {"ESC [ 1 ; 5 cut short: Alt-[, the rest typed", "\x1b[1;5", kSequenceWaitMs, key, Ext(0x1A), 2},
-      {"ESC O that never went on: Alt-O", "\x1bO", kSequenceWaitMs, key, Ext(0x18), 2},
-      {"a whole arrow needs no wait", "\x1b[B", 0, key, Ext(0x50), 3},
+      {"ESC [ that never went on: Alt-[", "\x1b[", kSequenceWaitMs, key, Alt('['), 2},
+      {"ESC [ 1 ; 5 cut short: Alt-[, the rest typed", "\x1b[1;5", kSequenceWaitMs, key, Alt('['), 2},
+      {"ESC O that never went on: Alt-O", "\x1bO", kSequenceWaitMs, key, Alt('O'), 2},
+      {"a whole arrow needs no wait", "\x1b[B", 0, key, key::kDown, 3},
       {"raw meta-c alone, nothing yet", "\xe3", 100, wait, {}, 0},
-      {"raw meta-c alone, the lone wait over", "\xe3", kLoneByteWaitMs, key, Ext(0x2E), 1},
+      {"raw meta-c alone, the lone wait over", "\xe3", kLoneByteWaitMs, key, Alt('c'), 1},
       {"half a character still waiting", "\xe2\x94", 250, wait, {}, 0},
       {"half a character, never finished", "\xe2\x94", kSequenceWaitMs, DecodedKey::kIgnored, {}, 2},
-      {"too long to be a key: taken at once", "\x1b[" + std::string(40, '1'), 0, key, Ext(0x1A), 2},
+      {"too long to be a key: taken at once", "\x1b[" + std::string(40, '1'), 0, key, Alt('['), 2},
   };
   for (const Case& c : cases) {
     DecodedKey d = DecodeKeyAfter(c.bytes, c.waited_ms);
@@ -267,16 +303,16 @@ TEST(KeyDecoder, WaitsForTheRestOfAKeyByTimeSinceItsLatestByte) {
 }
 
 TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
-  const KeySequenceTable table = {{"\x1b[25~", Ext(0x3F)}, {"\x1b[1~x", Ext(0x44)}};
+  const KeySequenceTable table = {{"\x1b[25~", FunctionKey(5)}, {"\x1b[1~x", FunctionKey(10)}};
   // A terminal whose description names ESC [ 25 ~ as F5.
-  EXPECT_EQ(DecodeKey("\x1b[25~", true, &table).key, Ext(0x3F));
+  EXPECT_EQ(DecodeKey("\x1b[25~", true, &table).key, FunctionKey(5));
   // A prefix of a listed sequence waits for the rest ...
   EXPECT_EQ(DecodeKey("\x1b[1~", true, &table).status, DecodedKey::kIncomplete);
   // ... and is read as what it is when no more comes.
-  EXPECT_EQ(DecodeKey("\x1b[1~", false, &table).key, Ext(0x47));
-  EXPECT_EQ(DecodeKey("\x1b[1~x", true, &table).key, Ext(0x44));
+  EXPECT_EQ(DecodeKey("\x1b[1~", false, &table).key, key::kHome);
+  EXPECT_EQ(DecodeKey("\x1b[1~x", true, &table).key, FunctionKey(10));
   // Sequences it does not list decode as usual.
-  EXPECT_EQ(DecodeKey("\x1b[1;5D", true, &table).key, Ext(0x73));
+  EXPECT_EQ(DecodeKey("\x1b[1;5D", true, &table).key, Ctrl(key::kLeft));
 }
 
 // vt100's description names the application keypad kf0 and kf5..kf10 (and
@@ -284,22 +320,23 @@ TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
 // as F10. What else such a description names is taken as before.
 TEST(KeyDecoder, KeypadMeansItsCapsWhateverTheDescriptionNames) {
   const KeySequenceTable vt100 = {
-      {"\x1bOP", Ext(0x3B)}, {"\x1bOt", Ext(0x3F)}, {"\x1bOu", Ext(0x40)}, {"\x1bOv", Ext(0x41)},
-      {"\x1bOl", Ext(0x42)}, {"\x1bOw", Ext(0x43)}, {"\x1bOx", Ext(0x44)}, {"\x1bOy", Ext(0x44)},
-      {"\x1b?t", Ext(0x3F)}, {"\x1b?x", Ext(0x43)}, {"\x1b" "A", Ext(0x48)},
+      {"\x1bOP", FunctionKey(1)}, {"\x1bOt", FunctionKey(5)},  {"\x1bOu", FunctionKey(6)},
+      {"\x1bOv", FunctionKey(7)}, {"\x1bOl", FunctionKey(8)},  {"\x1bOw", FunctionKey(9)},
+      {"\x1bOx", FunctionKey(10)}, {"\x1bOy", FunctionKey(10)}, {"\x1b?t", FunctionKey(5)},
+      {"\x1b?x", FunctionKey(9)}, {"\x1b" "A", key::kUp},
   };
   const std::vector<SequenceCase> cases = {
       {"keypad 4", "\x1bOt", Char('4')}, {"keypad 5", "\x1bOu", Char('5')},
       {"keypad 6", "\x1bOv", Char('6')}, {"keypad comma", "\x1bOl", Char(',')},
       {"keypad 7", "\x1bOw", Char('7')}, {"keypad 8", "\x1bOx", Char('8')},
       {"keypad 9", "\x1bOy", Char('9')}, {"VT52 keypad 4", "\x1b?t", Char('4')},
-      {"VT52 keypad 8", "\x1b?x", Char('8')}, {"PF1 stays F1", "\x1bOP", Ext(0x3B)},
-      {"VT52 Up from the description", "\x1b" "A", Ext(0x48)},
+      {"VT52 keypad 8", "\x1b?x", Char('8')}, {"PF1 stays F1", "\x1bOP", FunctionKey(1)},
+      {"VT52 Up from the description", "\x1b" "A", key::kUp},
   };
   for (const SequenceCase& c : cases) {
     DecodedKey d = DecodeKey(c.bytes, true, &vt100);
     EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
-    EXPECT_EQ(d.key, c.key) << c.what << ": got " << int(d.key.code) << (d.key.extended ? " ext" : " chr");
+    EXPECT_EQ(d.key, c.key) << c.what;
     EXPECT_EQ(d.length, c.bytes.size()) << c.what;
   }
 }

@@ -1,58 +1,124 @@
-// PC keyboard codes: a key is either a character or, with `extended` set, the
-// scan code the PC keyboard gives for keys without a character.
+// Keys as the program knows them: a named key (Enter, the arrows, F1 .. F12,
+// ...) or a character (any Unicode code point), with Shift, Ctrl and Alt as
+// bits. The platform layer turns what a terminal sends (key_decoder.h) or
+// what a console reports (console_input_map.h) into these; everything above
+// it compares keys by name, and no byte sequence or keyboard scan code gets
+// past it.
+//
+// What a caller may rely on:
+// - A character key carries no Shift where the character shows it: Shift-q
+//   arrives as 'Q'. Shift stays on named keys (Shift-Tab, Shift-F1) and on
+//   the rare character whose shifted form the sender did not say.
+// - Ctrl with a letter is that letter with Ctrl, in lower case (Ctrl-S
+//   arrives as Ctrl + 's'), a capital only where Shift was held too and the
+//   sender could tell; Alt with a letter keeps the case it was typed in.
+//   FoldLetterCase makes the two forms of a letter one.
+// - Enter, Tab, Backspace and Esc are named keys, never the control
+//   characters a terminal sends for them; a character key is never a control
+//   character.
 #ifndef BINDERY_PLATFORM_KEYS_H_
 #define BINDERY_PLATFORM_KEYS_H_
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace bindery {
 
+// In a namespace of its own only because GCC takes the enumerators of a
+// scoped enum for shadows of the constants of the same name around it (the
+// book's kTab byte).
+namespace key_names {
+enum class KeyName : uint8_t {
+  kChar,  // no name: the key typed the character `ch`
+  kEnter,
+  kEsc,
+  kTab,
+  kBackspace,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  // No key: a back end's sign that the display changed size (console.h).
+  kSizeChanged,
+};
+}  // namespace key_names
+using key_names::KeyName;
+
+namespace mod {
+inline constexpr uint8_t kShift = 1;
+inline constexpr uint8_t kCtrl = 2;
+inline constexpr uint8_t kAlt = 4;
+}  // namespace mod
+
 struct Key {
-  uint8_t code = 0;
-  bool extended = false;
+  KeyName name = KeyName::kChar;
+  uint8_t mods = 0;  // mod:: bits
+  char32_t ch = 0;   // the character, when name is kChar
+
+  constexpr bool IsChar() const { return name == KeyName::kChar; }
+  // A character typed as text: neither Ctrl nor Alt held.
+  constexpr bool IsText() const { return IsChar() && ch != 0 && (mods & (mod::kCtrl | mod::kAlt)) == 0; }
   bool operator==(const Key&) const = default;
 };
 
-inline constexpr Key Char(uint8_t c) { return Key{c, false}; }
-inline constexpr Key Ext(uint8_t scan) { return Key{scan, true}; }
+constexpr Key Char(char32_t c) { return Key{KeyName::kChar, 0, c}; }
+constexpr Key Named(KeyName n) { return Key{n, 0, 0}; }
+// F1 .. F12.
+constexpr Key FunctionKey(int n) { return Named(KeyName(int(KeyName::kF1) + n - 1)); }
 
-namespace scan {
-inline constexpr uint8_t kShiftTab = 0x0F;
-inline constexpr uint8_t kAltC = 0x2E;
-inline constexpr uint8_t kF1 = 0x3B;
-inline constexpr uint8_t kF10 = 0x44;
-inline constexpr uint8_t kHome = 0x47;
-inline constexpr uint8_t kUp = 0x48;
-inline constexpr uint8_t kPgUp = 0x49;
-inline constexpr uint8_t kLeft = 0x4B;
-inline constexpr uint8_t kRight = 0x4D;
-inline constexpr uint8_t kEnd = 0x4F;
-inline constexpr uint8_t kDown = 0x50;
-inline constexpr uint8_t kPgDn = 0x51;
-inline constexpr uint8_t kIns = 0x52;
-inline constexpr uint8_t kDel = 0x53;
-inline constexpr uint8_t kShiftF1 = 0x54;
-inline constexpr uint8_t kShiftF3 = 0x56;
-inline constexpr uint8_t kShiftF5 = 0x58;
-inline constexpr uint8_t kCtrlF7 = 0x64;
-inline constexpr uint8_t kCtrlF10 = 0x67;
-inline constexpr uint8_t kAltF1 = 0x68;   // Alt-F1 .. Alt-F10 are 0x68 .. 0x71
-inline constexpr uint8_t kCtrlLeft = 0x73;
-inline constexpr uint8_t kCtrlRight = 0x74;
-inline constexpr uint8_t kCtrlPgDn = 0x76;
-inline constexpr uint8_t kCtrlPgUp = 0x84;
-}  // namespace scan
+constexpr Key WithMods(Key k, uint8_t mods) {
+  k.mods = uint8_t(k.mods | mods);
+  return k;
+}
+constexpr Key Shift(Key k) { return WithMods(k, mod::kShift); }
+constexpr Key Ctrl(Key k) { return WithMods(k, mod::kCtrl); }
+constexpr Key Alt(Key k) { return WithMods(k, mod::kAlt); }
+constexpr Key Ctrl(char32_t c) { return Ctrl(Char(c)); }
+constexpr Key Alt(char32_t c) { return Alt(Char(c)); }
 
-namespace ch {
-inline constexpr uint8_t kCtrlC = 3;
-inline constexpr uint8_t kBackspace = 8;
-inline constexpr uint8_t kTab = 9;
-inline constexpr uint8_t kCtrlL = 12;
-inline constexpr uint8_t kEnter = 13;
-inline constexpr uint8_t kCtrlS = 19;
-inline constexpr uint8_t kCtrlZ = 26;
-inline constexpr uint8_t kEsc = 27;
-}  // namespace ch
+namespace key {
+inline constexpr Key kEnter = Named(KeyName::kEnter);
+inline constexpr Key kEsc = Named(KeyName::kEsc);
+inline constexpr Key kTab = Named(KeyName::kTab);
+inline constexpr Key kBackspace = Named(KeyName::kBackspace);
+inline constexpr Key kUp = Named(KeyName::kUp);
+inline constexpr Key kDown = Named(KeyName::kDown);
+inline constexpr Key kLeft = Named(KeyName::kLeft);
+inline constexpr Key kRight = Named(KeyName::kRight);
+inline constexpr Key kHome = Named(KeyName::kHome);
+inline constexpr Key kEnd = Named(KeyName::kEnd);
+inline constexpr Key kPgUp = Named(KeyName::kPgUp);
+inline constexpr Key kPgDn = Named(KeyName::kPgDn);
+inline constexpr Key kIns = Named(KeyName::kIns);
+inline constexpr Key kDel = Named(KeyName::kDel);
+}  // namespace key
+
+// The key with an ASCII letter in capitals, so that a key table written with
+// capitals finds q and Q, Ctrl + 's' and Alt + 'c' alike. Other characters
+// are left as they are.
+constexpr Key FoldLetterCase(Key k) {
+  if (k.IsChar() && k.ch >= U'a' && k.ch <= U'z') k.ch = k.ch - U'a' + U'A';
+  return k;
+}
+
+// The key as people write it: "Q", "Space", "Ctrl-S", "Alt-C", "Shift-Tab",
+// "Ctrl-PgDn", "F10", a character other than a letter as itself ("+", "é").
+// A letter with Ctrl or Alt is written as its capital, with "Shift-" when it
+// was typed as one ("Alt-Shift-C"). Modifiers come in the order Ctrl, Alt,
+// Shift.
+std::string KeyLabel(Key k);
+// The key a label names (the inverse of KeyLabel), or nothing for a text that
+// names no key.
+std::optional<Key> ParseKeyLabel(std::string_view label);
 
 }  // namespace bindery
 

@@ -1,6 +1,6 @@
 // The real terminal, through ncursesw: code page 437 glyphs as Unicode, 16 x 16
-// colours (or bold / reverse / underline on a monochrome display), PC key
-// codes, no CPU used while waiting for a key.
+// colours (or bold / reverse / underline on a monochrome display), keys by
+// name (keys.h), no CPU used while waiting for a key.
 //
 // What a caller may rely on:
 // - Only cells that changed since the last Present reach the terminal, inside
@@ -15,7 +15,8 @@
 //   stops, and once continued takes it again and repaints the last picture.
 //   Between Suspend and Resume nothing is sent to the terminal, and Resume
 //   discards what was typed meanwhile.
-// - Keys typed arrive raw: Ctrl-S, Ctrl-L and Ctrl-C are characters 19, 12, 3.
+// - Keys typed arrive raw: Ctrl-S, Ctrl-L, Ctrl-C and Ctrl-Z reach the
+//   program as those keys, with no flow control or signal in between.
 // - Rows() and Columns() are the terminal's size now; after a resize the
 //   screen is painted again in full, showing what was shown before (cut or
 //   padded) until the console lays it out for the new size (ReadKey and Pause
@@ -38,7 +39,8 @@ namespace bindery {
 inline constexpr int kMinTerminalRows = kMinScreenRows;
 
 // Takes over the terminal on standard input / output. Returns nullptr with a
-// one-line message in *error (and the terminal untouched or given back) when
+// one-line message in *error, without the program's name, which the caller
+// puts before it (and the terminal untouched or given back) when
 // there is no terminal, its type cannot place the cursor (TERM=dumb), or it
 // is smaller than 80 x 24. Installs the termination handlers of signals.h, so
 // that a signal always wakes a wait for a key. Switches to a UTF-8 character

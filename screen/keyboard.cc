@@ -1,7 +1,9 @@
 #include "screen/keyboard.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/cp437.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 
@@ -11,9 +13,18 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-// Every character the book's character set has beyond the control range:
-// accented letters, '~', box characters. 127 is the delete key's byte.
-bool Typeable(uint8_t key, bool extended) { return !extended && key >= 32 && key != 127; }
+// The byte a typed character takes in the text: every character the book's
+// character set has beyond the control range (accented letters, '~', box
+// characters). The glyphs that set shows for control bytes (the smiley for
+// 1, the house for 127) would put control bytes into the text: they are not
+// taken, nor is a character the set lacks.
+std::optional<uint8_t> TypedByte(Key k) {
+  if (!k.IsText()) return std::nullopt;
+  if (k.ch >= 0x20 && k.ch < 0x7F) return uint8_t(k.ch);
+  const std::optional<uint8_t> b = UnicodeToCp437(k.ch);
+  if (b && *b >= 0x80) return b;
+  return std::nullopt;
+}
 
 // Console output: characters at the cursor in the console's text attribute,
 // the cursor moving right. Nothing is written past column 80; the cursor may
@@ -35,11 +46,7 @@ void ConsoleSpaces(Screen& s, int count) {
 
 }  // namespace
 
-uint8_t GetKey(Screen& s) {
-  const Key k = s.con->ReadKey();
-  s.extended_key = k.extended;
-  return k.code;
-}
+Key GetKey(Screen& s) { return s.con->ReadKey(); }
 
 bool KeyWaiting(Screen& s) { return s.con->KeyWaiting(); }
 
@@ -53,7 +60,7 @@ void UpperCaseInPlace(std::string& text) {
   for (char& c : text) c = char(keyboard_detail::kUpper[uint8_t(c)]);
 }
 
-std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key,
+std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, Key& exit_key,
                      int max_length) {
   // The most the text may hold; a field narrower than that scrolls sideways.
   // An offered text longer than that is kept whole, as it always was.
@@ -101,9 +108,9 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
   });
 
   for (;;) {
-    const uint8_t key = GetKey(s);
-    const bool ext = s.extended_key;
-    const bool typeable = Typeable(key, ext);
+    const Key k = GetKey(s);
+    const std::optional<uint8_t> typed = TypedByte(k);
+    const bool typeable = typed.has_value();
     const int len = int(text.size());
 
     // Typing straight away replaces the offered text; editing keys keep it.
@@ -114,7 +121,7 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
     first_key = false;
 
     if (typeable && pos <= limit) {
-      const char c = char(key);
+      const char c = char(*typed);
       if (s.insert_mode) {
         if (int(text.size()) < limit) {
           text.insert(size_t(pos - 1), 1, c);
@@ -129,44 +136,43 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
       }
     }
 
-    if (!ext) {
-      if (key == ch::kBackspace && pos > 1) {
-        --pos;
-        if (pos <= int(text.size())) text.erase(size_t(pos - 1), 1);
-      } else if (key == ch::kEsc) {
-        text = saved;
-      }
-    } else {
-      switch (key) {
-        case scan::kDel:
-          if (pos <= len) text.erase(size_t(pos - 1), 1);
-          break;
-        case scan::kIns: s.insert_mode = !s.insert_mode; break;
-        case scan::kLeft:
-          if (pos != 1) --pos;
-          break;
-        case scan::kRight:
-          if (pos < limit && pos < len + 1) ++pos;
-          break;
-        case scan::kHome: pos = 1; break;
-        case scan::kEnd: pos = len < limit ? len + 1 : len; break;
-        default: break;
-      }
+    // The editing keys act plain only: Ctrl-Left or Shift-Del is no edit.
+    switch (k.mods == 0 ? k.name : KeyName::kChar) {
+      case KeyName::kBackspace:
+        if (pos > 1) {
+          --pos;
+          if (pos <= int(text.size())) text.erase(size_t(pos - 1), 1);
+        }
+        break;
+      case KeyName::kEsc: text = saved; break;
+      case KeyName::kDel:
+        if (pos <= len) text.erase(size_t(pos - 1), 1);
+        break;
+      case KeyName::kIns: s.insert_mode = !s.insert_mode; break;
+      case KeyName::kLeft:
+        if (pos != 1) --pos;
+        break;
+      case KeyName::kRight:
+        if (pos < limit && pos < len + 1) ++pos;
+        break;
+      case KeyName::kHome: pos = 1; break;
+      case KeyName::kEnd: pos = len < limit ? len + 1 : len; break;
+      default: break;
     }
     draw();
     // Esc leaves the cursor after the field, where writing the restored text
     // and its padding left it.
-    if (!ext && key == ch::kEsc) MoveCursor(s, start_col + width, y);
+    if (k == key::kEsc) MoveCursor(s, start_col + width, y);
 
-    if ((!ext && (key == ch::kEnter || key == ch::kEsc)) || (ext && (key == scan::kUp || key == scan::kDown))) {
-      exit_key = key;
+    if (k == key::kEnter || k == key::kEsc || k == key::kUp || k == key::kDown) {
+      exit_key = k;
       return text;
     }
   }
 }
 
 void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,
-                uint8_t& exit_key, int max_length) {
+                Key& exit_key, int max_length) {
   Console& con = *s.con;
   MoveCursor(s, x, y);
   const uint8_t caller_attr = con.TextAttr();
@@ -184,7 +190,6 @@ void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std
     ConsoleWrite(s, prompt);
   });
   text = EditLine(s, x + int(prompt.size()), y, width, text, exit_key, max_length);
-  const bool extended = s.extended_key;
   con.SetTextAttr(caller_attr);
   MoveCursor(s, x, y);
   ConsoleWrite(s, prompt);
@@ -192,7 +197,6 @@ void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std
   const std::string_view shown = std::string_view(text).substr(0, size_t(std::max(width, 0)));
   ConsoleWrite(s, shown);
   ConsoleSpaces(s, width - int(shown.size()));
-  s.extended_key = extended;
 }
 
 void KeyboardStartup(Screen& s) { s.mono_text = !IsColour(s); }

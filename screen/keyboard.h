@@ -11,10 +11,9 @@
 
 namespace bindery {
 
-// Shows the screen, then waits for a key. Returns its character (with
-// s.extended_key cleared) or its scan code (with it set). A resize on the way
+// Shows the screen, then waits for a key and returns it. A resize on the way
 // is laid out by the console and never returned as a key.
-uint8_t GetKey(Screen& s);
+Key GetKey(Screen& s);
 // Shows the screen and tells whether a key is waiting, consuming nothing. It
 // waits only while a resize has left the display too small for the book.
 bool KeyWaiting(Screen& s);
@@ -43,29 +42,30 @@ inline constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
 // must not allocate for every line.
 std::string UpperCaseText(std::string_view text);
 void UpperCaseInPlace(std::string& text);
-// A key: a..z become A..Z and nothing else changes, since the same byte may be
-// a scan code (0x84 is Ctrl-PgUp as well as ä).
+// One byte of text: a..z become A..Z and nothing else changes.
 inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 // Edits Initial in a field of width cells at (x, y) in the console's current
-// attribute. exit_key gets Enter (13) or Esc (27), or the Up / Down scan code
-// with s.extended_key set. After Esc the result is Initial. A typed character
-// as the first key replaces Initial; an editing key keeps it. Ins toggles
-// s.insert_mode, which stays for the next field. The cursor is turned on and
+// attribute. exit_key gets the key that ended the edit: Enter, Esc, Up or
+// Down. After Esc the result is Initial. The text is code page 437: a typed
+// character goes in as its byte there, and one the character set lacks is
+// not taken. A typed character as the first key replaces Initial; an
+// editing key keeps it. Ins toggles s.insert_mode, which stays for the next
+// field. The cursor is turned on and
 // left on: the caller hides it. A resize while the field is open draws it
 // again as it was (a field on the last row moves to the new last row); the
 // caller lays out what lies beneath it. The text holds at most max_length
 // characters (at least width, at most 255); where that is more than the
 // field's width, the field scrolls sideways to keep the cursor in it.
-std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, uint8_t& exit_key,
+std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, Key& exit_key,
                      int max_length = 0);
 // Writes prompt at (x, y) in bright white on the caller's background, a field
 // of width cells after it (bright white on blue; black on grey when
 // monochrome) and runs EditLine there on text, which is offered and receives
 // the result. On return prompt and text stand in the caller's attribute, the
-// field's colour gone, and s.extended_key is the exit key's.
+// field's colour gone.
 void PromptLine(Screen& s, int x, int y, int width, std::string_view prompt, std::string& text,
-                uint8_t& exit_key, int max_length = 0);
+                Key& exit_key, int max_length = 0);
 
 // Start-up step, before the first prompt or cursor: notes in
 // Screen::mono_text whether the display is monochrome, which picks the

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/headless_backend.h"
+#include "tests/key_print.h"
 #include "screen/windows.h"
 #include "tests/headless_backend.h"
 
@@ -33,15 +35,12 @@ struct Kit {
 
 struct KeyboardTest : ::testing::Test, Kit {};
 
-TEST_F(KeyboardTest, GetKeyTellsLettersFromScanCodes) {
-  backend->Push({Char('H'), Ext(scan::kUp), Char(ch::kCtrlC)});
-  EXPECT_EQ(GetKey(*s), 'H');
-  EXPECT_FALSE(s->extended_key);
-  EXPECT_EQ(GetKey(*s), scan::kUp);
-  EXPECT_TRUE(s->extended_key);
+TEST_F(KeyboardTest, GetKeyReturnsTheKeysInTurn) {
+  backend->Push({Char('H'), key::kUp, Ctrl('c')});
+  EXPECT_EQ(GetKey(*s), Char('H'));
+  EXPECT_EQ(GetKey(*s), key::kUp);
   EXPECT_TRUE(KeyWaiting(*s));
-  EXPECT_EQ(GetKey(*s), ch::kCtrlC);
-  EXPECT_FALSE(s->extended_key);
+  EXPECT_EQ(GetKey(*s), Ctrl('c'));
   EXPECT_FALSE(KeyWaiting(*s));
 }
 
@@ -62,9 +61,9 @@ TEST_F(KeyboardTest, StartupNotesMonochrome) {
   EXPECT_TRUE(s->mono_text);
 }
 
-constexpr Key kLeft = Ext(scan::kLeft), kRight = Ext(scan::kRight), kHome = Ext(scan::kHome),
-              kEnd = Ext(scan::kEnd), kDel = Ext(scan::kDel), kF1 = Ext(scan::kF1),
-              kEnter = Char(ch::kEnter), kEsc = Char(ch::kEsc), kBs = Char(ch::kBackspace);
+constexpr Key kLeft = key::kLeft, kRight = key::kRight, kHome = key::kHome,
+              kEnd = key::kEnd, kDel = key::kDel, kF1 = FunctionKey(1),
+              kEnter = key::kEnter, kEsc = key::kEsc, kBs = key::kBackspace;
 
 struct EditCase {
   const char* name;
@@ -73,44 +72,50 @@ struct EditCase {
   bool insert;
   std::vector<Key> keys;
   std::string text;
-  uint8_t exit_key;
-  bool extended;
+  Key exit_key;
   int cursor_col;  // the field starts in column 10
 };
 
 std::vector<Key> Typed(const char* text, std::vector<Key> then) {
   std::vector<Key> keys;
-  while (*text) keys.push_back(Char(uint8_t(*text++)));
+  while (*text) keys.push_back(Char(char32_t(*text++)));
   keys.insert(keys.end(), then.begin(), then.end());
   return keys;
 }
 
 TEST_F(KeyboardTest, EditLineCases) {
   const EditCase cases[] = {
-      {"typing replaces offered text", "hello", 10, true, Typed("ab", {kEnter}), "ab", 13, false, 12},
-      {"editing key keeps offered text", "hello", 10, true, {kLeft, Char('X'), kEnter}, "hellXo", 13, false, 15},
-      {"insert at full width ignored", "", 3, true, Typed("abcd", {kEnter}), "abc", 13, false, 12},
-      {"overwrite stays on last cell", "", 3, false, Typed("abcd", {kEnter}), "abd", 13, false, 12},
-      {"overwrite in the middle", "abcd", 10, false, {kHome, kRight, Char('Z'), kEnter}, "aZcd", 13, false, 12},
+      {"typing replaces offered text", "hello", 10, true, Typed("ab", {kEnter}), "ab", kEnter, 12},
+      {"editing key keeps offered text", "hello", 10, true, {kLeft, Char('X'), kEnter}, "hellXo", kEnter, 15},
+      {"insert at full width ignored", "", 3, true, Typed("abcd", {kEnter}), "abc", kEnter, 12},
+      {"overwrite stays on last cell", "", 3, false, Typed("abcd", {kEnter}), "abd", kEnter, 12},
+      {"overwrite in the middle", "abcd", 10, false, {kHome, kRight, Char('Z'), kEnter}, "aZcd", kEnter, 12},
+      // Keys that are no text, a character the book's character set lacks
+      // (the euro sign), and the glyphs it shows for control bytes.
       {"untypeable keys ignored", "ab", 10, true,
-       {Char(127), Char(1), Char(ch::kTab), Char(31), Char('c'), kEnter}, "abc", 13, false, 13},
-      // What a key can carry beyond ASCII is already the book's own byte: é, ╚, the no-break space.
+       {Ctrl('a'), Alt('x'), key::kTab, Char(U'\u20ac'), Char(U'\u263a'), Char(U'\u2302'), Char('c'), kEnter},
+       "abc", kEnter, 13},
+      // A typed character goes in as the book's own byte: é, ╚, the no-break space.
       {"tilde and the upper half are typed", "", 10, true,
-       {Char('~'), Char(0x82), Char(200), Char(0xFF), kEnter}, "~\x82\xC8\xFF", 13, false, 14},
-      {"Esc restores", "abc", 10, true, {kBs, kBs, Char('x'), kEsc}, "abc", 27, false, 20},
-      {"Esc after replacing", "abc", 10, true, Typed("zzzz", {kEsc}), "abc", 27, false, 20},
-      {"Up exits with text as edited", "abc", 10, true, {Char('z'), Ext(scan::kUp)}, "z", 72, true, 11},
-      {"letter H is not Up", "", 10, true, {Char('H'), Char('P'), Ext(scan::kDown)}, "HP", 80, true, 12},
+       {Char('~'), Char(U'\u00e9'), Char(U'\u255a'), Char(U'\u00a0'), kEnter}, "~\x82\xC8\xFF", kEnter, 14},
+      // Editing keys with a modifier are no edits.
+      {"modified editing keys ignored", "abc", 10, true,
+       {Ctrl(kLeft), Shift(kHome), Ctrl(kBs), Shift(kDel), Char('d'), kEnter}, "abcd", kEnter, 14},
+      {"Esc restores", "abc", 10, true, {kBs, kBs, Char('x'), kEsc}, "abc", kEsc, 20},
+      {"Esc after replacing", "abc", 10, true, Typed("zzzz", {kEsc}), "abc", kEsc, 20},
+      {"Up exits with text as edited", "abc", 10, true, {Char('z'), key::kUp}, "z", key::kUp, 11},
+      {"letters are text, Down exits", "", 10, true, {Char('H'), Char('P'), key::kDown}, "HP", key::kDown, 12},
       {"Right stops past the text", "ab", 10, true, {kHome, kRight, kRight, kRight, kRight, Char('x'), kEnter},
-       "abx", 13, false, 13},
-      {"Right stops at the last cell", "abc", 3, true, {kHome, kRight, kRight, kRight, kEnter}, "abc", 13, false, 12},
-      {"Backspace in the first cell", "ab", 10, true, {kHome, kBs, kEnter}, "ab", 13, false, 10},
-      {"Backspace in the middle", "abcd", 10, true, {kLeft, kBs, kEnter}, "abd", 13, false, 12},
-      {"Del here and past the end", "ab", 10, true, {kHome, kDel, kEnd, kDel, kEnter}, "b", 13, false, 11},
-      {"full field: typing past the end does nothing", "abc", 3, true, {kF1, Char('x'), kEnter}, "abc", 13, false, 13},
+       "abx", kEnter, 13},
+      {"Right stops at the last cell", "abc", 3, true, {kHome, kRight, kRight, kRight, kEnter}, "abc", kEnter, 12},
+      {"Backspace in the first cell", "ab", 10, true, {kHome, kBs, kEnter}, "ab", kEnter, 10},
+      {"Backspace in the middle", "abcd", 10, true, {kLeft, kBs, kEnter}, "abd", kEnter, 12},
+      {"Del here and past the end", "ab", 10, true, {kHome, kDel, kEnd, kDel, kEnter}, "b", kEnter, 11},
+      {"full field: typing past the end does nothing", "abc", 3, true, {kF1, Char('x'), kEnter}, "abc", kEnter, 13},
       {"full field: overwrite after moving back", "abc", 3, false, {kF1, Char('x'), kLeft, Char('y'), kEnter},
-       "aby", 13, false, 12},
-      {"full field: End goes to the last cell", "abc", 3, false, {kHome, kEnd, Char('z'), kEnter}, "abz", 13, false, 12},
+       "aby", kEnter, 12},
+      {"full field: End goes to the last cell", "abc", 3, false, {kHome, kEnd, Char('z'), kEnter}, "abz", kEnter,
+       12},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,11 +123,10 @@ TEST_F(KeyboardTest, EditLineCases) {
     fresh.s->insert_mode = c.insert;
     fresh.console->SetTextAttr(0x1F);
     for (Key k : c.keys) fresh.backend->Push(k);
-    uint8_t exit_key = 0;
+    Key exit_key;
     const std::string text = EditLine(*fresh.s, 10, 5, c.width, c.initial, exit_key);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(exit_key, c.exit_key);
-    EXPECT_EQ(fresh.s->extended_key, c.extended);
     EXPECT_EQ(fresh.console->CursorColumn(), c.cursor_col);
     EXPECT_EQ(fresh.console->CursorRow(), 5);
     EXPECT_EQ(fresh.backend->Pending(), 0u);
@@ -149,7 +153,7 @@ TEST_F(KeyboardTest, NarrowFieldScrollsToTakeALongerText) {
       {{kEnd}, "ter-3.txt ", 19},
       {{kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, "pter-3.txt", 10},
   };
-  uint8_t exit_key = 0;
+  Key exit_key;
   // Each step is checked on its own run of the keys so far, ended by Enter.
   std::vector<Key> so_far;
   for (const Step& st : steps) {
@@ -157,7 +161,7 @@ TEST_F(KeyboardTest, NarrowFieldScrollsToTakeALongerText) {
     Kit fresh;
     fresh.s->insert_mode = true;
     for (Key k : so_far) fresh.backend->Push(k);
-    fresh.backend->Push(Ext(scan::kUp));  // leaves the field where it is, unlike Enter's redraw
+    fresh.backend->Push(key::kUp);  // leaves the field where it is, unlike Enter's redraw
     const std::string text = EditLine(*fresh.s, 10, 5, 10, "", exit_key, 255);
     EXPECT_EQ(text, path);
     EXPECT_EQ(fresh.Chars(5, 10, 10), st.shown) << so_far.size() << " keys";
@@ -172,7 +176,7 @@ TEST_F(KeyboardTest, NarrowFieldScrollsToTakeALongerText) {
 
 TEST_F(KeyboardTest, EditLineShowsTheCursorAndClearsDeletedCells) {
   backend->Push({kHome, kDel, kDel, kEnter});
-  uint8_t exit_key = 0;
+  Key exit_key;
   EXPECT_EQ(EditLine(*s, 10, 5, 10, "abcd", exit_key), "cd");
   EXPECT_EQ(Chars(5, 10, 5), "cd   ");
   EXPECT_EQ(GetCursor(*s).start, 6);
@@ -180,13 +184,13 @@ TEST_F(KeyboardTest, EditLineShowsTheCursorAndClearsDeletedCells) {
 }
 
 TEST_F(KeyboardTest, InsertModeCarriesOverToTheNextField) {
-  uint8_t exit_key = 0;
-  backend->Push({Ext(scan::kIns), kEnter});
+  Key exit_key;
+  backend->Push({key::kIns, kEnter});
   EditLine(*s, 10, 5, 10, "", exit_key);
   EXPECT_FALSE(s->insert_mode);
   backend->Push({kHome, Char('x'), kEnter});
   EXPECT_EQ(EditLine(*s, 10, 6, 10, "abc", exit_key), "xbc");
-  backend->Push({Ext(scan::kIns), kHome, Char('y'), kEnter});
+  backend->Push({key::kIns, kHome, Char('y'), kEnter});
   EXPECT_EQ(EditLine(*s, 10, 7, 10, "abc", exit_key), "yabc");
   EXPECT_TRUE(s->insert_mode);
 }
@@ -196,11 +200,10 @@ TEST_F(KeyboardTest, PromptLineColoursAndResult) {
   backend->PushText("abc");
   backend->Push({kBs, kEnter});
   std::string text = "old";
-  uint8_t exit_key = 0;
+  Key exit_key;
   PromptLine(*s, 2, 25, 8, "Find: ", text, exit_key);
   EXPECT_EQ(text, "ab");
-  EXPECT_EQ(exit_key, 13);
-  EXPECT_FALSE(s->extended_key);
+  EXPECT_EQ(exit_key, kEnter);
   EXPECT_EQ(Chars(25, 2, 14), "Find: ab      ");
   // The field ends in the caller's colours, and so does the console.
   EXPECT_EQ(console->At(2, 25).attr, 0x4E);
@@ -213,7 +216,7 @@ TEST_F(KeyboardTest, PromptLineFieldColourWhileEditing) {
   // The script runs out mid-edit, leaving the screen as the user saw it.
   backend->PushText("ab");
   std::string text;
-  uint8_t exit_key = 0;
+  Key exit_key;
   s->mono_text = false;
   EXPECT_THROW(PromptLine(*s, 1, 25, 5, "X? ", text, exit_key), ScriptExhausted);
   EXPECT_EQ(console->At(1, 25).attr, 0x0F);   // prompt: bright white on the caller's background

@@ -1,6 +1,6 @@
 // The screen kit's state: the console it draws on and the little state the
-// kit keeps between calls (the last key's extended flag, insert mode, the
-// display kind, the stack of saved windows). Knows nothing of books.
+// kit keeps between calls (insert mode, the display kind, the stack of saved
+// windows). Knows nothing of books.
 #ifndef BINDERY_SCREEN_SCREEN_H_
 #define BINDERY_SCREEN_SCREEN_H_
 
@@ -25,7 +25,6 @@ struct SavedWindow {
 struct Screen {
   explicit Screen(Console& c) : con(&c) {}
   Console* con;
-  bool extended_key = false;  // the last GetKey returned a scan code
   bool insert_mode = true;    // shared by every line-editor field, as the Ins key left it
   bool mono_text = false;     // the display is monochrome
   std::vector<SavedWindow> windows;  // the open windows, the newest last; callers nest at most 10, deeper still restores

@@ -78,12 +78,12 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
-  r.prompt_exit_key = 0;
+  r.prompt_exit_key = Key{};
   const bool repeat = s.repeat_search;
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
-    if (r.prompt_exit_key == ch::kEsc) {
+    if (r.prompt_exit_key == key::kEsc) {
       DrawBars(r);
       return;
     }
@@ -92,8 +92,8 @@ void Find(Reader& r, SearchState& s) {
     s.search_key = UpperCaseText(text);
 
     const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
-    if (scope == ch::kEsc)
-      r.prompt_exit_key = ch::kEsc;
+    if (scope == kCancelled)
+      r.prompt_exit_key = key::kEsc;
     else
       s.global_scope = scope == 'G';
     // The range is worked out even after Esc, so that a later repeat uses it.
@@ -104,7 +104,7 @@ void Find(Reader& r, SearchState& s) {
       s.search_first = CurrentSectionStart(r);
       s.search_last = CurrentSectionEnd(r);
     }
-    if (r.prompt_exit_key == ch::kEsc) {
+    if (r.prompt_exit_key == key::kEsc) {
       DrawBars(r);
       return;
     }
@@ -129,8 +129,7 @@ void Find(Reader& r, SearchState& s) {
   for (; line <= last; ++line) {
     if (!(resume && first_line) && line % kPollEvery == 0) {
       if (KeyWaiting(r.screen)) {
-        const uint8_t k = GetKey(r.screen);
-        if (k == 27 && !r.screen.extended_key) {
+        if (GetKey(r.screen) == key::kEsc) {
           DrawBars(r);
           Redraw(r);
           return;

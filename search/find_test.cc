@@ -30,7 +30,7 @@ RawBook BookOf(std::vector<std::string> lines) {
 // F, the text, Enter, then the scope answer (G, L, Enter or Esc).
 void NewFind(RecordingReader& t, const std::string& text, Key scope) {
   t.backend->PushText(text.c_str());
-  t.backend->Push({Char(13), scope});
+  t.backend->Push({key::kEnter, scope});
   HandleKey(t.r(), Char('F'));
 }
 
@@ -100,11 +100,11 @@ TEST(FindTest, TextInsideMarkersIsFoundButNotPainted) {
   NewFind(t, "-c-h", Char('G'));
   EXPECT_EQ(t.r().search.last_hit_line, 1);
   EXPECT_EQ(HitColumns(t, 2), (std::vector<int>{9}));  // only the "h" is on screen
-  NewFind(t, "prog", Char(13));
+  NewFind(t, "prog", key::kEnter);
   EXPECT_EQ(t.r().search.last_hit_line, 2);
   EXPECT_EQ(t.r().search.last_hit_pos, 3);
   EXPECT_TRUE(HitColumns(t, 3).empty());
-  NewFind(t, "P]sh", Char(13));
+  NewFind(t, "P]sh", key::kEnter);
   EXPECT_EQ(HitColumns(t, 3), (std::vector<int>{9, 10}));
 }
 
@@ -220,7 +220,7 @@ struct GrowingAtPause : testing::RecordingBackend {
 TEST(FindTest, AFailureMessageMovesToTheNewStatusRowAtOnce) {
   testing::BasicTestReader<GrowingAtPause> t(BookOf({"one", "two"}).Build());
   t.backend->PushText("absent");
-  t.backend->Push({Char(13), Char('G')});
+  t.backend->Push({key::kEnter, Char('G')});
   HandleKey(t.r(), Char('F'));
   EXPECT_EQ(t.r().view.screen_rows, 30);
   // The same message, now on row 30 (the one the back end notes), for the
@@ -235,7 +235,7 @@ TEST(FindTest, AFailureMessageMovesToTheNewStatusRowAtOnce) {
 TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
   RecordingReader t(TwoSections().Build());
   Session& r = t.r();
-  NewFind(t, "needle", Char(27));  // Esc at the scope question
+  NewFind(t, "needle", key::kEsc);  // Esc at the scope question
   EXPECT_EQ(r.search.search_text, "needle");
   EXPECT_EQ(r.search.search_key, "NEEDLE");
   EXPECT_EQ(r.search.search_last, 40);
@@ -243,7 +243,7 @@ TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
   EXPECT_EQ(r.view.top_line, 1);
 
   t.backend->PushText("other");
-  t.backend->Push(Char(27));  // Esc in the text prompt
+  t.backend->Push(key::kEsc);  // Esc in the text prompt
   HandleKey(r, Char('F'));
   EXPECT_EQ(r.search.search_text, "needle");
   EXPECT_EQ(t.backend->Pending(), 0u);
@@ -258,7 +258,7 @@ TEST(FindTest, ScanPollsEveryEightiethLineShowsProgressAndStopsOnEsc) {
   for (int i = 1; i <= 400; ++i) rb.lines.push_back(i == 390 ? "target" : "line");
   RecordingReader t(rb.Build());
   t.backend->PushText("target");
-  t.backend->Push({Char(13), Char('G'), Char('x'), Char(27)});
+  t.backend->Push({key::kEnter, Char('G'), Char('x'), key::kEsc});
   HandleKey(t.r(), Char('F'));
   // The x is read (and dropped) at line 80 before any figure is shown; the
   // Esc at line 160, after line 80's figure: (80 - 1) / 400 = 20%.
@@ -292,7 +292,7 @@ TEST(FindTest, ProgressFigureRoundsHalvesUp) {
     RecordingReader t(rb.Build());
     SetTopLine(t.r(), uint16_t(c.first));
     t.backend->PushText("absent");
-    t.backend->Push({Char(13), Char('L'), Char('x'), Char(27)});
+    t.backend->Push({key::kEnter, Char('L'), Char('x'), key::kEsc});
     HandleKey(t.r(), Char('F'));
     ASSERT_EQ(t.r().search.search_first, c.first);
     ASSERT_EQ(t.r().search.search_last, c.last);
@@ -317,9 +317,9 @@ TEST_P(FindSizeTest, EscStopsTheScanThenTheLastLineIsFoundAndARepeatFails) {
   // each read sees the figure of the poll before, then Esc stops the scan.
   const int polls = 3 * lines / 4 / 80;
   t.backend->PushText("quillback");
-  t.backend->Push({Char(13), Char('G')});
+  t.backend->Push({key::kEnter, Char('G')});
   for (int i = 1; i < polls; ++i) t.backend->Push(Char('x'));
-  t.backend->Push(Char(27));
+  t.backend->Push(key::kEsc);
   HandleKey(r, Char('F'));
   const int shown_line = 80 * (polls - 1);
   const std::string percent = std::to_string(std::lround(100.0 * (shown_line - 1) / lines));

@@ -8,9 +8,11 @@
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 
 namespace bindery {
 
@@ -26,7 +28,15 @@ class HeadlessBackend : public ConsoleBackend {
 
   void Push(Key k) { script_.push_back(Event{k}); }
   void Push(std::initializer_list<Key> ks) { for (Key k : ks) Push(k); }
-  void PushText(const char* s) { while (*s) Push(Char(uint8_t(*s++))); }
+  // Types UTF-8 text, a character key for each character.
+  void PushText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+      char32_t c = 0;
+      const size_t n = DecodeUtf8(text, i, c);
+      Push(Char(n == 0 ? char32_t(uint8_t(text[i])) : c));
+      i += n == 0 ? 1 : n;
+    }
+  }
   // The display becomes rows x columns when the script reaches this point,
   // as a terminal resized while the reader waits for the next key.
   void PushResize(int rows, int columns = kScreenColumns) { script_.push_back(Event{Key{}, rows, columns}); }

@@ -48,7 +48,7 @@ std::string PrintWholeBook(const Book& book) {
   const std::string printer = dir.File("printer");
   ::setenv("BINDERY_PRINTER", printer.c_str(), 1);
   RecordingReader t(book);
-  const Key enter = Char(13);
+  const Key enter = key::kEnter;
   for (Key k : {enter, Char('W'), enter, enter, enter}) t.backend->Push(k);
   HandleKey(t.r(), Char('P'));
   ::unsetenv("BINDERY_PRINTER");

@@ -4,11 +4,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/key_loop.h"
+#include "platform/cp437.h"
+#include "tests/headless_backend.h"
+#include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "tests/headless_backend.h"
 #include "tests/recording_console.h"
@@ -50,42 +56,58 @@ RawBook VariedBook(bool sections) {
   return rb;
 }
 
+// The key a terminal sends byte b for: a letter, a sign, Enter, Tab,
+// Backspace, Esc or Ctrl with a letter.
+Key ByteKey(char b) { return DecodeKey(std::string_view(&b, 1), false).key; }
+
+// Any named key with any modifiers.
+Key AnyNamedKey(std::mt19937& rng) {
+  const int n = std::uniform_int_distribution<int>(int(KeyName::kEnter), int(KeyName::kF12))(rng);
+  return WithMods(Named(KeyName(n)), uint8_t(std::uniform_int_distribution<int>(0, 7)(rng)));
+}
+
 // A key a reader might press in the text: mostly moves, then every command
-// letter, digits, Enter and Esc, and now and then any byte or scan code at all.
+// letter, digits, Enter and Esc, and now and then any key or character at all.
 Key ReaderKey(std::mt19937& rng) {
-  static const uint8_t kScans[] = {0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51, 0x47, 0x4F, 0x84, 0x76, 0x74, 0x73,
-                                   0x0F, 0x53, 0x52, 0x2E, 0x3B, 0x44, 0x54, 0x56, 0x64, 0x67, 0x68, 0x71};
+  static const Key kNamed[] = {key::kUp,         key::kDown,        key::kLeft,       key::kRight,
+                               key::kPgUp,       key::kPgDn,        key::kHome,       key::kEnd,
+                               Ctrl(key::kPgUp), Ctrl(key::kPgDn),  Ctrl(key::kRight), Ctrl(key::kLeft),
+                               Shift(key::kTab), key::kDel,         key::kIns,        Alt('c'),
+                               FunctionKey(1),   FunctionKey(10),   Shift(FunctionKey(1)), Shift(FunctionKey(3)),
+                               Ctrl(FunctionKey(7)), Ctrl(FunctionKey(10)), Alt(FunctionKey(1)), Alt(FunctionKey(10))};
   static const char kChars[] = "FRBTPMHISQ+-1234567890 \t\b\r\x1b\x13\x0cGLWSCMAOEYNabc";
   std::uniform_int_distribution<int> pick(0, 99);
   int p = pick(rng);
-  if (p < 45) return Ext(kScans[size_t(pick(rng)) % sizeof kScans]);
-  if (p < 95) return Char(uint8_t(kChars[size_t(pick(rng)) % (sizeof kChars - 1)]));
+  if (p < 45) return kNamed[size_t(pick(rng)) % std::size(kNamed)];
+  if (p < 95) return ByteKey(kChars[size_t(pick(rng)) % (sizeof kChars - 1)]);
+  if (p < 98) return AnyNamedKey(rng);
   uint8_t any = uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
-  if (p < 98) return Ext(any);
   // Never a program run, never a path: files land in the scratch directory.
   if (any == 'X' || any == 'x' || any == '/') any = ' ';
-  return Char(any);
+  return any < 0x80 ? ByteKey(char(any)) : Char(Cp437ToUnicode(any));
 }
 
 // A key a reader might press when a dialogue asks: mostly its answers (Enter,
 // Esc, the letters the questions offer), then typed text, editing keys and
-// the scan codes of the lists, and now and then any byte. Enter and Esc come
-// often enough that a dialogue ends within a few keys.
+// the keys of the lists, and now and then any key or character. Enter and
+// Esc come often enough that a dialogue ends within a few keys.
 Key DialogueKey(std::mt19937& rng) {
-  static const uint8_t kScans[] = {0x4B, 0x4D, 0x47, 0x4F, 0x53, 0x52, 0x48, 0x50, 0x49, 0x51};
+  static const Key kNamed[] = {key::kLeft, key::kRight, key::kHome, key::kEnd, key::kDel,
+                               key::kIns,  key::kUp,    key::kDown, key::kPgUp, key::kPgDn};
   static const char kAnswers[] = "YNGLAOWSCMEHQ";
   static const char kTyped[] = "\b abc123";
   std::uniform_int_distribution<int> pick(0, 99);
   int p = pick(rng);
-  if (p < 35) return Char('\r');
-  if (p < 50) return Char(0x1b);
-  if (p < 75) return Char(uint8_t(kAnswers[size_t(pick(rng)) % (sizeof kAnswers - 1)]));
-  if (p < 85) return Char(uint8_t(kTyped[size_t(pick(rng)) % (sizeof kTyped - 1)]));
-  if (p < 97) return Ext(kScans[size_t(pick(rng)) % sizeof kScans]);
+  if (p < 35) return key::kEnter;
+  if (p < 50) return key::kEsc;
+  if (p < 75) return Char(char32_t(kAnswers[size_t(pick(rng)) % (sizeof kAnswers - 1)]));
+  if (p < 85) return ByteKey(kTyped[size_t(pick(rng)) % (sizeof kTyped - 1)]);
+  if (p < 96) return kNamed[size_t(pick(rng)) % std::size(kNamed)];
+  if (p < 97) return AnyNamedKey(rng);
   uint8_t any = uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
   // Never a path: a typed file name stays in the scratch directory.
   if (any == '/') any = ' ';
-  return Char(any);
+  return any < 0x80 ? ByteKey(char(any)) : Char(Cp437ToUnicode(any));
 }
 
 // The soak's back end: every key the reader reads for itself (a dialogue's
@@ -155,14 +177,14 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
       {Char('P'), "P: the print dialogue", true},
       {Char('I'), "I: the info box", true},
       {Char('H'), "H: the help screen", true},
-      {Ext(0x3B), "F1: the help screen", true},
-      {Char(27), sections ? "Esc: the section menu" : "Esc: the quit question", true},
+      {FunctionKey(1), "F1: the help screen", true},
+      {key::kEsc, sections ? "Esc: the section menu" : "Esc: the quit question", true},
       {Char('M'), "M: the section menu", sections},
-      {Ext(0x44), "F10: the section menu", sections},
+      {FunctionKey(10), "F10: the section menu", sections},
   };
-  // How often each key (by extended flag and code) was followed by a dialogue
+  // How often each key (letters in capitals) was followed by a dialogue
   // reading at least one key.
-  long asked[2][256] = {};
+  std::map<std::string, long> asked;
 
   const long total = SoakKeys();
   long handled = 0, quits = 0, exits = 0;
@@ -176,11 +198,10 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
     } catch (const ProgramExit&) {
       ++exits;
     } catch (const ScriptExhausted&) {
-      ADD_FAILURE() << "a dialogue opened by key " << int(k.code) << (k.extended ? " (extended)" : "")
-                    << " was still reading after 10000 keys";
+      ADD_FAILURE() << "a dialogue opened by key " << KeyLabel(k) << " was still reading after 10000 keys";
       break;
     }
-    if (be.reads > reads_before) ++asked[k.extended][k.code];
+    if (be.reads > reads_before) ++asked[KeyLabel(FoldLetterCase(k))];
     // Files the output commands wrote do not pile up.
     if (handled % 50000 == 0)
       for (auto& e : fs::directory_iterator(dir.path))
@@ -189,7 +210,7 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
   // Every dialogue closed before its command returned: a plain move now reads
   // no key and ends with the text view drawn.
   const long reads_before_home = be.reads;
-  HandleKey(r, Ext(0x47));  // Home
+  HandleKey(r, key::kHome);
   EXPECT_EQ(be.reads, reads_before_home);
 
   EXPECT_GE(r.view.top_line, 1);
@@ -215,7 +236,7 @@ TEST_P(SoakTest, RandomKeysLeaveTheReaderConsistent) {
   // read its answers from the back end.
   for (const Opener& o : openers) {
     if (!o.present) continue;
-    EXPECT_GT(asked[o.key.extended][o.key.code], 0) << o.what;
+    EXPECT_GT(asked[KeyLabel(FoldLetterCase(o.key))], 0) << o.what;
   }
   RecordProperty("keys_in_key_loop", int(handled));
   RecordProperty("keys_in_dialogues", int(be.reads));
@@ -253,7 +274,7 @@ TEST(TerminationTest, SignalDuringAPrintoutStopsSending) {
   testing::RecordingReader t(rb.Build());
   t.backend->polls_find_keys = false;
   // Epson, whole manuscript, page length 66, no pause, no alternative drawing.
-  t.backend->Push({Char(13), Char('W'), Char(13), Char(13), Char(13)});
+  t.backend->Push({key::kEnter, Char('W'), key::kEnter, key::kEnter, key::kEnter});
   t.backend->TerminateAtPoll(100);
   EXPECT_THROW(HandleKey(t.r(), Char('P')), TerminationRequested);
   const std::string out = testing::ReadFileBytes(printer);

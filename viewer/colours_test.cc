@@ -88,21 +88,21 @@ TEST(ColourSchemeTest, AltCStepsFromTheSchemeNumberNotTheArgument) {
   ApplyStartupColours(r);
   EXPECT_EQ(r.colours.bar, 0x1E);
   EXPECT_EQ(r.book.SchemeNumber(), 0);
-  HandleKey(r, Ext(scan::kAltC));
+  HandleKey(r, Alt('c'));
   EXPECT_EQ(r.book.SchemeNumber(), 1);
   EXPECT_EQ(r.colours.bar, 0x80);
   EXPECT_EQ(t.Attr(1, 1), 0x80);   // bars redrawn
   EXPECT_EQ(t.Attr(40, 25), 0x80);
-  for (int i = 2; i <= 18; ++i) HandleKey(r, Ext(scan::kAltC));
+  for (int i = 2; i <= 18; ++i) HandleKey(r, Alt('c'));
   EXPECT_EQ(r.book.SchemeNumber(), 18);
   EXPECT_EQ(t.Attr(20, 5), 0xF0);  // the text too
-  HandleKey(r, Ext(scan::kAltC));
+  HandleKey(r, Alt('c'));
   EXPECT_EQ(r.book.SchemeNumber(), 0);
   EXPECT_EQ(t.Attr(20, 5), 0x07);
 
   // Beyond 18 (an edited ConfigFile) the key goes to 0.
   r.book.SetSchemeNumber(40);
-  HandleKey(r, Ext(scan::kAltC));
+  HandleKey(r, Alt('c'));
   EXPECT_EQ(r.book.SchemeNumber(), 0);
 }
 
@@ -118,7 +118,7 @@ TEST(ColourSchemeTest, AMarkedBlockStandsOutInEveryScheme) {
   Startup(r, {});
   HandleKey(r, Char('B'));  // marks the bottom line, on row 24
   for (int press = 0; press <= 19; ++press) {
-    if (press > 0) HandleKey(r, Ext(scan::kAltC));
+    if (press > 0) HandleKey(r, Alt('c'));
     const uint8_t text = t.Attr(9, 2), marked = t.Attr(9, 24);
     EXPECT_EQ(text, r.colours.normal) << "scheme " << int(r.book.SchemeNumber());
     EXPECT_NE(marked & 0xF0, text & 0xF0) << "scheme " << int(r.book.SchemeNumber());
@@ -129,7 +129,7 @@ TEST(ColourSchemeTest, AltCDoesNothingOnMonochrome) {
   RawBook rb;
   rb.scheme = 3;
   TestReader t(rb.Build(), 25, false);
-  HandleKey(t.r(), Ext(scan::kAltC));
+  HandleKey(t.r(), Alt('c'));
   EXPECT_EQ(t.r().book.SchemeNumber(), 3);
 }
 

@@ -92,7 +92,7 @@ TEST_F(ConfigTest, SaveWritesOneRecordAndYResumesThere) {
   EXPECT_EQ(bytes, Record(0, 10, {{500, 8}}, {77, 16}, 5));
 
   Reader& next = Fresh();
-  t->backend->Push({Char('x'), Ext(0x15), Char('y')});  // only Y, N or Esc answer
+  t->backend->Push({Char('x'), Alt('y'), Ctrl('y'), Char('y')});  // only Y, N or Esc answer
   EXPECT_TRUE(LoadConfig(next));
   EXPECT_EQ(t->backend->Pending(), 0u);
   EXPECT_EQ(t->Row(12).find("Continue where you left off last time? (Y/N)"), 18u);
@@ -109,7 +109,7 @@ TEST_F(ConfigTest, NoOrEscStartsAtTheBeginning) {
   Reader& r = t->r();
   SetTopLine(r, 500);
   SaveConfig(r, 0);
-  for (Key answer : {Char('n'), Char(ch::kEsc)}) {
+  for (Key answer : {Char('n'), key::kEsc}) {
     Reader& next = Fresh();
     t->backend->Push(answer);
     EXPECT_FALSE(LoadConfig(next));
@@ -157,7 +157,7 @@ TEST_F(ConfigTest, ValuesOutOfRangeAreHarmless) {
   EXPECT_EQ(r.view.top_line, 1);       // entry 1 lies beyond the book: ignored
   EXPECT_EQ(r.colours.normal, 0xF0);   // scheme 200 shows as the last scheme
   // The bookmark beyond the book is not recalled.
-  HandleKey(r, Char(ch::kCtrlS));
+  HandleKey(r, Ctrl('s'));
   EXPECT_EQ(r.view.top_line, 1);
   // Going back reaches the valid entry; its offset is kept within the view's range.
   for (int i = 0; i < 10 && r.view.top_line != 250; ++i) GoBack(r);
@@ -251,8 +251,8 @@ TEST_P(ConfigSizeTest, YResumesAtTheEndAndTheHistoryAndBookmarkComeBack) {
     HandleKey(r, Char('S'));  // the bookmark
     SetTopLine(r, uint16_t(lines / 2));
     PushHistory(r);
-    HandleKey(r, Ext(scan::kEnd));
-    HandleKey(r, Char('\t'));  // eight columns to the right
+    HandleKey(r, key::kEnd);
+    HandleKey(r, key::kTab);  // eight columns to the right
     SaveConfig(r, 0);
   }
   auto t = run();
@@ -262,9 +262,9 @@ TEST_P(ConfigSizeTest, YResumesAtTheEndAndTheHistoryAndBookmarkComeBack) {
   EXPECT_EQ(r.view.top_line, lines - 22);
   EXPECT_EQ(r.view.h_offset, 8);
   EXPECT_EQ(r.nav.bookmark, (PositionRecord{uint16_t(lines - 1000), 0}));
-  HandleKey(r, Char(ch::kBackspace));
+  HandleKey(r, key::kBackspace);
   EXPECT_EQ(r.view.top_line, lines / 2);
-  HandleKey(r, Char(ch::kCtrlS));
+  HandleKey(r, Ctrl('s'));
   EXPECT_EQ(r.view.top_line, lines - 1000);
   EXPECT_EQ(r.view.h_offset, 0) << "the bookmark's own offset";
   EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 1000));

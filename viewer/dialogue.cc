@@ -36,25 +36,18 @@ uint8_t AskOnStatusRow(Reader& r, const std::string& text, std::string_view lett
 
 uint8_t ReadAnswer(Reader& r, std::string_view letters, uint8_t on_enter, uint8_t on_esc) {
   for (;;) {
-    const uint8_t k = GetKey(r.screen);
-    if (r.screen.extended_key) continue;
-    if (k == ch::kEnter) {
-      if (on_enter != 0) return on_enter;
-      continue;
-    }
-    if (k == ch::kEsc) {
-      if (on_esc != 0) return on_esc;
-      continue;
-    }
-    const uint8_t u = UpperCase(k);
-    if (u != 0 && letters.find(char(u)) != std::string_view::npos) return u;
+    const Key k = FoldLetterCase(GetKey(r.screen));
+    if (k == key::kEnter && on_enter != 0) return on_enter;
+    if (k == key::kEsc && on_esc != 0) return on_esc;
+    if (k.IsText() && k.ch >= U'A' && k.ch <= U'Z' && letters.find(char(k.ch)) != std::string_view::npos)
+      return uint8_t(k.ch);
   }
 }
 
 std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length) {
   r.con().SetTextAttr(r.colours.prompt);
   std::string text(initial);
-  uint8_t exit_key = 0;
+  Key exit_key;
   PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key,
              max_length);
   r.prompt_exit_key = exit_key;
@@ -62,7 +55,7 @@ std::string AskText(Reader& r, std::string_view prompt, std::string_view initial
   MoveCursor(r.screen, 1, 1);
   UseTextColour(r);
   DrawBars(r);
-  if (exit_key == 27 && !r.screen.extended_key) return std::string(initial);
+  if (exit_key == key::kEsc) return std::string(initial);
   return text;
 }
 
@@ -70,7 +63,7 @@ uint8_t AskChoice(Reader& r, std::string_view question, uint8_t offered, std::st
   std::string text(question);
   text += char(offered);
   text += ' ';
-  return AskOnStatusRow(r, text, accepted, offered, ch::kEsc);
+  return AskOnStatusRow(r, text, accepted, offered, kCancelled);
 }
 
 void AskYesNo(Reader& r, std::string_view question, bool& answer) {

@@ -40,9 +40,9 @@ TEST(MarkingTest, LiveBlockRunsFromTheAnchorToTheBottomLine) {
   EXPECT_EQ(Block(r), std::make_pair(52, 52));
   EXPECT_EQ(t.Attr(9, 24), r.colours.mark) << "the marked bottom line is drawn in MarkAttr";
   EXPECT_EQ(t.Attr(9, 23), r.colours.normal);
-  Press(r, Ext(scan::kUp), 5);
+  Press(r, key::kUp, 5);
   EXPECT_EQ(Block(r), std::make_pair(47, 52));
-  Press(r, Ext(scan::kDown), 10);
+  Press(r, key::kDown, 10);
   EXPECT_EQ(Block(r), std::make_pair(52, 57));
   Press(r, Char('B'));
   EXPECT_FALSE(r.mark.marking_on);
@@ -72,7 +72,7 @@ TEST(MarkingTest, TheScreenShowsTheBlockAsItGrowsAndShrinks) {
   Session& r = t.r();
   SetTopLine(r, 30);
   Press(r, Char('B'));
-  for (const auto& [key, times] : {std::pair{Ext(scan::kUp), 5}, std::pair{Ext(scan::kDown), 10}}) {
+  for (const auto& [key, times] : {std::pair{key::kUp, 5}, std::pair{key::kDown, 10}}) {
     for (int i = 0; i < times; ++i) {
       Press(r, key);
       EXPECT_EQ(LinesShownMarked(t), LinesOfBlockInView(r)) << "top line " << r.view.top_line;
@@ -85,13 +85,13 @@ TEST(MarkingTest, AskingForTheRangeFreezesTheBlockAndBDropsIt) {
   RecordingReader t(Numbered(100).Build());
   Session& r = t.r();
   Press(r, Char('B'));
-  Press(r, Ext(scan::kDown), 2);
+  Press(r, key::kDown, 2);
   t.backend->Push(Char('M'));
   ChooseOutputRange(r, r.range);
   EXPECT_FALSE(r.mark.marking_live);
   EXPECT_EQ(Block(r), std::make_pair(23, 25));
-  Press(r, Ext(scan::kPgDn));
-  Press(r, Ext(scan::kDown), 3);
+  Press(r, key::kPgDn);
+  Press(r, key::kDown, 3);
   EXPECT_EQ(Block(r), std::make_pair(23, 25));
   Press(r, Char('B'));
   EXPECT_FALSE(r.mark.marking_on);
@@ -108,10 +108,10 @@ TEST(MarkingTest, MarkLimitAtLevelThreeKeepsTheFirstLineOfBeforeTheMove) {
     int times;
     std::pair<int, int> block;
   } cases[] = {
-      {"down line by line", 100, 30, Ext(scan::kDown), 20, {52, 66}},
-      {"up line by line", 100, 30, Ext(scan::kUp), 20, {38, 52}},
-      {"one page up", 100, 30, Ext(scan::kPgUp), 1, {52, 66}},
-      {"page up at the end of the book", 60, 38, Ext(scan::kPgUp), 1, {60, 60}},
+      {"down line by line", 100, 30, key::kDown, 20, {52, 66}},
+      {"up line by line", 100, 30, key::kUp, 20, {38, 52}},
+      {"one page up", 100, 30, key::kPgUp, 1, {52, 66}},
+      {"page up at the end of the book", 60, 38, key::kPgUp, 1, {60, 60}},
   };
   for (const Case& c : cases) {
     RecordingReader t(Numbered(c.lines, 3).Build());
@@ -125,7 +125,7 @@ TEST(MarkingTest, MarkLimitAtLevelThreeKeepsTheFirstLineOfBeforeTheMove) {
   RecordingReader t(Numbered(100, 2).Build());
   SetTopLine(t.r(), 30);
   Press(t.r(), Char('B'));
-  Press(t.r(), Ext(scan::kDown), 20);
+  Press(t.r(), key::kDown, 20);
   EXPECT_EQ(Block(t.r()), std::make_pair(52, 72));
 }
 

@@ -40,18 +40,18 @@ void Press(Session& r, std::initializer_list<Key> keys) {
 TEST(PageMoveTest, PageStepIsOneLessThanTheWindow) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
-  Press(r, {Ext(scan::kPgDn)});
+  Press(r, {key::kPgDn});
   EXPECT_EQ(r.view.top_line, 23);
   EXPECT_EQ(t.Row(2), Pad("Line 23"));
   EXPECT_EQ(t.Row(24), Pad("Line 45"));
   EXPECT_EQ(t.Row(25).substr(3, 10), "   45  45%");
-  Press(r, {Ext(scan::kPgUp)});
+  Press(r, {key::kPgUp});
   EXPECT_EQ(r.view.top_line, 1);
   SetTopLine(r, 24);
-  Press(r, {Ext(scan::kPgUp)});
+  Press(r, {key::kPgUp});
   EXPECT_EQ(r.view.top_line, 2);
   SetTopLine(r, 22);
-  Press(r, {Ext(scan::kPgUp)});
+  Press(r, {key::kPgUp});
   EXPECT_EQ(r.view.top_line, 1);
 }
 
@@ -60,21 +60,21 @@ TEST(PageMoveTest, GuardsAtTheEndsStopAutoScrollAndTurnIt) {
   Session& r = t.r();
   SetTopLine(r, 78);  // line 100 on the bottom row
   r.nav.auto_scroll = true;
-  Press(r, {Ext(scan::kPgDn)});
+  Press(r, {key::kPgDn});
   EXPECT_EQ(r.view.top_line, 78);
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_FALSE(r.nav.scroll_down);
 
   SetTopLine(r, 1);
   r.nav.auto_scroll = true;
-  Press(r, {Ext(scan::kPgUp)});
+  Press(r, {key::kPgUp});
   EXPECT_EQ(r.view.top_line, 1);
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_TRUE(r.nav.scroll_down);
 
   // A page down that leaves blank rows at the bottom is still a move.
   SetTopLine(r, 77);
-  Press(r, {Ext(scan::kPgDn)});
+  Press(r, {key::kPgDn});
   EXPECT_EQ(r.view.top_line, 99);
   EXPECT_EQ(t.Row(4), Pad(""));
 }
@@ -83,20 +83,20 @@ TEST(PageMoveTest, HomeAndEnd) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   r.nav.auto_scroll = true;
-  Press(r, {Ext(scan::kEnd)});
+  Press(r, {key::kEnd});
   EXPECT_EQ(r.view.top_line, 78);
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_EQ(t.Row(24), Pad("Line 100"));
-  Press(r, {Ext(scan::kHome)});
+  Press(r, {key::kHome});
   EXPECT_EQ(r.view.top_line, 1);
   // Home redraws even at the start.
   t.console->At(1, 2).ch = '#';
-  Press(r, {Ext(scan::kHome)});
+  Press(r, {key::kHome});
   EXPECT_EQ(t.Row(2), Pad("Line 1"));
 
   TestReader short_book(Numbered(23).Build());
   short_book.r().nav.auto_scroll = true;
-  Press(short_book.r(), {Ext(scan::kEnd)});
+  Press(short_book.r(), {key::kEnd});
   EXPECT_EQ(short_book.r().view.top_line, 1);
   EXPECT_TRUE(short_book.r().nav.auto_scroll);
 }
@@ -105,11 +105,11 @@ TEST(LineMoveTest, ArrowsScrollByOneLineAndDrawTheEnteringLine) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   Redraw(r);
-  Press(r, {Ext(scan::kDown)});
+  Press(r, {key::kDown});
   EXPECT_EQ(r.view.top_line, 2);
   EXPECT_EQ(t.Row(2), Pad("Line 2"));
   EXPECT_EQ(t.Row(24), Pad("Line 24"));
-  Press(r, {Ext(scan::kUp)});
+  Press(r, {key::kUp});
   EXPECT_EQ(t.Row(2), Pad("Line 1"));
   EXPECT_EQ(t.Row(24), Pad("Line 23"));
   EXPECT_EQ(t.Row(25).substr(3, 10), "   23  23%");
@@ -117,13 +117,13 @@ TEST(LineMoveTest, ArrowsScrollByOneLineAndDrawTheEnteringLine) {
   // Up at line 1 does nothing: scrolling neither stops nor turns.
   r.nav.auto_scroll = true;
   r.nav.scroll_down = true;
-  Press(r, {Ext(scan::kUp)});
+  Press(r, {key::kUp});
   EXPECT_TRUE(r.nav.auto_scroll);
   EXPECT_TRUE(r.nav.scroll_down);
 
   // Down with the last line on the bottom row stops it.
   SetTopLine(r, 78);
-  Press(r, {Ext(scan::kDown)});
+  Press(r, {key::kDown});
   EXPECT_EQ(r.view.top_line, 78);
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_FALSE(r.nav.scroll_down);
@@ -134,7 +134,7 @@ TEST(LineMoveTest, UpReversesAutoScrollAndLineOneStopsIt) {
   Session& r = t.r();
   SetTopLine(r, 3);
   r.nav.auto_scroll = true;
-  Press(r, {Ext(scan::kUp)});
+  Press(r, {key::kUp});
   EXPECT_TRUE(r.nav.auto_scroll);
   EXPECT_FALSE(r.nav.scroll_down);
   ScrollUpOne(r);
@@ -171,15 +171,15 @@ TEST(HistoryTest, BackspaceTogglesBetweenTheRememberedPositionAndTheView) {
   SetTopLine(r, 70);
   r.view.h_offset = 0;  // V
   r.nav.auto_scroll = true;
-  Press(r, {Char(ch::kBackspace)});
+  Press(r, {key::kBackspace});
   EXPECT_FALSE(r.nav.auto_scroll);
   EXPECT_EQ(r.view.top_line, 40);
   EXPECT_EQ(r.view.h_offset, 8);
   EXPECT_EQ(r.nav.history_count, 2);
-  Press(r, {Char(ch::kBackspace)});
+  Press(r, {key::kBackspace});
   EXPECT_EQ(r.view.top_line, 70);
   EXPECT_EQ(r.view.h_offset, 0);
-  Press(r, {Char(ch::kBackspace)});
+  Press(r, {key::kBackspace});
   EXPECT_EQ(r.view.top_line, 40);
   EXPECT_EQ(t.Row(2)[0], char(174));  // redrawn shifted
 }
@@ -207,7 +207,7 @@ TEST(HistoryTest, EmptySlotsRotateWithoutMovingTheView) {
   // Backspace with no history does nothing.
   TestReader fresh(Numbered(100).Build());
   fresh.r().nav.auto_scroll = true;
-  Press(fresh.r(), {Char(ch::kBackspace)});
+  Press(fresh.r(), {key::kBackspace});
   EXPECT_TRUE(fresh.r().nav.auto_scroll);
 }
 
@@ -215,7 +215,7 @@ TEST(BookmarkTest, StoreAndReturn) {
   TestReader t(Numbered(100).Build());
   Session& r = t.r();
   r.nav.auto_scroll = true;
-  Press(r, {Char(ch::kCtrlS)});  // no bookmark: nothing, scrolling goes on
+  Press(r, {Ctrl('s')});  // no bookmark: nothing, scrolling goes on
   EXPECT_TRUE(r.nav.auto_scroll);
   EXPECT_EQ(r.nav.history_count, 0);
 
@@ -223,9 +223,9 @@ TEST(BookmarkTest, StoreAndReturn) {
   r.view.h_offset = 16;
   Press(r, {Char('S')});
   EXPECT_EQ(r.nav.bookmark, (PositionRecord{33, 16}));
-  Press(r, {Ext(scan::kHome), Ext(scan::kLeft)});
+  Press(r, {key::kHome, key::kLeft});
   r.nav.auto_scroll = true;
-  Press(r, {Char(ch::kCtrlS)});
+  Press(r, {Ctrl('s')});
   EXPECT_EQ(r.view.top_line, 33);
   EXPECT_EQ(r.view.h_offset, 16);
   EXPECT_FALSE(r.nav.auto_scroll);
@@ -275,7 +275,7 @@ TEST(SectionTest, PlusAndMinus) {
     r.nav.auto_scroll = true;
     r.nav.scroll_down = false;
     HandleKey(r, c.key);
-    EXPECT_EQ(r.view.top_line, c.top_after) << char(c.key.code) << c.top_before;
+    EXPECT_EQ(r.view.top_line, c.top_after) << char(c.key.ch) << c.top_before;
     EXPECT_FALSE(r.nav.auto_scroll);
     EXPECT_TRUE(r.nav.scroll_down);
   }
@@ -318,21 +318,21 @@ TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
     ASSERT_EQ(t.Row(24), Pad(bottom == top + 22 ? "Line " + std::to_string(bottom) : ""));
     ASSERT_EQ(t.Row(25).substr(0, 13), Counters(bottom, lines)) << "top " << top;
     if (bottom == lines) break;
-    Press(r, {Ext(scan::kPgDn)});
+    Press(r, {key::kPgDn});
     top += 22;
     ASSERT_EQ(r.view.top_line, top);
   }
-  Press(r, {Ext(scan::kPgDn), Ext(scan::kDown)});
+  Press(r, {key::kPgDn, key::kDown});
   EXPECT_EQ(r.view.top_line, top) << "no move past the end";
 
-  Press(r, {Ext(scan::kHome), Ext(scan::kEnd)});
+  Press(r, {key::kHome, key::kEnd});
   EXPECT_EQ(r.view.top_line, lines - 22);
   EXPECT_EQ(t.Row(24), Pad("Line " + std::to_string(lines)));
   EXPECT_EQ(t.Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
-  Press(r, {Ext(scan::kPgUp), Ext(scan::kUp)});
+  Press(r, {key::kPgUp, key::kUp});
   EXPECT_EQ(r.view.top_line, lines - 45);
   EXPECT_EQ(t.Row(2), Pad("Line " + std::to_string(lines - 45)));
-  Press(r, {Ext(scan::kDown)});
+  Press(r, {key::kDown});
   EXPECT_EQ(t.Row(24), Pad("Line " + std::to_string(lines - 22)));
 }
 

@@ -92,8 +92,8 @@ struct Reader {
   StartupState startup;
   MarkedBlock mark;
   // The key that ended the last status-row prompt, letter question or pick
-  // list; ch::kEsc when it was cancelled.
-  uint8_t prompt_exit_key = 0;
+  // list; Esc when it was cancelled.
+  Key prompt_exit_key;
   // Set while the section menu draws its backdrop from the lines stored
   // past the book's end.
   bool draw_past_end = false;

@@ -40,13 +40,13 @@ void Play(HeadlessBackend& b, std::string_view script) {
       const int rows = std::stoi(token.substr(1, x));
       b.PushResize(rows, x == std::string::npos ? kScreenColumns : std::stoi(token.substr(x + 1)));
     } else if (token == "{Down}") {
-      b.Push(Ext(scan::kDown));
+      b.Push(key::kDown);
     } else if (token == "{PgDn}") {
-      b.Push(Ext(scan::kPgDn));
+      b.Push(key::kPgDn);
     } else if (token == "{Enter}") {
-      b.Push(Char(ch::kEnter));
+      b.Push(key::kEnter);
     } else if (token == "{Esc}") {
-      b.Push(Char(ch::kEsc));
+      b.Push(key::kEsc);
     } else {
       b.PushText(token.c_str());
     }

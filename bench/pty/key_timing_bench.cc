@@ -167,7 +167,7 @@ int Main(int argc, char** argv) {
   PrintSpread("keytest: lone Esc", TimeKey(c, "\x1b", "", o.repeats, 150));
   PrintSpread("keytest: Down, whole", TimeKey(c, "\x1b[B", "", o.repeats, 150));
   PrintSpread("keytest: 8-bit meta Alt-C (byte E3), alone", TimeKey(c, "\xe3", "", o.repeats, 150));
-  PrintSpread("keytest: 8-bit meta Alt-C in UTF-8 (C3 A3)", TimeKey(c, "\xc3\xa3", "", o.repeats, 150));
+  PrintSpread("keytest: meta-c in UTF-8, a with tilde (C3 A3)", TimeKey(c, "\xc3\xa3", "", o.repeats, 150));
 
   struct Split {
     const char* what;
@@ -175,9 +175,9 @@ int Main(int argc, char** argv) {
     const char* expected;
   };
   const Split splits[] = {
-      {"ESC | [B", {"\x1b", "[B"}, "ext 50"},
-      {"ESC [ | B", {"\x1b[", "B"}, "ext 50"},
-      {"ESC | [ | 1 | ; | 5 | D (Ctrl-Left)", {"\x1b", "[", "1", ";", "5", "D"}, "ext 73"},
+      {"ESC | [B", {"\x1b", "[B"}, "Down"},
+      {"ESC [ | B", {"\x1b[", "B"}, "Down"},
+      {"ESC | [ | 1 | ; | 5 | D (Ctrl-Left)", {"\x1b", "[", "1", ";", "5", "D"}, "Ctrl-Left"},
   };
   const double gaps[] = {0, 20, 40, 60, 80, 100, 110, 115, 118, 122, 125, 150, 200, 250, 290, 310, 400};
   std::printf("\nkeys read right, of %d, by the gap between the parts (ms)\n%-36s", o.repeats, "");

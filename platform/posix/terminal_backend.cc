@@ -82,7 +82,7 @@ bool TerminalSize(int fd, int* rows, int* cols) {
 }
 
 std::string SizeMessage(int rows, int cols) {
-  return "bindery: the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+  return "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
          "; a book needs at least " + std::to_string(kScreenColumns) + " x " +
          std::to_string(kMinTerminalRows);
 }
@@ -210,12 +210,14 @@ KeySequenceTable TerminalKeys() {
     Key key;
   };
   static constexpr Named kNamed[] = {
-      {"kcuu1", Ext(0x48)}, {"kcud1", Ext(0x50)}, {"kcub1", Ext(0x4B)}, {"kcuf1", Ext(0x4D)},
-      {"khome", Ext(0x47)}, {"kend", Ext(0x4F)},  {"kich1", Ext(0x52)}, {"kdch1", Ext(0x53)},
-      {"kpp", Ext(0x49)},   {"knp", Ext(0x51)},   {"kcbt", Ext(0x0F)},  {"kf1", Ext(0x3B)},
-      {"kf2", Ext(0x3C)},   {"kf3", Ext(0x3D)},   {"kf4", Ext(0x3E)},   {"kf5", Ext(0x3F)},
-      {"kf6", Ext(0x40)},   {"kf7", Ext(0x41)},   {"kf8", Ext(0x42)},   {"kf9", Ext(0x43)},
-      {"kf10", Ext(0x44)},  {"kf11", Ext(0x85)},  {"kf12", Ext(0x86)},
+      {"kcuu1", key::kUp},          {"kcud1", key::kDown},        {"kcub1", key::kLeft},
+      {"kcuf1", key::kRight},       {"khome", key::kHome},        {"kend", key::kEnd},
+      {"kich1", key::kIns},         {"kdch1", key::kDel},         {"kpp", key::kPgUp},
+      {"knp", key::kPgDn},          {"kcbt", Shift(key::kTab)},   {"kf1", FunctionKey(1)},
+      {"kf2", FunctionKey(2)},      {"kf3", FunctionKey(3)},      {"kf4", FunctionKey(4)},
+      {"kf5", FunctionKey(5)},      {"kf6", FunctionKey(6)},      {"kf7", FunctionKey(7)},
+      {"kf8", FunctionKey(8)},      {"kf9", FunctionKey(9)},      {"kf10", FunctionKey(10)},
+      {"kf11", FunctionKey(11)},    {"kf12", FunctionKey(12)},
   };
   KeySequenceTable table;
   for (const Named& n : kNamed) {
@@ -694,7 +696,7 @@ TerminalLook LookOfAttribute(uint8_t attr, int colours) {
 
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* description) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "bindery: standard input and output must be a terminal";
+    *error = "standard input and output must be a terminal";
     return nullptr;
   }
   int rows = 0, cols = 0;
@@ -713,7 +715,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
   SCREEN* screen = NewTerminalScreen(&used);
   if (screen == nullptr) {
     const char* term = std::getenv("TERM");
-    *error = std::string("bindery: cannot use the terminal type \"") + (term ? term : "") + "\"";
+    *error = std::string("cannot use the terminal type \"") + (term ? term : "") + "\"";
     return nullptr;
   }
   if (description != nullptr) *description = used;
@@ -724,7 +726,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
     endwin();
     delscreen(screen);
     const char* term = std::getenv("TERM");
-    *error = std::string("bindery: the terminal type \"") + (term ? term : "") +
+    *error = std::string("the terminal type \"") + (term ? term : "") +
              "\" cannot place the cursor; a full-screen terminal is needed";
     return nullptr;
   }

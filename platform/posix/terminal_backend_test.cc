@@ -121,13 +121,13 @@ void WriteRow(Console& con, int row, const std::string& text) {
     con.At(c, row) = Cell{c <= int(text.size()) ? uint8_t(text[size_t(c - 1)]) : uint8_t(' '), 0x07};
 }
 
-TEST_F(OnPty, TypedSequencesArriveAsPcKeys) {
+TEST_F(OnPty, TypedSequencesArriveAsNamedKeys) {
   Start([](Console& con) {
     WriteRow(con, 1, "ready");
-    if (con.ReadKey() != Ext(0x73)) return 1;  // Ctrl-Left
-    if (con.ReadKey() != Char(3)) return 2;    // Ctrl-C: a key, not a signal
-    if (con.ReadKey() != Ext(0x2E)) return 3;  // Alt-C
-    if (con.ReadKey() != Char(27)) return 4;   // Esc alone
+    if (con.ReadKey() != Ctrl(key::kLeft)) return 1;
+    if (con.ReadKey() != Ctrl('c')) return 2;  // a key, not a signal
+    if (con.ReadKey() != Alt('c')) return 3;
+    if (con.ReadKey() != key::kEsc) return 4;   // Esc alone
     return 0;
   });
   ASSERT_TRUE(ReadUntil("ready"));

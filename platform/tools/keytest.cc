@@ -10,9 +10,8 @@
 // "xterm-256color from the system database, in place of xterm-kitty" or
 // "xterm-256color built in, in place of xterm-kitty".
 //
-// Each key is shown (and appended to FILE) as one line: "chr N" for a
-// character (N decimal) or "ext HH" for a scan code (HH hex), so "ext 48" is
-// Up and "chr 13" is Enter. The list scrolls one line at a time as the reader
+// Each key is shown (and appended to FILE) as one line, its label as
+// keys.h writes it: "Up", "Enter", "Ctrl-PgDn", "Alt-C", "h", "é". The list scrolls one line at a time as the reader
 // scrolls its text. "!" hands the terminal to a child shell that records
 // `stty -a` in FILE.stty and gives it back. A termination signal ends the
 // program the orderly way and is logged as "signal N".
@@ -28,6 +27,8 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
 
@@ -64,15 +65,6 @@ void Write(Console& con, int col, int row, uint8_t attr, const std::string& text
 
 void Fill(Console& con, int row, uint8_t attr) {
   for (int c = 1; c <= kScreenColumns; ++c) con.At(c, row) = Cell{' ', attr};
-}
-
-std::string Describe(Key k) {
-  char buf[16];
-  if (k.extended)
-    std::snprintf(buf, sizeof buf, "ext %02X", unsigned(k.code));
-  else
-    std::snprintf(buf, sizeof buf, "chr %u", unsigned(k.code));
-  return buf;
 }
 
 // A 16 x 16 table of every byte, in four attributes side by side in pairs of
@@ -119,7 +111,7 @@ int Run(int argc, char** argv) {
   std::string description;
   auto backend = bindery::OpenTerminal(&error, &description);
   if (!backend) {
-    std::cerr << error << "\n";
+    std::cerr << "bindery-keytest: " << error << "\n";
     return 1;
   }
   if (terminal) {
@@ -157,7 +149,7 @@ int Run(int argc, char** argv) {
       Fill(con, con.Rows(), 0x70);
       Write(con, 1, con.Rows(), 0x70, " rows " + std::to_string(con.Rows()));
       const Key k = con.ReadKey();
-      const std::string text = Describe(k);
+      const std::string text = bindery::KeyLabel(k);
       note(text);
       if (next_row > con.Rows() - 1) {
         con.SetTextAttr(0x07);
@@ -165,10 +157,10 @@ int Run(int argc, char** argv) {
         next_row = con.Rows() - 1;
       }
       Fill(con, next_row, 0x07);
-      Write(con, 2, next_row, 0x0F, text);
+      Write(con, 2, next_row, 0x0F, bindery::Utf8ToCp437Shown(text));
       ++next_row;
-      if (!k.extended && k.code == 'q') break;
-      if (!k.extended && k.code == '!') {
+      if (k == bindery::Char('q')) break;
+      if (k == bindery::Char('!')) {
         con.Backend().Suspend();
         if (!log_path.empty()) RecordTerminalModes(log_path + ".stty");
         con.Backend().Resume();

@@ -6,8 +6,8 @@
 // a child program or giving it back at the end shows the user's buffer again,
 // with what was on it, its size and its window, untouched.
 //
-// What the console gives is mapped in console_input_map.cc (keys to PC
-// codes, attribute bytes and glyphs to cells); this file holds the calls.
+// What the console gives is mapped in console_input_map.cc (key records to
+// keys, attribute bytes and glyphs to cells); this file holds the calls.
 #include <windows.h>
 
 #include <algorithm>
@@ -284,7 +284,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
     const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
     const ConsoleKeyEvent e{bool(k.bKeyDown), k.wVirtualKeyCode, k.wVirtualScanCode, char16_t(k.uChar.UnicodeChar),
                             k.dwControlKeyState};
-    const std::optional<Key> key = KeyFromConsoleEvent(e);
+    const std::optional<Key> key = key_map_.Take(e);
     if (!key) return;
     const int repeat = k.bKeyDown && k.wRepeatCount > 1 ? k.wRepeatCount : 1;
     for (int i = 0; i < repeat; ++i) keys_.push_back(*key);
@@ -296,6 +296,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
   bool suspended_ = false;
   bool size_changed_ = false;
   COORD size_{0, 0};
+  ConsoleKeyMap key_map_;
   std::deque<Key> keys_;
   std::vector<CHAR_INFO> shown_;
   int shown_rows_ = -1, shown_columns_ = -1;
@@ -316,19 +317,19 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD in_mode = 0, out_mode = 0;
   if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &in_mode))
-    return fail("bindery-reader: the book needs a console to read from (standard input is not one)");
+    return fail("the book needs a console to read from (standard input is not one)");
   if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode))
-    return fail("bindery-reader: the book needs a console to show on (standard output is not one)");
+    return fail("the book needs a console to show on (standard output is not one)");
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out, &info)) return fail("bindery-reader: cannot read the console's size");
+  if (!GetConsoleScreenBufferInfo(out, &info)) return fail("cannot read the console's size");
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   if (rows < kMinTerminalRows || columns < kScreenColumns)
-    return fail("bindery-reader: the console is " + std::to_string(columns) + " x " + std::to_string(rows) +
+    return fail("the console is " + std::to_string(columns) + " x " + std::to_string(rows) +
                 "; the book needs at least 80 x 24");
   HANDLE book = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (book == INVALID_HANDLE_VALUE) return fail("bindery-reader: cannot make a screen buffer on the console");
+  if (book == INVALID_HANDLE_VALUE) return fail("cannot make a screen buffer on the console");
   // The book's buffer starts with the window's size.
   SetConsoleScreenBufferSize(book, COORD{SHORT(columns), SHORT(rows)});
   if (description) *description = "the Win32 console";

@@ -131,7 +131,7 @@ if [ "$nodb_works" = 1 ]; then
   start_shell
   type_line "unshare -m $work/nodb env TERM=dumb ./manual; echo EXIT=\$?"
   wait_for "EXIT=1" && {
-    case "$(screen)" in *'bindery: cannot use the terminal type "dumb"'*EXIT=1*) ;;
+    case "$(screen)" in *'manual: cannot use the terminal type "dumb"'*EXIT=1*) ;;
       *) fail "TERM=dumb without a database was not refused"; screen ;; esac
   }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keys through a real terminal (tmux) to the terminal back end: every key the
-# reader uses must arrive as its PC code, raw (Ctrl-S, Ctrl-C as characters),
+# reader uses must arrive as its named key, raw (Ctrl-S, Ctrl-C as keys),
 # under the terminal types tmux users have; the keypad as its caps say under
 # vt100 and the Linux console's type; a key whose bytes come apart as over a
-# slow link; Alt as 8-bit meta. The reader itself with the keypad and a
-# delayed arrow. Then the terminal must be usable again however the program
+# slow link; Alt as 8-bit meta. The reader itself with the keypad, a
+# delayed arrow, keys that once acted by accident and 8-bit meta Alt-C. Then
+# the terminal must be usable again however the program
 # ends: normally, after handing the terminal to a child and back, and on
 # SIGTERM, SIGHUP, SIGINT and a crash.
 #
@@ -100,13 +101,13 @@ check_terminal_given_back() {  # what ended it
 
 # tmux key name and the line keytest logs for it.
 key_table=(
-  "C-s:chr 19" "C-l:chr 12" "C-c:chr 3" "Enter:chr 13" "Tab:chr 9" "BSpace:chr 8"
-  "BTab:ext 0F" "Up:ext 48" "Down:ext 50" "Left:ext 4B" "Right:ext 4D"
-  "C-Left:ext 73" "C-Right:ext 74" "PageUp:ext 49" "PageDown:ext 51"
-  "C-PageUp:ext 84" "C-PageDown:ext 76" "Home:ext 47" "End:ext 4F" "IC:ext 52" "DC:ext 53"
-  "F1:ext 3B" "F10:ext 44" "S-F1:ext 54" "S-F3:ext 56" "S-F5:ext 58"
-  "C-F7:ext 64" "C-F10:ext 67" "M-F1:ext 68" "M-F10:ext 71" "M-c:ext 2E" "M-x:ext 2D"
-  "h:chr 104" "H:chr 72" "Escape:chr 27"
+  "C-s:Ctrl-S" "C-l:Ctrl-L" "C-c:Ctrl-C" "C-z:Ctrl-Z" "Enter:Enter" "Tab:Tab" "BSpace:Backspace"
+  "BTab:Shift-Tab" "Up:Up" "Down:Down" "Left:Left" "Right:Right"
+  "C-Left:Ctrl-Left" "C-Right:Ctrl-Right" "PageUp:PgUp" "PageDown:PgDn"
+  "C-PageUp:Ctrl-PgUp" "C-PageDown:Ctrl-PgDn" "Home:Home" "End:End" "IC:Ins" "DC:Del"
+  "F1:F1" "F10:F10" "S-F1:Shift-F1" "S-F3:Shift-F3" "S-F5:Shift-F5"
+  "C-F7:Ctrl-F7" "C-F10:Ctrl-F10" "M-F1:Alt-F1" "M-F10:Alt-F10" "M-c:Alt-C" "M-x:Alt-X"
+  "h:h" "H:H" "Space:Space" "+:+" "Escape:Esc"
 )
 
 for term in tmux-256color screen xterm-256color; do
@@ -123,9 +124,8 @@ done
 # whose description names keypad 4..8 and the comma kf5..kf10, the keys are
 # still what their caps say. tmux knows no keypad comma: its bytes go raw.
 keypad_table=(
-  "KP0:chr 48" "KP1:chr 49" "KP2:chr 50" "KP3:chr 51" "KP4:chr 52" "KP5:chr 53"
-  "KP6:chr 54" "KP7:chr 55" "KP8:chr 56" "KP9:chr 57" "KP/:chr 47" "KP*:chr 42"
-  "KP-:chr 45" "KP+:chr 43" "KP.:chr 46" "KPEnter:chr 13" "-H 1b 4f 6c:chr 44"
+  "KP0:0" "KP1:1" "KP2:2" "KP3:3" "KP4:4" "KP5:5" "KP6:6" "KP7:7" "KP8:8" "KP9:9"
+  "KP/:/" "KP*:*" "KP-:-" "KP+:+" "KP.:." "KPEnter:Enter" "-H 1b 4f 6c:,"
 )
 open_shell vt100
 log="$work/keypad-vt100.log"
@@ -139,18 +139,19 @@ wait_for "EXIT="
 open_shell linux
 log="$work/keypad-linux.log"
 run_keytest "$log"
-check_keys "TERM=linux keypad" "$log" "KP8:chr 56" "KPEnter:chr 13" "C-j:chr 13" "Enter:chr 13"
+check_keys "TERM=linux keypad" "$log" "KP8:8" "KPEnter:Enter" "C-j:Enter" "Enter:Enter"
 tmux send-keys -t "$session" q
 wait_for "EXIT="
 
 # Bytes of one key that come apart, as over a slow link: Down with its ESC
 # 70 ms before the rest, Down with ESC [ 150 ms before its last byte,
 # Ctrl-Left with 80 ms between all six bytes; a lone Esc is still Esc. Alt-C
-# as 8-bit meta, raw and in UTF-8 (a character the book's set lacks), while
-# e acute, the UTF-8 form of meta-i, stays a letter.
+# as 8-bit meta: the raw byte is Alt-C, its UTF-8 form the letter a with
+# tilde (the reader's key table takes that for Alt-C, below); e acute, the
+# UTF-8 form of meta-i, is a letter too.
 spaced_table=(
-  "@0.07 1b|5b 42:ext 50" "@0.15 1b 5b|42:ext 50" "@0.08 1b|5b|31|3b|35|44:ext 73"
-  "Escape:chr 27" "-H e3:ext 2E" "-H c3 a3:ext 2E" "-H c3 a9:chr 130" "h:chr 104"
+  "@0.07 1b|5b 42:Down" "@0.15 1b 5b|42:Down" "@0.08 1b|5b|31|3b|35|44:Ctrl-Left"
+  "Escape:Esc" "-H e3:Alt-C" "-H c3 a3:ã" "-H c3 a9:é" "h:h"
 )
 open_shell tmux-256color
 log="$work/spaced.log"
@@ -210,6 +211,24 @@ wait_for "$menu_hint"
 tmux send-keys -t "$session" q
 wait_for "EXIT=0"
 
+# Keys whose PC codes, upper-cased as letters, once met a documented key's do
+# nothing: Ctrl-F7 (the menu), Alt-F8 (the end), Ctrl-F10 (the start) and
+# Shift-F1 (the shift). Down after them shows they were read. Then Alt-C as
+# an 8-bit meta terminal sends it under UTF-8 changes the colours.
+open_book tmux-256color
+tmux send-keys -t "$session" PageDown
+wait_for " L:   45 "
+bars=$(colours | sed -n 25p)
+tmux send-keys -t "$session" C-F7 M-F8 C-F10 S-F1 Down
+wait_for " L:   46 "
+no_menu "Ctrl-F7"
+[ "$(row 2 | sed 's/ *$//')" = "        Chapter 1 line 23" ] || fail "a key nobody chose moved the text: $(row 2)"
+tmux send-keys -t "$session" -H c3 a3
+for _ in $(seq 1 50); do [ "$(colours | sed -n 25p)" != "$bars" ] && break; sleep 0.1; done
+[ "$(colours | sed -n 25p)" != "$bars" ] || fail "the UTF-8 form of meta-c did not change the colour scheme"
+tmux send-keys -t "$session" q
+wait_for "EXIT=0"
+
 # Handing the terminal to a child: the child sees a cooked terminal, and raw
 # input is back afterwards.
 open_shell tmux-256color
@@ -220,7 +239,7 @@ wait_file "$log" "resumed"
 modes=$(tr -s ' ;' '\n\n' <"$log.stty" | grep -Ex -- '-?(echo|icanon)' | tr '\n' ' ')
 [ "$modes" = "icanon echo " ] || fail "the child got a terminal with: $modes"
 tmux send-keys -t "$session" C-s
-wait_file "$log" "chr 19"
+wait_file "$log" "Ctrl-S"
 tmux send-keys -t "$session" q
 check_terminal_given_back "after a child"
 
@@ -231,7 +250,7 @@ for sig in TERM HUP INT SEGV; do
   log="$work/signal-$sig.log"
   run_keytest "$log"
   tmux send-keys -t "$session" Up
-  wait_file "$log" "ext 48"
+  wait_file "$log" "Up"
   kill -s "$sig" "$(cat "$work/pid")"
   case $sig in
     SEGV) wait_for "EXIT=139" ;;

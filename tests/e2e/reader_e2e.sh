@@ -102,9 +102,9 @@ expect_row 24 "«ine 45"
 keys q
 wait_exit
 
-# --- An invalid colour argument: the message, exit 0, no terminal taken ------
-out=$("$work/book" 19 </dev/null) && code=0 || code=$?
-[ "$code" = 0 ] || fail "colour 19: exit code $code"
-[ "$out" = $'\nValid colours 0..18' ] || fail "colour 19: output '$out'"
+# --- An invalid colour argument: the message on standard error, status 2 ----
+out=$("$work/book" 19 </dev/null 2>&1 >/dev/null) && code=0 || code=$?
+[ "$code" = 2 ] || fail "colour 19: exit code $code"
+[ "$out" = "book: Valid colours 0..18" ] || fail "colour 19: message '$out'"
 
 e2e_finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The screen side of the terminal back end in a real terminal (tmux): a
 # terminal too small for a book, or one that cannot place the cursor, is
-# refused with a clear message; all 256 code
+# refused with a clear message that names the program, as is no terminal
+# and a wrong argument; all 256 code
 # page 437 glyphs show as their Unicode characters; attributes become the
 # right colours on 16 and 8 colours and bold / reverse / underline without
 # colour; the height follows a resize.
@@ -22,22 +23,48 @@ contains() {  # what, haystack, needle
   case "$2" in *"$3"*) ;; *) fail "$1: '$3' missing" ;; esac
 }
 
+# A book called novel: its messages begin with the name it was run by.
+cp "$build/manual" "$work/novel"
+
 # Too small: the message, exit code 1, and the terminal never taken over.
 for size in "70 20" "80 23" "79 30"; do
   read -r cols rows <<<"$size"
   start "$cols" "$rows" "$keytest"
   wait_for "EXIT=" || continue
-  want="bindery: the terminal is $cols x $rows; a book needs at least 80 x 24"
-  [ "$(row 1)" = "$want" ] || fail "$cols x $rows: first row is '$(row 1)'"
-  [ "$(row 2)" = "EXIT=1" ] || fail "$cols x $rows: expected exit code 1, got '$(row 2)'"
+  # The message is one line, which a narrow pane wraps.
+  want="bindery-keytest: the terminal is $cols x $rows; a book needs at least 80 x 24EXIT=1"
+  got=$(screen | sed 's/ *$//' | tr -d '\n')
+  [ "$got" = "$want" ] || fail "$cols x $rows: the screen shows '$got'"
 done
+start 70 20 "cd '$work' && ./novel"
+if wait_for "EXIT="; then
+  [ "$(row 1)" = "novel: the terminal is 70 x 20; a book needs at least 80 x 24" ] ||
+    fail "the book's message for a small terminal: '$(row 1)'"
+fi
 
 # A terminal that cannot place the cursor is no screen to read a book on.
 start 80 25 "env TERM=dumb $keytest"
 if wait_for "EXIT="; then
-  contains "TERM=dumb" "$(screen)" 'bindery: the terminal type "dumb" cannot place the cursor'
+  contains "TERM=dumb" "$(screen)" 'bindery-keytest: the terminal type "dumb" cannot place the cursor'
   contains "TERM=dumb" "$(screen)" "EXIT=1"
 fi
+
+# No terminal at all, and wrong arguments: one line on standard error with
+# the book's name, nothing on standard output; 1 for the missing terminal,
+# 2 for an argument the book does not take.
+check_message() {  # what, expected status, expected message, arguments...
+  local what=$1 status=$2 message=$3 code
+  shift 3
+  (cd "$work" && ./novel "$@" </dev/null >"$work/out" 2>"$work/err") && code=0 || code=$?
+  [ "$code" = "$status" ] || fail "$what: exit status $code"
+  [ "$(cat "$work/err")" = "$message" ] || fail "$what: standard error '$(cat "$work/err")'"
+  [ ! -s "$work/out" ] || fail "$what: standard output '$(cat "$work/out")'"
+}
+check_message "no terminal" 1 "novel: standard input and output must be a terminal"
+check_message "colour 99" 2 "novel: Valid colours 0..18" 99
+check_message "colour 19" 2 "novel: Valid colours 0..18" 19
+check_message "not a number" 2 "novel: Valid colours 0..18" --help
+check_message "two arguments" 2 "novel: one argument at most: a colour scheme 0..18" 3 4
 
 # The glyph table at 80 x 25, 16 colours.
 start 80 25 "env TERM=tmux-256color $keytest --glyphs"

@@ -192,4 +192,11 @@ for f in printer.out sent.txt; do
     fail "the Windows book's $f differs: $(cmp "$work/print-linux/$f" "$work/print-windows/$f" 2>&1 | head -1)"
 done
 
+# A wrong argument: the message on standard error under the book's own name,
+# status 2, before any console is needed (wine adds lines of its own there).
+(cd "$work/windows" && "$wine" ./book.exe 99 </dev/null >"$work/out" 2>"$work/err") && code=0 || code=$?
+[ "$code" = 2 ] || fail "the Windows book ended with $code for colour 99"
+grep -qxF "book.exe: Valid colours 0..18" <(tr -d '\r' <"$work/err") ||
+  fail "the Windows book's message for colour 99: $(grep -v 'fixme\|err:' "$work/err" | tail -3)"
+
 e2e_finish
