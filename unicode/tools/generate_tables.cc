@@ -7,10 +7,10 @@
 // runtime and the bind tool compile the same two files, so the widths, breaks
 // and foldings they use are the same data.
 //
-// Each per-code-point property goes into a two-stage table: the code point's
-// high bits pick a block, its low bits a value inside the block, and blocks
-// that hold the same values are stored once. The block size is chosen per
-// table for the smallest total.
+// Each per-code-point property goes into a table of two or three stages: the
+// code point's high bits pick a block, its low bits a value inside the block,
+// and blocks that hold the same values are stored once. The stages and block
+// sizes are chosen per table for the smallest total.
 //
 // What the generator derives beyond the files' own fields (the search forms,
 // the base letters, the plain spellings of symbols) is computed here once, so
@@ -600,6 +600,30 @@ const char* TypeFor(uint32_t max) {
 
 size_t SizeOf(uint32_t max) { return max <= 0xFF ? 1 : max <= 0xFFFF ? 2 : 4; }
 
+// values cut into blocks of 2^bits entries: each block's number (index) and
+// the distinct blocks one after the other (data).
+struct Blocks {
+  std::vector<uint32_t> index, data;
+  uint32_t blocks = 0;
+};
+
+Blocks CutIntoBlocks(const std::vector<uint32_t>& values, int bits) {
+  const size_t n = size_t(1) << bits;
+  Blocks out;
+  std::map<std::vector<uint32_t>, uint32_t> seen;
+  for (size_t b = 0; b < values.size(); b += n) {
+    std::vector<uint32_t> block(values.begin() + long(b), values.begin() + long(std::min(b + n, values.size())));
+    block.resize(n, 0);
+    auto [it, added] = seen.emplace(block, out.blocks);
+    if (added) {
+      out.data.insert(out.data.end(), block.begin(), block.end());
+      ++out.blocks;
+    }
+    out.index.push_back(it->second);
+  }
+  return out;
+}
+
 class Writer {
  public:
   void Array(const std::string& type, const std::string& name, const std::vector<uint32_t>& values) {
@@ -623,36 +647,52 @@ class Writer {
     bytes_ += values.size();
   }
 
-  // A two-stage table of values and its lookup function NAME(c).
-  void TwoStage(const std::string& name, const std::vector<uint32_t>& values) {
-    uint32_t max = *std::max_element(values.begin(), values.end());
-    size_t best_size = SIZE_MAX;
-    int best_shift = 0;
-    for (int shift = 4; shift <= 10; ++shift) {
-      std::map<std::vector<uint32_t>, uint32_t> blocks;
-      const size_t n = size_t(1) << shift;
-      for (size_t b = 0; b < kCodeSpace; b += n) {
-        blocks.emplace(std::vector<uint32_t>(values.begin() + long(b), values.begin() + long(b + n)), uint32_t(blocks.size()));
+  // A table of one value per code point and its lookup function NAME(c),
+  // in two or three stages, whichever is smallest: the code point's high bits
+  // index the first stage, which names a block of the next, down to the
+  // values. Blocks that hold the same entries are stored once.
+  void Table(const std::string& name, const std::vector<uint32_t>& values) {
+    const uint32_t max = *std::max_element(values.begin(), values.end());
+    struct Choice {
+      size_t size = SIZE_MAX;
+      int low = 0, mid = 0;  // bits of the value block and of the middle block (0: two stages)
+    } best;
+    for (int low = 3; low <= 10; ++low) {
+      const Blocks values_split = CutIntoBlocks(values, low);
+      const uint32_t blocks = values_split.blocks;
+      const size_t data = values_split.data.size() * SizeOf(max);
+      const size_t two = values_split.index.size() * SizeOf(blocks - 1) + data;
+      if (two < best.size) best = {two, low, 0};
+      for (int mid = 2; mid <= 8; ++mid) {
+        const Blocks index_split = CutIntoBlocks(values_split.index, mid);
+        const size_t three = index_split.index.size() * SizeOf(index_split.blocks - 1) +
+                             index_split.data.size() * SizeOf(blocks - 1) + data;
+        if (three < best.size) best = {three, low, mid};
       }
-      const size_t size = (kCodeSpace >> shift) * SizeOf(uint32_t(blocks.size() - 1)) + blocks.size() * n * SizeOf(max);
-      if (size < best_size) best_size = size, best_shift = shift;
     }
-    const size_t n = size_t(1) << best_shift;
-    std::map<std::vector<uint32_t>, uint32_t> blocks;
-    std::vector<uint32_t> stage1, stage2;
-    for (size_t b = 0; b < kCodeSpace; b += n) {
-      std::vector<uint32_t> block(values.begin() + long(b), values.begin() + long(b + n));
-      auto [it, added] = blocks.emplace(block, uint32_t(blocks.size()));
-      if (added) stage2.insert(stage2.end(), block.begin(), block.end());
-      stage1.push_back(it->second);
+    const Blocks bottom = CutIntoBlocks(values, best.low);
+    const std::string value_type = TypeFor(max);
+    const std::string low_mask = std::to_string((1u << best.low) - 1);
+    h_ << "// " << name << ": " << (best.mid ? "three" : "two") << " stages, " << best.size << " bytes.\n";
+    if (best.mid == 0) {
+      Array(TypeFor(bottom.blocks - 1), name + "Stage1", bottom.index);
+      Array(value_type, name + "Stage2", bottom.data);
+      h_ << "inline " << value_type << " " << name << "(char32_t c) {\n"
+         << "  if (c >= 0x110000) c = 0xFFFD;\n"
+         << "  return " << name << "Stage2[(size_t(" << name << "Stage1[c >> " << best.low << "]) << " << best.low
+         << ") | (c & " << low_mask << ")];\n}\n\n";
+      return;
     }
-    const std::string t1 = TypeFor(uint32_t(blocks.size() - 1)), t2 = TypeFor(max);
-    Array(t1, name + "Stage1", stage1);
-    Array(t2, name + "Stage2", stage2);
-    h_ << "inline " << t2 << " " << name << "(char32_t c) {\n"
+    const Blocks top = CutIntoBlocks(bottom.index, best.mid);
+    Array(TypeFor(top.blocks - 1), name + "Stage1", top.index);
+    Array(TypeFor(bottom.blocks - 1), name + "Stage2", top.data);
+    Array(value_type, name + "Stage3", bottom.data);
+    const int high = best.low + best.mid;
+    h_ << "inline " << value_type << " " << name << "(char32_t c) {\n"
        << "  if (c >= 0x110000) c = 0xFFFD;\n"
-       << "  return " << name << "Stage2[(size_t(" << name << "Stage1[c >> " << best_shift << "]) << " << best_shift
-       << ") | (c & " << (n - 1) << ")];\n}\n\n";
+       << "  const size_t block = " << name << "Stage2[(size_t(" << name << "Stage1[c >> " << high << "]) << "
+       << best.mid << ") | ((c >> " << best.low << ") & " << ((1u << best.mid) - 1) << ")];\n"
+       << "  return " << name << "Stage3[(block << " << best.low << ") | (c & " << low_mask << ")];\n}\n\n";
   }
 
   void HeaderLine(const std::string& line) { h_ << line << "\n"; }
@@ -756,7 +796,7 @@ int main(int argc, char** argv) {
   w.HeaderLine("extern const CharProps kCharProps[" + std::to_string(records.size()) + "];");
   w.SourceLine("extern const CharProps kCharProps[" + std::to_string(records.size()) + "];");
   w.SourceLine("const CharProps kCharProps[" + std::to_string(records.size()) + "] = {\n" + record_list.str() + "};\n");
-  w.TwoStage("CharPropsIndex", props_index);
+  w.Table("CharPropsIndex", props_index);
   w.HeaderLine("inline const CharProps& PropsOf(char32_t c) { return kCharProps[CharPropsIndex(c)]; }\n");
 
   // Canonical decompositions, fully expanded (Hangul syllables are left to
@@ -780,10 +820,10 @@ int main(int argc, char** argv) {
   }
   w.HeaderLine("// Full canonical decomposition (Hangul syllables excepted): an offset into");
   w.HeaderLine("// kDecompositionPool of a length byte and that many UTF-8 bytes; 0 for none.");
-  w.TwoStage("DecompositionIndex", decomposition_index);
+  w.Table("DecompositionIndex", decomposition_index);
   w.Bytes("kDecompositionPool", decomposition_pool.Bytes());
   w.HeaderLine("// The full compatibility decomposition where it differs from the canonical one.");
-  w.TwoStage("CompatibilityIndex", compatibility_index);
+  w.Table("CompatibilityIndex", compatibility_index);
   w.Bytes("kCompatibilityPool", compatibility_pool.Bytes());
 
   // Canonical compositions: (first, second) -> composite, sorted for a
@@ -805,13 +845,13 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> case_index(kCodeSpace, 0);
   for (const auto& [c, f] : db.case_fold) case_index[c] = case_pool.Add(Counted(Utf8(f)));
   w.HeaderLine("// Full case folding: an offset into kCaseFoldPool (length byte, UTF-8), 0 for none.");
-  w.TwoStage("CaseFoldIndex", case_index);
+  w.Table("CaseFoldIndex", case_index);
   w.Bytes("kCaseFoldPool", case_pool.Bytes());
 
   w.HeaderLine("// The search forms of a character: an offset into kSearchFoldPool of its form");
   w.HeaderLine("// with accents (length byte, UTF-8) followed by its form without; 0 where both");
   w.HeaderLine("// are the character itself.");
-  w.TwoStage("SearchFoldIndex", fold_index);
+  w.Table("SearchFoldIndex", fold_index);
   w.Bytes("kSearchFoldPool", fold_pool.Bytes());
 
   std::vector<uint32_t> base_letter, base_of;
