@@ -75,7 +75,21 @@ std::vector<std::string_view> Lines(const std::string& text) {
   return lines;
 }
 
-const std::string& BookOf(int64_t which) { return which == 0 ? EnglishBook() : MixedBook(); }
+// The lines of the book the case's first argument names (0 English, 1
+// mixed), made once; null, with the case skipped, when the corpus is missing.
+const std::vector<std::string_view>* BookLines(benchmark::State& state) {
+  static const std::vector<std::string_view> english = Lines(EnglishBook()), mixed = Lines(MixedBook());
+  const bool is_english = state.range(0) == 0;
+  if (is_english && EnglishBook().empty()) {
+    state.SkipWithError("the corpus could not be read");
+    return nullptr;
+  }
+  return is_english ? &english : &mixed;
+}
+
+int64_t BookBytes(benchmark::State& state) {
+  return int64_t((state.range(0) == 0 ? EnglishBook() : MixedBook()).size());
+}
 
 void SetLabel(benchmark::State& state) {
   state.SetLabel(std::string(state.range(0) == 0 ? "english" : "mixed") +
@@ -83,46 +97,38 @@ void SetLabel(benchmark::State& state) {
 }
 
 void BM_FoldBookForSearch(benchmark::State& state) {
-  const std::string& book = BookOf(state.range(0));
-  if (book.empty()) {
-    state.SkipWithError("the corpus could not be read");
-    return;
-  }
-  const std::vector<std::string_view> lines = Lines(book);
+  const std::vector<std::string_view>* lines = BookLines(state);
+  if (lines == nullptr) return;
   const Accents accents = state.range(1) == 0 ? Accents::kMatch : Accents::kIgnore;
   std::string folded;
   size_t bytes = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines) {
+    for (std::string_view line : *lines) {
       FoldForSearch(line, accents, folded);
       bytes += folded.size();
     }
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * BookBytes(state));
   SetLabel(state);
 }
 BENCHMARK(BM_FoldBookForSearch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same with the offsets back to the original, as a hit's line needs.
 void BM_FoldBookWithSources(benchmark::State& state) {
-  const std::string& book = BookOf(state.range(0));
-  if (book.empty()) {
-    state.SkipWithError("the corpus could not be read");
-    return;
-  }
-  const std::vector<std::string_view> lines = Lines(book);
+  const std::vector<std::string_view>* lines = BookLines(state);
+  if (lines == nullptr) return;
   const Accents accents = state.range(1) == 0 ? Accents::kMatch : Accents::kIgnore;
   FoldedText folded;
   size_t bytes = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines) {
+    for (std::string_view line : *lines) {
       FoldForSearch(line, accents, folded);
       bytes += folded.source.back();
     }
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * BookBytes(state));
   SetLabel(state);
 }
 BENCHMARK(BM_FoldBookWithSources)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::kMillisecond);
@@ -130,15 +136,11 @@ BENCHMARK(BM_FoldBookWithSources)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::k
 // Every cluster and its width: what drawing each character costs on top of
 // putting it in a cell.
 void BM_WalkClustersAndWidths(benchmark::State& state) {
-  const std::string& book = BookOf(state.range(0));
-  if (book.empty()) {
-    state.SkipWithError("the corpus could not be read");
-    return;
-  }
-  const std::vector<std::string_view> lines = Lines(book);
+  const std::vector<std::string_view>* lines = BookLines(state);
+  if (lines == nullptr) return;
   int64_t columns = 0, clusters = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines) {
+    for (std::string_view line : *lines) {
       for (size_t i = 0; i < line.size();) {
         const size_t end = NextGraphemeBoundary(line, i);
         columns += GraphemeWidth(line.substr(i, end - i));
@@ -148,7 +150,7 @@ void BM_WalkClustersAndWidths(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(columns);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(book.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * BookBytes(state));
   state.counters["clusters"] = benchmark::Counter(double(clusters), benchmark::Counter::kIsRate);
   state.SetLabel(state.range(0) == 0 ? "english" : "mixed");
 }

@@ -21,7 +21,7 @@ else()
   set(unicode_data_files UnicodeData.txt EastAsianWidth.txt CaseFolding.txt DerivedNormalizationProps.txt
       DerivedCoreProperties.txt PropList.txt auxiliary/GraphemeBreakProperty.txt emoji/emoji-data.txt)
   list(TRANSFORM unicode_data_files PREPEND ${BINDERY_UNICODE_DATA_DIR}/)
-  add_executable(bindery-unicode-tables ${CMAKE_SOURCE_DIR}/unicode/tools/generate_tables.cc)
+  add_executable(bindery-unicode-tables ${CMAKE_SOURCE_DIR}/unicode/tools/generate_tables.cc ${CMAKE_SOURCE_DIR}/unicode/utf8.cc)
   target_include_directories(bindery-unicode-tables PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(bindery-unicode-tables PRIVATE ${BINDERY_WARNINGS})
   add_custom_command(

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "unicode/char_props.h"
+#include "unicode/utf8.h"
 
 namespace {
 
@@ -568,27 +569,9 @@ uint8_t BoxArms(const std::string& nm) {
 // ---------------------------------------------------------------------------
 // Output.
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string Utf8(const Codes& codes) {
   std::string s;
-  for (char32_t c : codes) AppendUtf8(s, c);
+  for (char32_t c : codes) bindery::AppendUtf8(s, c);
   return s;
 }
 
