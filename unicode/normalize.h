@@ -10,8 +10,8 @@
 namespace bindery {
 
 // Both take UTF-8 and return UTF-8; bytes that are not UTF-8 come out as
-// U+FFFD. Text already in the form comes back unchanged, and is recognised
-// quickly (a pass over the bytes).
+// U+FFFD. Text already in the form comes back unchanged; for NFC, text of
+// characters that composition leaves alone is copied as it is read.
 std::string ToNfc(std::string_view utf8);
 std::string ToNfd(std::string_view utf8);
 

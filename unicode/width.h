@@ -11,7 +11,8 @@ namespace bindery {
 // The columns of one code point: 2 for East Asian Wide and Fullwidth, 0 for
 // combining marks, format characters and the other invisible ones (zero-width
 // space, variation selectors, the vowels and finals of conjoining Hangul), 1
-// for the rest, unassigned code points included; -1 for the controls (C0, DEL,
+// for the rest; unassigned code points take what their block will hold (2 in
+// the CJK ideograph blocks and planes, else 1). -1 for the controls (C0, DEL,
 // C1) and the line and paragraph separators, which have no width of their own.
 int CodePointWidth(char32_t c);
 
