@@ -5,14 +5,20 @@
 # BINDERY_UNICODE_TABLES_DIR, so that every runtime carries the same data.
 set(BINDERY_UNICODE_TABLES_DIR "" CACHE PATH
     "Directory of generated unicode_tables.h/.cc to use instead of generating them (the cross builds get the native build's)")
+# BINDERY_UNICODE_TABLES_OUT is where the tables are; BINDERY_UNICODE_TABLES_TARGET
+# the target that makes them, for whatever needs them made first (empty when
+# they come from elsewhere).
+set(BINDERY_UNICODE_TABLES_TARGET "")
+if(NOT CMAKE_CROSSCOMPILING)
+  find_path(BINDERY_UNICODE_DATA_DIR UnicodeData.txt PATHS /usr/share/unicode NO_DEFAULT_PATH
+            DOC "The Unicode Character Database (Debian's unicode-data package)")
+endif()
 if(BINDERY_UNICODE_TABLES_DIR)
   set(BINDERY_UNICODE_TABLES_OUT ${BINDERY_UNICODE_TABLES_DIR})
 else()
   if(CMAKE_CROSSCOMPILING)
     message(FATAL_ERROR "A cross build takes its Unicode tables from a native build: set BINDERY_UNICODE_TABLES_DIR")
   endif()
-  find_path(BINDERY_UNICODE_DATA_DIR UnicodeData.txt PATHS /usr/share/unicode NO_DEFAULT_PATH
-            DOC "The Unicode Character Database (Debian's unicode-data package)")
   if(NOT BINDERY_UNICODE_DATA_DIR)
     message(FATAL_ERROR "The Unicode Character Database was not found: install unicode-data "
                         "(scripts/deps.sh does) or set BINDERY_UNICODE_DATA_DIR")
@@ -32,14 +38,15 @@ else()
     COMMENT "Generating the Unicode tables from ${BINDERY_UNICODE_DATA_DIR}")
   add_custom_target(unicode_tables DEPENDS ${BINDERY_UNICODE_TABLES_OUT}/unicode_tables.h
                                            ${BINDERY_UNICODE_TABLES_OUT}/unicode_tables.cc)
+  set(BINDERY_UNICODE_TABLES_TARGET unicode_tables)
 endif()
 
 bindery_sources(UNICODE_SRC unicode)
 add_library(bindery_unicode STATIC ${UNICODE_SRC} ${BINDERY_UNICODE_TABLES_OUT}/unicode_tables.cc)
 target_include_directories(bindery_unicode PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${BINDERY_UNICODE_TABLES_OUT})
 target_compile_options(bindery_unicode PRIVATE ${BINDERY_WARNINGS})
-if(TARGET unicode_tables)
-  add_dependencies(bindery_unicode unicode_tables)
+if(BINDERY_UNICODE_TABLES_TARGET)
+  add_dependencies(bindery_unicode ${BINDERY_UNICODE_TABLES_TARGET})
 endif()
 
 # The official test files for the tests: GraphemeBreakTest.txt as it is,
@@ -47,6 +54,10 @@ endif()
 function(bindery_unicode_test_files test_target)
   if(NOT TARGET ${test_target})
     return()
+  endif()
+  if(NOT BINDERY_UNICODE_DATA_DIR)
+    message(FATAL_ERROR "The Unicode tests read the Unicode Character Database: install unicode-data "
+                        "(scripts/deps.sh does) or set BINDERY_UNICODE_DATA_DIR")
   endif()
   find_program(BINDERY_BZIP2 bzip2 REQUIRED)
   set(normalization_test ${BINDERY_UNICODE_TABLES_OUT}/NormalizationTest.txt)
