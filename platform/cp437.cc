@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "unicode/stand_in.h"
+
 namespace bindery {
 namespace {
 
@@ -60,51 +62,6 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c) {
   auto it = reverse.find(c);
   if (it == reverse.end()) return std::nullopt;
   return it->second;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
-  uint8_t b = uint8_t(s[i]);
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  size_t len;
-  char32_t min;
-  if ((b & 0xE0) == 0xC0) {
-    len = 2, c = b & 0x1F, min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    len = 3, c = b & 0x0F, min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    len = 4, c = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    uint8_t t = uint8_t(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (t & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {
@@ -264,16 +221,6 @@ const char* BookTextForm(char32_t c) {
   return kByteTexts[*b].data();
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    char32_t c;
-    const size_t n = DecodeUtf8(text, i, c);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 std::string Utf8ToCp437Shown(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
@@ -291,6 +238,30 @@ std::string Utf8ToCp437Shown(std::string_view text) {
       out += form;
     } else {
       out.push_back('?');
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool IsTextControl(char32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool HasBookTextForm(char32_t c) { return IsTextControl(c) || BookTextForm(c) != nullptr; }
+
+}  // namespace
+
+std::string Utf8ToCp437StandIns(std::string_view text) {
+  const std::string shown = StandInText(text, HasBookTextForm);
+  std::string out;
+  out.reserve(shown.size());
+  for (size_t i = 0; i < shown.size();) {
+    char32_t c = 0;
+    i += DecodeUtf8(shown, i, c);  // the stand-ins are UTF-8 of characters the set has
+    if (IsTextControl(c)) {
+      out.push_back(char(c));
+    } else {
+      out += BookTextForm(c);
     }
   }
   return out;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "unicode/utf8.h"  // AppendUtf8, DecodeUtf8, IsValidUtf8 for this header's users
+
 namespace bindery {
 
 // The Unicode character shown for byte b (0 shows as a space).
@@ -16,10 +18,6 @@ char32_t Cp437ToUnicode(uint8_t b);
 // The byte whose glyph is c, for c outside the control-code glyphs' use as
 // text: ASCII 32..126 map to themselves, the rest by the table (128..255 first).
 std::optional<uint8_t> UnicodeToCp437(char32_t c);
-void AppendUtf8(std::string& out, char32_t c);
-// Decodes one UTF-8 character at s[i]; returns its length in bytes, or 0 when
-// the bytes there are not valid UTF-8 (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c);
 std::string Cp437ToUtf8(std::string_view bytes);
 
 // The plain replacement for a typographic character without a code page 437
@@ -39,7 +37,13 @@ const char* TypographicReplacement(char32_t c);
 // ends and form feeds their meaning itself) and characters outside the set.
 const char* BookTextForm(char32_t c);
 
-bool IsValidUtf8(std::string_view text);
+// UTF-8 text in code page 437 for a book or a printer that has only that set:
+// each character its BookTextForm where it has one (today's books store
+// exactly that), else its stand-in (unicode/stand_in.h: the base letter, a
+// plain spelling, nothing for an invisible one, "?" last); tabs, line ends and
+// form feeds stay as they are.
+std::string Utf8ToCp437StandIns(std::string_view text);
+
 // UTF-8 text from outside the book, to be shown in it as a manuscript's text
 // would be (BookTextForm); tabs stay tabs; anything without a form, invalid
 // bytes and other control characters included, shows as '?'.

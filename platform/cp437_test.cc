@@ -73,5 +73,24 @@ TEST(Cp437, TextFromOutsideIsShownAsAManuscriptWouldBe) {
             "a\tb \xF9 <- EUR ?[0m ? ?");
 }
 
+// Text with characters the set lacks, for a book forced into it or a printer:
+// today's forms where they exist, else base letters and plain spellings.
+TEST(Cp437, StandInsForWhatTheSetLacks) {
+  struct Case {
+    const char* text;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"Jagiełło, São, À, Ørsted, Mișu, Işık", "Jagiello, Sao, A, Orsted, Misu, Isik"},
+      {"café Cafe\u0301", "caf\x82 Caf\x82"},                          // the set's own é, composed first
+      {"\u2501\u2503\u250F", "\xCD\xBA\xC9"},                        // heavy lines as the set's double ones
+      {"\u2705 \u27A1 \u2713", "[x] -> \xFB"},                         // a tick keeps today's form
+      {"\u201Cso\u201D \u2014 \u2026", "\"so\" -- ..."},               // typography as today
+      {"a\uFE0Eb\u200Bc\td\n", "abc\td\n"},
+      {"\u65E5\u672C \U0001F600", "?? ?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437StandIns(c.text), c.cp437) << c.text;
+}
+
 }  // namespace
 }  // namespace bindery

@@ -21,11 +21,13 @@
 # drivers, a Java runtime, and wine's 32-bit half for a foreign architecture,
 # whose `wine` cannot start on this one).
 bindery_install_deps() {
-  # The tests also read manual pages (man-db, bsdextrautils for col), look at
-  # processes (procps) and executables (binutils), and convert text (iconv,
-  # in libc-bin, which every system has).
+  # The Unicode tables are generated from unicode-data, whose
+  # NormalizationTest.txt comes compressed (bzip2). The tests also read manual
+  # pages (man-db, bsdextrautils for col), look at processes (procps) and
+  # executables (binutils), and convert text (iconv, in libc-bin, which every
+  # system has).
   local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libzip-dev libxml2-dev libgtest-dev libgmock-dev
-              libbenchmark-dev tmux less man-db bsdextrautils procps binutils)
+              libbenchmark-dev unicode-data bzip2 tmux less man-db bsdextrautils procps binutils)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
   [ "${BINDERY_WANT_PACKAGE:-0}" = 1 ] && pkgs+=(dpkg-dev file)

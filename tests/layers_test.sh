@@ -6,16 +6,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 declare -A allowed=(
-  [book]=""
-  [platform]=""
-  [screen]="platform"
-  [viewer]="book platform screen"
-  [search]="book platform screen viewer"
-  [output]="book platform screen viewer"
-  [menus]="book platform screen viewer"
-  [launch]="book platform screen viewer"
-  [app]="book platform screen viewer search output menus launch"
-  [builder]="book platform"
+  [unicode]=""
+  [book]="unicode"
+  [platform]="unicode"
+  [screen]="unicode platform"
+  [viewer]="unicode book platform screen"
+  [search]="unicode book platform screen viewer"
+  [output]="unicode book platform screen viewer"
+  [menus]="unicode book platform screen viewer"
+  [launch]="unicode book platform screen viewer"
+  [app]="unicode book platform screen viewer search output menus launch"
+  [builder]="unicode book platform"
 )
 
 failures=0
