@@ -26,16 +26,6 @@ std::vector<std::string> WrapText(std::string_view text, int width, bool cut_add
 // section names and information lines too long for their places are cut so.
 std::string CutAtWord(std::string_view s, size_t capacity);
 
-// The marks of laid-out blocks, the same in every manuscript format that has
-// quotes, lists, rules and code: a quote's bar, the bullets of unordered
-// lists by depth, a rule, the double rule under a top heading, and the
-// indent of a code block.
-inline const std::string kQuotePrefix = "  \xB3 ";
-inline constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
-inline constexpr char kRuleChar = '\xC4';
-inline constexpr char kSectionRuleChar = '\xCD';
-inline constexpr int kCodeIndent = 4;
-
 }  // namespace bindery
 
 #endif  // BINDERY_BUILDER_TEXT_WRAP_H_

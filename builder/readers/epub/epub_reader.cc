@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "book/book_image.h"
 #include "builder/readers/epub/epub_container.h"
-#include "builder/readers/epub/xhtml_reader.h"
+#include "builder/readers/epub/xhtml_document.h"
+#include "builder/readers/html/html_layout.h"
+#include "builder/text/block_layout.h"
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
@@ -57,11 +60,10 @@ class EpubBook {
     if (!CheckIsEpub() || !CheckNoDrm() || !ReadPackage() || !ReadContent()) return false;
     ReadToc();
     UnknownCharacterReport unknown(file_, ResolveUnknown(options_.unknown, std::nullopt, true), diagnostics_);
-    XhtmlLayout layout(out_, unknown, diagnostics_, file_);
-    for (size_t k = 0; k < documents_.size(); ++k)
-      layout.LayOutDocument(documents_[k].get(), document_names_[k], wanted_[document_names_[k]],
-                            anchors_[document_names_[k]]);
-    layout.Finish();
+    BlockLayout blocks(out_, diagnostics_, file_);
+    HtmlLayout layout(blocks, unknown, HtmlSource::kDocument);
+    for (size_t k = 0; k < documents_.size(); ++k) LayOutDocument(k, blocks, layout);
+    blocks.Finish();
     unknown.Finish();
     MakeSections(layout.headings());
     SetTitleAndInfo();
@@ -75,6 +77,24 @@ class EpubBook {
     return false;
   }
   void Warn(const std::string& message) { diagnostics_.push_back(Diagnostic{file_, 0, 0, message, true}); }
+
+  // Each document after the first starts a printed page, as it starts a
+  // page in any EPUB reader. The table of contents points at its first line
+  // (the id "") or at elements in it, by their ids; messages about its
+  // lines name it, since their line numbers count in it.
+  void LayOutDocument(size_t k, BlockLayout& blocks, HtmlLayout& layout) {
+    const std::string& name = document_names_[k];
+    std::map<std::string, int>& anchors = anchors_[name];
+    blocks.SetFile(file_ + "(" + name + ")");
+    if (!out_.lines.empty()) blocks.StartPage();
+    blocks.NameNextLine(anchors, "");
+    layout.NameElements(&wanted_[name], &anchors);
+    if (!documents_[k]) return;
+    const HtmlNode& root = *documents_[k];
+    const HtmlNode* body = FindElement(root, "body");
+    layout.LayOut(body ? *body : root);
+    blocks.Gap();
+  }
 
   bool ReadEntry(const std::string& name, std::string& out) {
     std::string problem;
@@ -219,8 +239,12 @@ class EpubBook {
       if (!ReadEntry(m.name, bytes)) return false;
       XmlDocument doc = ParseXhtml(bytes);
       if (!doc) return Error(m.name + " cannot be read as XHTML");
-      CountLetters(xmlDocGetRootElement(doc.get()), letters);
-      documents_.push_back(std::move(doc));
+      std::optional<HtmlNode> tree;
+      if (const xmlNode* root = xmlDocGetRootElement(doc.get())) {
+        tree = HtmlTree(root);
+        CountLetters(*tree, letters);
+      }
+      documents_.push_back(std::move(tree));
       document_names_.push_back(m.name);
     }
     if (letters.letters > 0 && letters.without_form * 2 > letters.letters)
@@ -353,7 +377,7 @@ class EpubBook {
     return name;
   }
 
-  void MakeSections(const std::vector<XhtmlLayout::Heading>& headings) {
+  void MakeSections(const std::vector<HtmlLayout::Heading>& headings) {
     std::vector<ManuscriptSection> sections;
     for (const TocEntry* e : ChooseEntries()) {
       auto document = anchors_.find(e->name);
@@ -397,9 +421,9 @@ class EpubBook {
 
   // A book without a table of contents: the headings of the highest level
   // that occurs at least twice and fits the menu, as in Markdown.
-  std::vector<ManuscriptSection> SectionsFromHeadings(const std::vector<XhtmlLayout::Heading>& headings) {
+  std::vector<ManuscriptSection> SectionsFromHeadings(const std::vector<HtmlLayout::Heading>& headings) {
     int count[kMaxHeadingLevel + 1] = {};
-    for (const XhtmlLayout::Heading& h : headings) ++count[h.level];
+    for (const HtmlLayout::Heading& h : headings) ++count[h.level];
     int level = 0;
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
       if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
@@ -408,7 +432,7 @@ class EpubBook {
     std::vector<ManuscriptSection> sections;
     if (level == 0) return sections;
     Warn("the book has no table of contents; its sections are its headings of level " + std::to_string(level));
-    for (const XhtmlLayout::Heading& h : headings) {
+    for (const HtmlLayout::Heading& h : headings) {
       if (h.level != level) continue;
       std::string name = h.name;
       if (name.size() > size_t(kSectionNameCapacity)) name = CutAtWord(name, size_t(kSectionNameCapacity));
@@ -475,7 +499,7 @@ class EpubBook {
   EpubContainer zip_;
   Package package_;
   std::vector<std::string> creators_;
-  std::vector<XmlDocument> documents_;
+  std::vector<std::optional<HtmlNode>> documents_;  // the root element of each, as the layout reads it
   std::vector<std::string> document_names_;  // the entry of each document
   std::vector<TocEntry> toc_;
   // The fragments the table of contents points to in each document ("" for

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -119,7 +120,40 @@ TEST(EpubContent, LaysOutBlocksAsMarkdownDoes) {
     Bound md = BindBytes(c.markdown, {}, "book.md");
     ASSERT_TRUE(md.ok) << md.Messages();
     EXPECT_EQ(StoredLines(epub.manuscript), StoredLines(md.manuscript));
+    // The same XHTML written into a Markdown manuscript is laid out as the
+    // EPUB lays it out.
+    Bound html_in_md = BindBytes(c.xhtml + "\n", {}, "book.md");
+    ASSERT_TRUE(html_in_md.ok) << html_in_md.Messages();
+    EXPECT_EQ(StoredLines(html_in_md.manuscript), StoredLines(epub.manuscript)) << "as HTML in Markdown";
   }
+}
+
+// The HTML table of a Markdown document nobody here wrote is drawn in the
+// book as the EPUB reader draws the same table, box for box.
+TEST(EpubContent, AnHtmlTableInMarkdownIsTheTableOfAnEpub) {
+  const std::string markdown = testing::ReadTestData("markdown/html_blocks.md");
+  const size_t from = markdown.find("<table>"), to = markdown.find("</table>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const std::string table = markdown.substr(from, to + 8 - from);
+  Bound epub = BindBytes(testing::MakeEpub(OneChapter(table)));
+  ASSERT_TRUE(epub.ok) << epub.Messages();
+  ASSERT_GE(epub.manuscript.lines.size(), 5u);
+  // A boxed table: corners at the top, a ruled-off head, then a row of each bed.
+  const std::vector<std::string> drawn = epub.Decoded();
+  EXPECT_EQ(drawn.front().rfind("\xE2\x94\x8C", 0), 0u) << drawn.front();
+  EXPECT_NE(drawn[1].find("Bed"), std::string::npos);
+  EXPECT_EQ(drawn[2].rfind("\xE2\x95\x9E", 0), 0u) << drawn[2];
+  EXPECT_NE(drawn[4].find("tomatoes"), std::string::npos);
+
+  ManuscriptOptions options;
+  options.title = "Document";
+  options.given = {"title"};
+  Bound md = BindBytes(markdown, options, "html_blocks.md");
+  ASSERT_TRUE(md.ok) << md.Messages();
+  const std::vector<std::string> lines = StoredLines(md.manuscript), want = StoredLines(epub.manuscript);
+  auto at = std::search(lines.begin(), lines.end(), want.begin(), want.end());
+  EXPECT_NE(at, lines.end()) << "the EPUB's table is not among the Markdown book's lines";
 }
 
 // What an EPUB has and Markdown has not: each case's text as the reader

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <set>
 
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
@@ -58,56 +57,6 @@ char32_t DecodeEntity(std::string_view entity) {
     if (body == e.name) return e.c;
   }
   return 0;
-}
-
-std::vector<HtmlPiece> ReadHtmlBlock(std::string_view h) {
-  static const std::set<std::string> kBlockTags = {"p", "div", "br", "tr", "li", "ul", "ol", "table", "h1", "h2",
-                                                   "h3", "h4", "h5", "h6", "pre", "blockquote", "hr", "dl", "dt",
-                                                   "dd", "section", "details", "summary", "center", "thead",
-                                                   "tbody"};
-  std::vector<HtmlPiece> pieces;
-  std::string paragraph;
-  auto end_paragraph = [&] {
-    pieces.push_back(HtmlPiece{HtmlPiece::Kind::kParagraph, paragraph, 0});
-    paragraph.clear();
-  };
-  for (size_t i = 0; i < h.size();) {
-    if (h.substr(i, 4) == "<!--") {
-      size_t end = h.find("-->", i + 4);
-      std::string_view body = h.substr(i + 4, end == std::string_view::npos ? std::string_view::npos : end - i - 4);
-      if (Lower(Trim(body)) == "page") {
-        end_paragraph();
-        pieces.push_back(HtmlPiece{HtmlPiece::Kind::kPageBreak, std::string(), i});
-      }
-      i = end == std::string_view::npos ? h.size() : end + 3;
-    } else if (h[i] == '<') {
-      size_t end = h.find('>', i);
-      if (end == std::string_view::npos) end = h.size();
-      size_t name_start = i + 1 + (i + 1 < h.size() && h[i + 1] == '/' ? 1 : 0);
-      size_t name_end = name_start;
-      while (name_end < end && std::isalnum(uint8_t(h[name_end]))) ++name_end;
-      std::string name = Lower(h.substr(name_start, name_end - name_start));
-      if (kBlockTags.count(name)) {
-        end_paragraph();
-      } else if (name == "td" || name == "th") {
-        paragraph += ' ';
-      }
-      i = end + 1;
-    } else if (h[i] == '&') {
-      size_t end = h.find(';', i);
-      char32_t c = end != std::string_view::npos && end - i < 12 ? DecodeEntity(h.substr(i, end - i + 1)) : 0;
-      if (c) {
-        AppendUtf8(paragraph, c);
-        i = end + 1;
-      } else {
-        paragraph += h[i++];
-      }
-    } else {
-      paragraph += h[i++];
-    }
-  }
-  end_paragraph();
-  return pieces;
 }
 
 InlineTag ReadInlineTag(std::string_view html) {

@@ -3,25 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace bindery {
 namespace {
-
-// A block of HTML as the pieces the reader lays out: paragraphs split at
-// block-level tags, cells apart by a blank, and a page break where a comment
-// says so, at the comment's place in the block.
-TEST(ReadHtmlBlock, SplitsParagraphsAtBlockTagsAndFindsPageBreaks) {
-  const std::string html = "<div>One &amp; <b>two</b></div><table><tr><td>a</td><td>b</td></tr></table>"
-                           "<!-- note --><!-- Page -->after<br/>end &bogus; &#x263A;";
-  std::vector<std::string> shown;
-  for (const HtmlPiece& p : ReadHtmlBlock(html))
-    shown.push_back(p.kind == HtmlPiece::Kind::kPageBreak ? "<break at " + std::to_string(p.offset) + ">" : p.text);
-  const std::string page_break = "<break at " + std::to_string(html.find("<!-- Page")) + ">";
-  const std::vector<std::string> expected = {
-      "", "One & two", "", "", " a  b ", "", "", page_break, "after", "end &bogus; \xE2\x98\xBA"};
-  EXPECT_EQ(shown, expected);
-}
 
 TEST(InlineHtml, TagsAndSuperscripts) {
   EXPECT_EQ(ReadInlineTag("<BR >"), InlineTag::kLineBreak);

@@ -1,11 +1,12 @@
 // Markdown manuscripts: md4c parses (CommonMark with tables and underline),
-// and the callbacks below lay the blocks out as stored lines. This file is
+// and the callbacks below hand the blocks to the one block layout
+// (builder/text/block_layout.h), which makes the stored lines. This file is
 // the block structure; the steps it calls are elsewhere:
-//   - the inline text of a paragraph, heading or cell
-//     (builder/readers/markdown/markdown_inline.h), and raw HTML (builder/readers/html/html_text.h);
-//   - filling, tables and art (builder/text/wrap.h,
-//     builder/text/table.h, builder/readers/art.h);
-//   - places in the manuscript for messages (builder/readers/markdown/source_positions.h);
+//   - the inline text of a paragraph, heading or cell (markdown_inline.h);
+//   - blocks of HTML, laid out as an EPUB's chapters are
+//     (builder/readers/html/html_layout.h);
+//   - art (builder/readers/art.h);
+//   - places in the manuscript for messages (source_positions.h);
 //   - what the book format cannot hold is refused by the image writer
 //     (builder/image/image_writer.h), for every manuscript format alike.
 //
@@ -20,6 +21,9 @@
 //   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
 //     ~~struck~~ text is shown as [-struck-];
 //   - a line <!-- page --> breaks the page when the book is printed;
+//   - HTML is shown as an EPUB shows it: a table drawn, <br> breaking the
+//     line, <h2> a heading like ##; inline in a paragraph only <br> and
+//     <sup> mean something;
 //   - ```art [name] [palette] blocks are coloured screen art
 //     (builder/readers/art.h); the one named by the `backdrop` setting is
 //     drawn behind the section menu instead of appearing in the text;
@@ -37,11 +41,13 @@
 #include "book/book_image.h"
 #include "builder/readers/art.h"
 #include "builder/readers/front_matter.h"
-#include "builder/readers/html/html_text.h"
+#include "builder/readers/html/html_layout.h"
+#include "builder/readers/html/html_tree.h"
 #include "builder/readers/markdown/markdown_inline.h"
 #include "builder/readers/markdown/markdown_reader.h"
 #include "builder/readers/markdown/source_positions.h"
 #include "builder/text/ascii_text.h"
+#include "builder/text/block_layout.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
 #include "builder/text/table.h"
@@ -144,21 +150,6 @@ EntryShape ReadEntryShape(std::string_view t) {
   return shape;
 }
 
-// A container that indents what it holds: a list item (its marker on the
-// first line, blanks of the same width after) or a block quote.
-struct Frame {
-  std::string first, rest;
-  bool used = false;
-  bool quote = false;
-};
-
-struct ListInfo {
-  bool ordered = false;
-  bool tight = false;
-  unsigned next = 1;
-  char delimiter = '.';
-};
-
 enum class Leaf { kNone, kParagraph, kItemText, kHeading, kCode, kHtml, kCell };
 
 struct CodeLine {
@@ -173,7 +164,8 @@ struct Heading {
   bool explicit_name = false;
   std::string text;           // the heading's words, for a title
   int first_line = 0;         // its first stored line
-  size_t offset = 0;          // for messages
+  size_t offset = kNoOffset;  // for messages; a heading written in HTML has its place instead
+  BlockLayout::Place place;
 };
 
 class MarkdownBook {
@@ -186,11 +178,9 @@ class MarkdownBook {
         diagnostics_(diagnostics),
         unknown_(unknown),
         positions_(text, fm.body_offset),
-        inline_(positions_, unknown) {
-    const BookSettings& s = out.settings;
-    width_ = s.text_width > 0 ? s.text_width : DefaultTextWidth(s.left_margin);
-    screen_room_ = std::max(width_, kScreenWidth - s.left_margin);
-  }
+        inline_(positions_, unknown),
+        blocks_(out, diagnostics, file),
+        html_(blocks_, unknown, HtmlSource::kManuscript) {}
 
   void Parse() {
     MD_PARSER parser{};
@@ -206,10 +196,7 @@ class MarkdownBook {
     if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0) {
       Error(fm_.body_offset, "the Markdown parser ran out of memory");
     }
-    if (pending_page_break_) {
-      Error(page_break_offset_, "this page break has no line after it to start a page", true);
-    }
-    WarnPageBreaksBeforeAnything();
+    blocks_.Finish();
   }
 
   // The sections: the headings of `level` (1 to 6), or when it is 0 of the
@@ -247,9 +234,17 @@ class MarkdownBook {
 
   void Error(size_t offset, const std::string& message, bool warning = false) {
     auto [line, column] = positions_.Position(offset);
-    Diagnostic d{file_, line, column, message};
+    Error(BlockLayout::Place{line, column}, message, warning);
+  }
+  void Error(BlockLayout::Place place, const std::string& message, bool warning = false) {
+    Diagnostic d{file_, place.line, place.column, message};
     d.warning = warning;
     diagnostics_.push_back(d);
+  }
+  // A heading's place, for messages about it.
+  void Error(const Heading& h, const std::string& message, bool warning = false) {
+    if (h.offset != kNoOffset) return Error(h.offset, message, warning);
+    Error(h.place, message, warning);
   }
 
  private:
@@ -260,27 +255,24 @@ class MarkdownBook {
         type != MD_BLOCK_TH && type != MD_BLOCK_TD) {
       FlushItemText();
     }
-    blocks_.push_back(type);
+    open_.push_back(type);
     switch (type) {
-      case MD_BLOCK_QUOTE:
-        // The gap above a quote lies outside it.
-        FlushBlank();
-        frames_.push_back(Frame{kQuotePrefix, kQuotePrefix, false, true});
+      case MD_BLOCK_QUOTE: blocks_.OpenQuote(); break;
+      case MD_BLOCK_UL:
+        blocks_.OpenList(false);
+        tight_lists_.push_back(static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0);
         break;
-      case MD_BLOCK_UL: {
-        auto* ul = static_cast<MD_BLOCK_UL_DETAIL*>(detail);
-        lists_.push_back(ListInfo{false, ul->is_tight != 0, 1, 0});
-        break;
-      }
       case MD_BLOCK_OL: {
         auto* ol = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
-        lists_.push_back(ListInfo{true, ol->is_tight != 0, ol->start, ol->mark_delimiter});
+        blocks_.OpenList(true, ol->start, ol->mark_delimiter);
+        tight_lists_.push_back(ol->is_tight != 0);
         break;
       }
-      case MD_BLOCK_LI: EnterListItem(); break;
-      case MD_BLOCK_HR:
-        EmitLine(std::string(size_t(Room()), kRuleChar), positions_.LeafLine());
+      case MD_BLOCK_LI:
+        blocks_.OpenItem();
+        StartInline(Leaf::kItemText);
         break;
+      case MD_BLOCK_HR: blocks_.Rule(positions_.LeafLine()); break;
       case MD_BLOCK_H:
         StartInline(Leaf::kHeading);
         heading_level_ = int(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
@@ -288,7 +280,8 @@ class MarkdownBook {
       case MD_BLOCK_CODE: EnterCode(*static_cast<MD_BLOCK_CODE_DETAIL*>(detail)); break;
       case MD_BLOCK_HTML:
         leaf_ = Leaf::kHtml;
-        html_.clear();
+        html_text_.clear();
+        html_pieces_.clear();
         positions_.StartLeaf();
         break;
       case MD_BLOCK_P: StartInline(Leaf::kParagraph); break;
@@ -311,12 +304,12 @@ class MarkdownBook {
       case MD_BLOCK_P:
         LayOutParagraph();
         leaf_ = Leaf::kNone;
-        pending_blank_ = true;
+        blocks_.Gap();
         break;
       case MD_BLOCK_H:
         LayOutHeading();
         leaf_ = Leaf::kNone;
-        pending_blank_ = true;
+        blocks_.Gap();
         break;
       case MD_BLOCK_CODE:
         LayOutCode();
@@ -326,23 +319,23 @@ class MarkdownBook {
         LayOutHtml();
         leaf_ = Leaf::kNone;
         break;
-      case MD_BLOCK_HR: pending_blank_ = true; break;
       case MD_BLOCK_LI:
         FlushItemText();
-        frames_.pop_back();
+        blocks_.CloseContainer();
         break;
       case MD_BLOCK_UL:
       case MD_BLOCK_OL: {
-        lists_.pop_back();
+        blocks_.CloseList();
+        tight_lists_.pop_back();
         // A list nested in an item of a tight list runs on without a gap.
-        bool in_tight_item = blocks_.size() >= 3 && blocks_[blocks_.size() - 2] == MD_BLOCK_LI && !lists_.empty() &&
-                             lists_.back().tight;
-        if (!in_tight_item) pending_blank_ = true;
+        bool in_tight_item = open_.size() >= 3 && open_[open_.size() - 2] == MD_BLOCK_LI && !tight_lists_.empty() &&
+                             tight_lists_.back();
+        if (!in_tight_item) blocks_.Gap();
         break;
       }
       case MD_BLOCK_QUOTE:
-        frames_.pop_back();
-        pending_blank_ = true;
+        blocks_.CloseContainer();
+        blocks_.Gap();
         break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
@@ -353,18 +346,12 @@ class MarkdownBook {
         table_.rows.push_back(row_);
         if (in_head_) table_.header_rows = int(table_.rows.size());
         break;
-      case MD_BLOCK_TABLE:
-        // A table may use the whole screen right of the margin, beyond the text width.
-        for (const std::string& line : LayOutTable(table_, Room() + screen_room_ - width_)) {
-          EmitLine(line, positions_.Line(table_offset_));
-        }
-        pending_blank_ = true;
-        break;
+      case MD_BLOCK_TABLE: blocks_.Table(table_, positions_.Line(table_offset_)); break;
       default: break;
     }
-    blocks_.pop_back();
+    open_.pop_back();
     // Text that follows a nested block inside a list item belongs to the item.
-    if (!blocks_.empty() && blocks_.back() == MD_BLOCK_LI && leaf_ == Leaf::kNone) StartInline(Leaf::kItemText);
+    if (!open_.empty() && open_.back() == MD_BLOCK_LI && leaf_ == Leaf::kNone) StartInline(Leaf::kItemText);
     return 0;
   }
 
@@ -388,7 +375,8 @@ class MarkdownBook {
     if (leaf_ == Leaf::kCode) {
       AddCodeText(text, size);
     } else if (leaf_ == Leaf::kHtml) {
-      html_.append(text, size);
+      html_pieces_.push_back(HtmlPiece{html_text_.size(), positions_.OffsetOf(text)});
+      html_text_.append(text, size);
     } else if (Inline()) {
       inline_.Text(type, text, size);
     }
@@ -401,23 +389,6 @@ class MarkdownBook {
     leaf_ = leaf;
     inline_.Start();
     positions_.StartLeaf();
-  }
-
-  // A list item indents what it holds behind its marker: the item's number,
-  // or a bullet that changes with the depth of unordered lists.
-  void EnterListItem() {
-    std::string marker;
-    if (!lists_.empty() && lists_.back().ordered) {
-      marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
-      while (marker.size() < 5) marker += ' ';
-    } else {
-      size_t depth = 0;
-      for (const ListInfo& l : lists_) depth += l.ordered ? 0 : 1;
-      marker = std::string(" ") + kBullets[std::min(depth, sizeof kBullets) - 1] + " ";
-    }
-    if (!lists_.empty()) ++lists_.back().next;
-    frames_.push_back(Frame{marker, std::string(marker.size(), ' ')});
-    StartInline(Leaf::kItemText);
   }
 
   void EnterCode(const MD_BLOCK_CODE_DETAIL& code) {
@@ -469,108 +440,6 @@ class MarkdownBook {
     leaf_ = Leaf::kNone;
   }
 
-  // ---- stored lines ----
-
-  // Columns left for text inside the open containers.
-  int Room() const {
-    int used = 0;
-    for (const Frame& f : frames_) used += VisibleWidth(f.rest);
-    return std::max(kNarrowestText, width_ - used);
-  }
-
-  std::string BlankPrefix() const {
-    std::string prefix;
-    for (const Frame& f : frames_) prefix += f.rest;
-    while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-    return prefix;
-  }
-
-  void FlushBlank() {
-    if (pending_blank_ && !out_.lines.empty()) {
-      ManuscriptLine blank;
-      blank.text = BlankPrefix();
-      blank.source_line = out_.lines.back().source_line;
-      // A page break waits for the text after the gap, so that no page starts blank.
-      out_.lines.push_back(blank);
-    }
-    pending_blank_ = false;
-  }
-
-  void Push(ManuscriptLine line) {
-    FlushBlank();
-    if (pending_page_break_) PlacePageBreak(line);
-    out_.lines.push_back(std::move(line));
-  }
-
-  // A page break is stored as the page-break character at the start of a
-  // plain line, where the printer breaks the page before the line and its
-  // margin. A program entry or a screen-only line must start with its mark
-  // and a picture is a run line, so none of them can carry it: a break
-  // waits past screen-only lines (they are never printed, so the page still
-  // breaks in the same place), and goes on the gap before an entry or a
-  // picture. Where there is no gap, it is lost, and the author is told.
-  void PlacePageBreak(ManuscriptLine& line) {
-    if (line.kind == ManuscriptLine::Kind::kText && line.text.starts_with(kScreenOnlyMarker)) return;
-    pending_page_break_ = false;
-    if (CanCarryPageBreak(line)) {
-      line.page_break = true;
-      return;
-    }
-    if (out_.lines.size() > page_break_line_ && CanCarryPageBreak(out_.lines.back())) {
-      out_.lines.back().page_break = true;
-      return;
-    }
-    const char* what = line.kind != ManuscriptLine::Kind::kText ? "the picture" : "the program entry";
-    Error(page_break_offset_,
-          std::string("this page break is lost: ") + what + " after it cannot start a page, and no gap stands before it",
-          true);
-  }
-
-  static bool CanCarryPageBreak(const ManuscriptLine& line) {
-    return line.kind == ManuscriptLine::Kind::kText && !line.text.starts_with(kScreenOnlyMarker) &&
-           !line.text.starts_with(kProgramMarker);
-  }
-
-  // The printer ignores a break before anything has been printed on the page.
-  void WarnPageBreaksBeforeAnything() {
-    for (const ManuscriptLine& line : out_.lines) {
-      if (line.page_break) {
-        Diagnostic d{file_, line.source_line, 0, "a page break before the first printed line breaks no page", true};
-        diagnostics_.push_back(d);
-      }
-      if (line.kind != ManuscriptLine::Kind::kText || !line.text.starts_with(kScreenOnlyMarker)) return;
-    }
-  }
-
-  // One line of laid-out text inside the open containers. `marker` (a program
-  // entry or the screen-only mark) must stand first in the stored line.
-  void EmitLine(const std::string& text, int source_line, const std::string& marker = std::string()) {
-    std::string line = marker;
-    for (Frame& f : frames_) {
-      line += f.used ? f.rest : f.first;
-      f.used = true;
-    }
-    line += text;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    // Text that happens to start like a marker would be hidden or run.
-    if (marker.empty() && (line.rfind(kProgramMarker, 0) == 0 || line.rfind(kScreenOnlyMarker, 0) == 0)) {
-      line.insert(line.begin(), ' ');
-    }
-    // A filled line is cut rather than refused: only a word or a code line
-    // longer than a stored line runs past it.
-    if (line.size() > size_t(kMaxLineLength)) {
-      Error(positions_.LeafOffset(), "a line is " + std::to_string(line.size()) +
-                                         " characters long; the book keeps the first " +
-                                         std::to_string(kMaxLineLength),
-            true);
-      line.resize(size_t(kMaxLineLength));
-    }
-    ManuscriptLine ml;
-    ml.text = std::move(line);
-    ml.source_line = source_line;
-    Push(std::move(ml));
-  }
-
   // ---- laying out the leaves ----
 
   // True when the leaf's text starts with `marker` written as such in the
@@ -590,8 +459,8 @@ class MarkdownBook {
       EntryShape shape = ReadEntryShape(text);
       if (shape.entry) {
         std::string entry = text.substr(0, shape.close + 1);
-        std::vector<std::string> lines = WrapText(Trim(text.substr(shape.close + 1)), Room());
-        for (size_t i = 0; i < lines.size(); ++i) EmitLine(lines[i], line, i == 0 ? entry : std::string());
+        std::vector<std::string> lines = WrapText(Trim(text.substr(shape.close + 1)), blocks_.Room());
+        for (size_t i = 0; i < lines.size(); ++i) blocks_.Line(lines[i], line, i == 0 ? entry : std::string());
         return;
       }
       if (shape.meant) {
@@ -603,14 +472,14 @@ class MarkdownBook {
       std::string_view rest = std::string_view(text).substr(kScreenOnlyMarker.size());
       if (!rest.empty() && rest[0] == ' ' && !Trim(StripColourCodes(rest)).empty()) {
         // Every line of a screen-only paragraph carries the mark.
-        for (const std::string& l : WrapText(Trim(rest), Room())) EmitLine(l, line, std::string(kScreenOnlyMarker));
+        for (const std::string& l : WrapText(Trim(rest), blocks_.Room())) blocks_.Line(l, line, kScreenOnlyMarker);
         return;
       }
       Error(positions_.LeafOffset(),
             "this paragraph is kept as text: a screen-only paragraph reads \"-C- \" (with a blank) and then its text",
             true);
     }
-    for (const std::string& l : WrapText(text, Room())) EmitLine(l, line);
+    blocks_.Paragraph(text, line);
   }
 
   void LayOutHeading() {
@@ -634,21 +503,8 @@ class MarkdownBook {
     }
     h.text = words;
     if (!h.explicit_name) h.name = words;
-    // The section starts at its heading, not at the gap above it.
-    FlushBlank();
-    h.first_line = int(out_.lines.size());
+    h.first_line = blocks_.Heading(text, heading_level_, positions_.LeafLine());
     headings_.push_back(h);
-
-    std::vector<std::string> lines = WrapText(kStrongOn + text + kStrongOff, Room());
-    int widest = 0;
-    for (const std::string& l : lines) {
-      EmitLine(l, positions_.LeafLine());
-      widest = std::max(widest, VisibleWidth(l));
-    }
-    if (heading_level_ <= 2) {
-      EmitLine(std::string(size_t(widest), heading_level_ == 1 ? kSectionRuleChar : kRuleChar),
-               positions_.LeafLine());
-    }
   }
 
   // With no level named: the highest level that occurs at least twice and no
@@ -681,12 +537,12 @@ class MarkdownBook {
   void StartSection(const Heading& h) {
     std::string name = h.name;
     if (name.empty()) {
-      Error(h.offset, "the short name of a section cannot be empty");
+      Error(h, "the short name of a section cannot be empty");
       return;
     }
     if (!h.explicit_name && int(name.size()) > kSectionNameCapacity) {
       name = CutAtWord(name, size_t(kSectionNameCapacity));
-      Error(h.offset, "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
+      Error(h, "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
                           " characters); the menu shows \"" + Cp437ToUtf8(name) + "\" (end the heading with {short=\"...\"} to choose)",
             true);
     }
@@ -717,13 +573,13 @@ class MarkdownBook {
         ManuscriptLine ml;
         ml.text = book;
         ml.source_line = line;
-        Push(std::move(ml));
+        blocks_.Stored(std::move(ml));
         continue;
       }
       ConvertAt(ExpandTabs(cl.utf8), where, positions_, unknown_, book);
-      EmitLine(std::string(kCodeIndent, ' ') + book, line);
+      blocks_.Line(std::string(kCodeIndent, ' ') + book, line);
     }
-    pending_blank_ = true;
+    blocks_.Gap();
   }
 
   void LayOutArt(const std::vector<std::string>& info) {
@@ -770,29 +626,40 @@ class MarkdownBook {
       out_.backdrop = std::move(art);
       return;
     }
-    for (ManuscriptLine& line : art) Push(std::move(line));
-    pending_blank_ = true;
+    for (ManuscriptLine& line : art) blocks_.Stored(std::move(line));
+    blocks_.Gap();
   }
 
-  // The paragraphs of a block of HTML are filled like any paragraph; a page
-  // break waits for the line after it.
+  // A block of HTML is laid out as an EPUB lays out the same markup; its
+  // headings are headings as Markdown's are.
   void LayOutHtml() {
-    for (const HtmlPiece& piece : ReadHtmlBlock(html_)) {
-      if (piece.kind == HtmlPiece::Kind::kPageBreak) {
-        pending_page_break_ = true;
-        page_break_offset_ = positions_.LeafOffset() + piece.offset;
-        page_break_line_ = out_.lines.size();
-        continue;
-      }
-      std::string book;
-      ConvertAt(piece.text, nullptr, positions_, unknown_, book);
-      if (Trim(book).empty()) continue;
-      for (char& c : book) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      }
-      for (const std::string& l : WrapText(book, Room())) EmitLine(l, positions_.LeafLine());
-      pending_blank_ = true;
+    const size_t lines_before = out_.lines.size(), headings_before = html_.headings().size();
+    const HtmlNode html = ParseHtml(html_text_, [this](size_t at) { return positions_.Position(SourceOffset(at)); });
+    html_.LayOut(html);
+    for (size_t k = headings_before; k < html_.headings().size(); ++k) {
+      const HtmlLayout::Heading& from = html_.headings()[k];
+      Heading h;
+      h.level = from.level;
+      h.name = h.text = from.name;
+      h.first_line = from.first_line;
+      h.place = BlockLayout::Place{from.line, from.column};
+      headings_.push_back(h);
     }
+    if (out_.lines.size() > lines_before) blocks_.Gap();
+  }
+
+  // Where a byte of the HTML block's text stands in the manuscript. md4c
+  // hands the block over line by line, with the indentation and the line
+  // ends from strings of its own: those take the place of the text next to
+  // them.
+  size_t SourceOffset(size_t at) const {
+    auto next = std::upper_bound(html_pieces_.begin(), html_pieces_.end(), at,
+                                 [](size_t offset, const HtmlPiece& piece) { return offset < piece.start; });
+    if (next != html_pieces_.begin() && (next - 1)->source != kNoOffset)
+      return (next - 1)->source + (at - (next - 1)->start);
+    for (; next != html_pieces_.end(); ++next)
+      if (next->source != kNoOffset) return next->source;
+    return positions_.LeafOffset();
   }
 
   const std::string& file_;
@@ -801,16 +668,9 @@ class MarkdownBook {
   std::vector<Diagnostic>& diagnostics_;
   UnknownCharacterReport& unknown_;
   SourcePositions positions_;
-  int width_ = 70;
-  int screen_room_ = 72;
 
-  std::vector<MD_BLOCKTYPE> blocks_;
-  std::vector<Frame> frames_;
-  std::vector<ListInfo> lists_;
-  bool pending_blank_ = false;
-  bool pending_page_break_ = false;
-  size_t page_break_offset_ = 0;  // where the pending break stands in the manuscript
-  size_t page_break_line_ = 0;    // the number of stored lines before it
+  std::vector<MD_BLOCKTYPE> open_;  // the blocks md4c has entered and not left, innermost last
+  std::vector<bool> tight_lists_;  // of the open lists, innermost last
 
   Leaf leaf_ = Leaf::kNone;
   InlineText inline_;
@@ -820,13 +680,22 @@ class MarkdownBook {
   size_t code_info_offset_ = kNoOffset;
   std::vector<CodeLine> code_lines_;
   bool code_line_done_ = false;
-  std::string html_;
+  // A block of HTML: its text, and where each piece md4c handed over starts
+  // in it and in the manuscript (kNoOffset for md4c's own).
+  struct HtmlPiece {
+    size_t start = 0;
+    size_t source = kNoOffset;
+  };
+  std::string html_text_;
+  std::vector<HtmlPiece> html_pieces_;
 
   TableLayoutInput table_;
   std::vector<std::string> row_;
   bool in_head_ = false;
   size_t table_offset_ = 0;
 
+  BlockLayout blocks_;
+  HtmlLayout html_;
   std::vector<Heading> headings_;
   bool backdrop_found_ = false;
 };
@@ -859,7 +728,7 @@ void ChooseTitle(const std::string& file_name, MarkdownBook& book, Manuscript& o
                           std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(cut) +
                           "\" (set the title with title: or --title)";
     if (heading) {
-      book.Error(heading->offset, message, true);
+      book.Error(*heading, message, true);
     } else {
       diagnostics.push_back(Diagnostic{file_name, 0, 0, message, true});
     }

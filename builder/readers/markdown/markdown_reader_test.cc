@@ -136,9 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ImagesShowTheirDescription", "![a cat](cat.png)", {"[a cat]"}},
         LayoutCase{"CharactersBecomeCodePage437", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6 \xC2\xA7 1 &amp; &copy;",
                    {"caf\x82 -- \"q\"... \x15 1 & (C)"}},
-        LayoutCase{"HtmlBlocksShowTheirText",
-                   "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>",
-                   {"One & two", "", "three"}},
+        // A block of HTML is laid out as the EPUB reader lays out the same
+        // markup: the table drawn, its cells' markup inline text.
+        LayoutCase{"HtmlBlocksAreLaidOutAsHtml",
+                   "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>\n"
+                   "<p>a<br>b <em>c</em></p>",
+                   {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 One & \xB3 two \xB3",
+                    "\xB3 three \xB3     \xB3", "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xD9", "", "a",
+                    "b " + E + "c" + e}},
         // The set has the superscripts 2 and n; other powers read as in plain text.
         LayoutCase{"Superscripts", "x<sup>2</sup>, 2<sup>n</sup>, 10<sup>-3</sup>, x<sup>n+1</sup>, the 1<sup>st</sup>",
                    {"x\xFD, 2\xFC, 10^-3, x^(n+1), the 1st"}},
