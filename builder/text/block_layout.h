@@ -42,6 +42,8 @@ inline constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
 inline constexpr char kRuleChar = '\xC4';
 inline constexpr char kSectionRuleChar = '\xCD';
 inline constexpr int kCodeIndent = 4;
+// Headings have the levels of HTML's, 1 to 6.
+inline constexpr int kMaxHeadingLevel = 6;
 
 class BlockLayout {
  public:

@@ -38,8 +38,9 @@ int LongestWord(const std::string& cell) {
   for (char b : cell) {
     if (b == ' ' || b == '\n') {
       current = 0;
-    } else if (!IsColourCode(uint8_t(b))) {
-      longest = std::max(longest, ++current);
+    } else {
+      current += VisibleWidth(std::string_view(&b, 1));
+      longest = std::max(longest, current);
     }
   }
   return longest;

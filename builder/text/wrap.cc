@@ -14,11 +14,8 @@ class LineBuilder {
     if (open_) text_.push_back(open_);
   }
   void Append(char b) {
-    if (IsColourCode(uint8_t(b))) {
-      open_ = CloserOf(b) ? b : 0;
-    } else {
-      ++width_;
-    }
+    if (IsColourCode(uint8_t(b))) open_ = CloserOf(b) ? b : 0;
+    width_ += VisibleWidth(std::string_view(&b, 1));
     text_.push_back(b);
   }
   int width() const { return width_; }

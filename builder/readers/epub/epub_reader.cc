@@ -9,8 +9,8 @@
 #include "builder/readers/epub/epub_container.h"
 #include "builder/readers/epub/xhtml_document.h"
 #include "builder/readers/html/html_layout.h"
-#include "builder/text/block_layout.h"
 #include "builder/text/ascii_text.h"
+#include "builder/text/block_layout.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
 #include "builder/text/numbers.h"
@@ -24,7 +24,6 @@ namespace {
 
 const char kDublinCore[] = "http://purl.org/dc/elements/1.1/";
 const char kContainerName[] = "META-INF/container.xml";
-constexpr int kMaxHeadingLevel = 6;
 
 struct ManifestItem {
   std::string name;  // the entry in the container

@@ -15,7 +15,6 @@ namespace bindery {
 namespace {
 
 constexpr int kTabStop = 8;
-constexpr int kMaxHeadingLevel = 6;
 
 // Elements that stand as blocks of their own; anything else runs inline.
 bool IsBlock(const std::string& name) {

@@ -56,8 +56,6 @@ class HtmlLayout {
   // still open at its end ends there.
   void LayOut(const HtmlNode& node);
 
-  // The source line of the element being laid out.
-  int line() const { return line_; }
   // Every heading laid out so far, in order.
   const std::vector<Heading>& headings() const { return headings_; }
 

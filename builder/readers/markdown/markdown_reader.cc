@@ -58,9 +58,6 @@
 namespace bindery {
 namespace {
 
-// Nested lists and quotes never squeeze the text narrower than this.
-constexpr int kNarrowestText = kMinTextWidth;
-constexpr int kMaxHeadingLevel = 6;
 // Backdrop lines past the tallest terminal screen would never be drawn.
 constexpr int kMaxBackdropLines = 50;
 constexpr int kTabStop = 8;
