@@ -1,7 +1,7 @@
 // What a manuscript reader hands to the image writer: the book's settings and
 // its lines already laid out (one stored line each), before compression.
 //
-// Both manuscript readers (plain text and Markdown) produce a Manuscript; the
+// Every manuscript reader (plain text, Markdown, EPUB) produces a Manuscript; the
 // image writer turns it into a payload.
 #ifndef BINDERY_BUILDER_TEXT_MANUSCRIPT_H_
 #define BINDERY_BUILDER_TEXT_MANUSCRIPT_H_

@@ -5,7 +5,7 @@
 //     a book locked by DRM is refused, as are paths that leave it;
 //   - META-INF/container.xml names the package document, whose spine gives
 //     the content documents in reading order, each laid out by
-//     builder/readers/epub/xhtml_reader.h and starting a printed page;
+//     builder/readers/html/html_layout.h and starting a printed page;
 //   - the table of contents (EPUB 3's nav document, else EPUB 2's NCX)
 //     gives the sections: each starts at the first line of the document or
 //     the element its entry points to. More entries than a book has

@@ -40,9 +40,9 @@ std::string EpubType(const xmlNode* node);
 const xmlNode* FindElement(const xmlNode* node, std::string_view name);
 
 // The element (or text) and all below it as an HTML tree: names and
-// attributes as LocalName and Attribute give them, text and entities left
-// as references as UTF-8, each node at its line in the document; comments
-// and processing instructions are left out.
+// attributes as LocalName, Attribute and EpubType give them, text (and the
+// entities a document leaves as references) as UTF-8, each node at its
+// line in the document; comments and processing instructions are left out.
 HtmlNode HtmlTree(const xmlNode* node);
 // The text of the element and all below it, whitespace runs collapsed to
 // one blank and trimmed (UTF-8).

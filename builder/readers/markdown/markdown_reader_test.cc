@@ -179,6 +179,37 @@ TEST(MarkdownReader, LevelOneHeadingsStartSections) {
   EXPECT_EQ(r.m.settings.title, "First");
 }
 
+// A heading written in HTML is a heading as one written with # is: it
+// starts a section and may name the book. (md4c starts a block of HTML at
+// <h1> but not at <h2> to <h6>, which it reads as inline tags.)
+TEST(MarkdownReader, HtmlHeadingsAreHeadings) {
+  Result r = Read("<h1 align=\"center\">Garden <em>planner</em></h1>\n\ntext\n\n# Harvest\n\nmore\n");
+  ASSERT_TRUE(r.ok) << r.Errors();
+  EXPECT_EQ(r.m.settings.title, "Garden planner");
+  ASSERT_EQ(r.m.sections.size(), 2u);
+  EXPECT_EQ(r.m.sections[0].name, "Garden planner");
+  EXPECT_EQ(r.m.sections[0].first_line, 0);
+  EXPECT_EQ(r.m.sections[1].name, "Harvest");
+  EXPECT_EQ(r.Texts()[0], S + "Garden planner" + s);
+  EXPECT_EQ(r.Texts()[1], std::string(14, '\xCD'));
+}
+
+// The text of a block of HTML is the author's: a character without a form
+// is named at its line, and bytes that are not UTF-8 are an error there, as
+// anywhere in the manuscript.
+TEST(MarkdownReader, HtmlBlockCharactersAreNamedWhereTheyStand) {
+  Result replaced = Read("x\n\n<p>one\n<b>\xE2\x82\xA9</b></p>\n");
+  ASSERT_TRUE(replaced.ok) << replaced.Errors();
+  ASSERT_FALSE(replaced.diagnostics.empty());
+  EXPECT_EQ(replaced.diagnostics[0].line, 4) << replaced.Errors();
+  EXPECT_NE(replaced.diagnostics[0].message.find("U+20A9"), std::string::npos) << replaced.Errors();
+  Result invalid = Read("x\n\n<div>\n<p>caf\xE9</p>\n</div>\n");
+  EXPECT_FALSE(invalid.ok);
+  ASSERT_FALSE(invalid.diagnostics.empty());
+  EXPECT_EQ(invalid.diagnostics[0].line, 4) << invalid.Errors();
+  EXPECT_NE(invalid.diagnostics[0].message.find("not valid UTF-8"), std::string::npos) << invalid.Errors();
+}
+
 TEST(MarkdownReader, FrontMatterSetsEveryBookSetting) {
   Result r = Read(
       "---\n"
