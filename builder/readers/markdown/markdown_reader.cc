@@ -21,9 +21,9 @@
 //   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
 //     ~~struck~~ text is shown as [-struck-];
 //   - a line <!-- page --> breaks the page when the book is printed;
-//   - HTML is shown as an EPUB shows it: a table drawn, <br> breaking the
-//     line, <h2> a heading like ##; inline in a paragraph only <br> and
-//     <sup> mean something;
+//   - a block of HTML is shown as an EPUB shows the same markup (a table
+//     drawn, <br> breaking the line, <h1> a heading like #); of the HTML
+//     inside a paragraph only <br> and <sup> mean something;
 //   - ```art [name] [palette] blocks are coloured screen art
 //     (builder/readers/art.h); the one named by the `backdrop` setting is
 //     drawn behind the section menu instead of appearing in the text;
@@ -61,7 +61,6 @@ namespace {
 // Backdrop lines past the tallest terminal screen would never be drawn.
 constexpr int kMaxBackdropLines = 50;
 constexpr int kTabStop = 8;
-
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> words;
