@@ -12,6 +12,11 @@
 namespace bindery {
 namespace {
 
+// Every step down the tree is a step down the stack of whoever walks it, so
+// markup nests no deeper than this, as in libxml2: past it an element holds
+// nothing, and what it would hold goes to the element around it.
+constexpr size_t kMaxDepth = 256;
+
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -212,7 +217,7 @@ class HtmlParser {
     HtmlNode& added = Add(std::move(element), i);
     if (IsVoid(name) || self_closing) return after;
     if (IsRawText(name)) return RawText(added, name, after);
-    stack_.push_back(&added);
+    if (stack_.size() <= kMaxDepth) stack_.push_back(&added);
     return after;
   }
 

@@ -57,6 +57,7 @@ using HtmlPlaceOf = std::function<std::pair<int, int>(size_t offset)>;
 // tag without its element is ignored, and void elements (<br>, <img>, ...)
 // hold nothing. Entities are decoded in text and attribute values; a
 // comment is dropped, except one that reads "page", which is a page break.
+// Elements nest at most 256 deep; one deeper holds nothing of its own.
 // The node returned is a root without a name, holding what was read.
 HtmlNode ParseHtml(std::string_view html, const HtmlPlaceOf& place_of = nullptr);
 

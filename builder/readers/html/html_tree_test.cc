@@ -83,6 +83,20 @@ TEST(ParseHtml, NodesKnowTheirPlaces) {
   EXPECT_EQ(root.children[2].line, 13);
 }
 
+// However deep the markup nests, the tree does not, so that walking it
+// cannot run out of stack; the text is all there.
+TEST(ParseHtml, NestsNoDeeperThanItsLimit) {
+  std::string html;
+  for (int k = 0; k < 100000; ++k) html += "<div>";
+  html += "deep";
+  const HtmlNode root = ParseHtml(html);
+  int depth = 0;
+  for (const HtmlNode* n = &root; !n->children.empty(); n = &n->children.back()) ++depth;
+  EXPECT_LE(depth, 260);
+  EXPECT_GE(depth, 200);
+  EXPECT_EQ(CollapsedText(root), "deep");
+}
+
 TEST(HtmlTree, TextAndAttributes) {
   const HtmlNode root = ParseHtml(
       "<div epub:type='chapter note' role=doc-x><p>a<br>b <span epub:type=pagebreak>12</span> c</p>"
