@@ -126,8 +126,8 @@ HtmlNode HtmlTree(const xmlNode* node) {
   out.name = LocalName(node);
   for (const xmlAttr* a = node->properties; a; a = a->next) {
     if (a->ns || !a->name) continue;
-    const std::string name = S(a->name);
-    out.attributes.emplace_back(name, Attribute(node, name.c_str()));
+    // The value as xmlGetNoNsProp gives it, from the attribute at hand.
+    out.attributes.emplace_back(S(a->name), TakeProp(xmlNodeListGetString(node->doc, a->children, 1)));
   }
   if (std::string type = EpubType(node); !type.empty()) {
     auto it = std::find_if(out.attributes.begin(), out.attributes.end(),

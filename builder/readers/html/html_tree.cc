@@ -208,8 +208,8 @@ class HtmlParser {
           value = DecodeText(html_.substr(value_start, at - value_start));
         }
       }
-      if (Attribute(element, name).empty())
-        element.attributes.emplace_back(name, std::move(value));
+      // A name given twice keeps its first value: Attribute finds that one.
+      element.attributes.emplace_back(name, std::move(value));
     }
     const size_t after = at < html_.size() ? at + 1 : html_.size();
     CloseImplied(element.name);
