@@ -26,11 +26,12 @@
 #include <vector>
 
 #include "bench/large_book.h"
-#include "builder/bind.h"
-#include "builder/dictionary_builder.h"
-#include "builder/image_writer.h"
-#include "builder/line_coder.h"
-#include "builder/readers.h"
+#include "builder/bind/bind.h"
+#include "builder/image/dictionary_builder.h"
+#include "builder/image/image_writer.h"
+#include "builder/image/line_coder.h"
+#include "builder/readers/markdown/markdown_reader.h"
+#include "builder/readers/plain/plain_text_reader.h"
 
 namespace bindery::bench {
 namespace {
@@ -87,7 +88,7 @@ struct Sample {
   std::vector<std::string> paths;  // joined in this order
   size_t generated_bytes = 0;      // when there are no paths
   bool large_book = false;         // the text of large_book.h instead
-  PlainTextOptions options;
+  ManuscriptOptions options;
 };
 
 // False (and the case skipped) when a file cannot be read.
@@ -136,8 +137,8 @@ bool CodableLines(const Sample& sample, std::vector<PlainLineParts>& parts, uint
   if (!TextOf(sample, text, state)) return false;
   Manuscript m;
   std::vector<Diagnostic> diagnostics;
-  bool read = sample.name.ends_with(".md") ? ReadMarkdown(sample.name, text, PlainTextOptions{}, m, diagnostics)
-                                           : ReadPlainText(sample.name, text, PlainTextOptions{}, m, diagnostics);
+  bool read = sample.name.ends_with(".md") ? ReadMarkdown(sample.name, text, ManuscriptOptions{}, m, diagnostics)
+                                           : ReadPlainText(sample.name, text, ManuscriptOptions{}, m, diagnostics);
   if (!read) {
     state.SkipWithError("the manuscript was refused");
     return false;

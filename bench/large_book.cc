@@ -8,7 +8,7 @@
 
 #include "bench/capacity_book.h"
 #include "book/payload.h"
-#include "builder/bind.h"
+#include "builder/bind/bind.h"
 
 namespace bindery::bench {
 
@@ -66,7 +66,7 @@ const Book* LargeBook(std::string& error) {
     Made m;
     std::string text;
     if (!LargeBookText(text, m.error)) return m;
-    PlainTextOptions options;
+    ManuscriptOptions options;
     options.sections_regex = kLargeSections;
     ImageResult image;
     std::vector<Diagnostic> diagnostics;

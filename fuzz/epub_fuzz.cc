@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/epub_reader.h"
-#include "builder/image_writer.h"
+#include "builder/image/image_writer.h"
+#include "builder/readers/epub/epub_reader.h"
 #include "tests/epub_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     file = testing::MakeZip(entries);
   }
-  PlainTextOptions options;
+  ManuscriptOptions options;
   Manuscript manuscript;
   std::vector<Diagnostic> diagnostics;
   const bool read = ReadEpub("fuzz.epub", file, options, manuscript, diagnostics);

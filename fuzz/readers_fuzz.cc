@@ -13,8 +13,9 @@
 
 #include "book/decoder.h"
 #include "book/payload.h"
-#include "builder/image_writer.h"
-#include "builder/readers.h"
+#include "builder/image/image_writer.h"
+#include "builder/readers/markdown/markdown_reader.h"
+#include "builder/readers/plain/plain_text_reader.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string Expected(const ManuscriptLine& line, uint8_t page_break) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 20000) return 0;
   const uint8_t opt = data[0];
-  PlainTextOptions options;
+  ManuscriptOptions options;
   options.title = "Fuzz";
   options.sections_regex = "^#";
   options.keep_lines = (opt & 2) != 0;

@@ -9,8 +9,9 @@
 
 #include "app/key_loop.h"
 #include "book/decoder.h"
-#include "builder/image_writer.h"
-#include "builder/readers.h"
+#include "builder/image/image_writer.h"
+#include "builder/readers/markdown/markdown_reader.h"
+#include "builder/readers/plain/plain_text_reader.h"
 #include "tests/recording_console.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
@@ -33,7 +34,7 @@ Bound Bind(const std::string& file, const std::string& markdown) {
   Bound b;
   std::vector<Diagnostic> diagnostics;
   std::string all;
-  bool ok = ReadMarkdown(file, markdown, PlainTextOptions{}, b.manuscript, diagnostics);
+  bool ok = ReadMarkdown(file, markdown, ManuscriptOptions{}, b.manuscript, diagnostics);
   ImageResult image;
   ok = ok && WriteImage(b.manuscript, file, image, diagnostics);
   for (const Diagnostic& d : diagnostics) all += d.Format() + "\n";

@@ -1,0 +1,261 @@
+#include "builder/bind/bind.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "book/payload.h"
+#include "book/runtime_mark.h"
+#include "builder/readers/epub/epub_reader.h"
+#include "builder/readers/markdown/markdown_reader.h"
+#include "builder/readers/plain/plain_text_reader.h"
+#include "builder/text/charset.h"
+#include "builder/text/numbers.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace bindery {
+
+namespace {
+
+std::string Ratio(const ImageResult& r) {
+  char ratio[16];
+  std::snprintf(ratio, sizeof ratio, "%.3f", r.stats.Ratio());
+  return ratio;
+}
+
+std::string Sizes(const ImageResult& r) {
+  return Counted(r.stats.book_lines, "line") + ", " + Counted(r.stats.stored_bytes, "stored byte") + " for " +
+         Counted(r.stats.text_bytes, "byte") + " of text (ratio " + Ratio(r) + ")";
+}
+
+const char* LayoutName(const ImageResult& r) { return r.layout == ImageLayout::kLarge ? "large" : "classic"; }
+
+std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
+  return "bound " + output + " for " + target + " in the " + LayoutName(r) + " layout: " + Sizes(r) + "\n";
+}
+
+// What `bindery check` prints: whether the book would bind, how much room
+// is left or how far it runs over and from where, and the sections.
+std::string CheckReport(const std::string& file, const std::string& target, const Manuscript& m,
+                        const ImageResult& image, bool would_bind) {
+  std::string s;
+  const long stored_lines = long(m.lines.size() + m.backdrop.size());
+  const int max_lines = image.layout == ImageLayout::kLarge ? kMaxLargeStoredLines : kMaxStoredLines;
+  if (would_bind) {
+    s += file + ": would bind for " + target + " in the " + LayoutName(image) + " layout: " + Sizes(image) + "\n";
+    const long left = image.fit.bytes_left;
+    s += "Room left: " + Counted(left, "stored byte");
+    if (image.stats.Ratio() > 0)
+      s += " (about " + Counted(std::lround(double(left) / image.stats.Ratio() / 100) * 100, "byte") +
+           " of text at this ratio)";
+    s += " and " + Counted(max_lines - stored_lines, "line") + "\n";
+  } else if (stored_lines > max_lines) {
+    const size_t first_over = size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines));
+    s += file + ": does not fit: " + Counted(stored_lines - max_lines, "line") + " too many";
+    if (first_over < m.lines.size() && m.lines[first_over].source_line > 0)
+      s += ", from line " + WithThousands(m.lines[first_over].source_line) + " on";
+    s += "\n";
+  } else if (image.fit.known && image.fit.bytes_left < 0) {
+    s += file + ": does not fit: " + Counted(-image.fit.bytes_left, "stored byte") + " too many";
+    if (image.fit.first_unfit_source_line > 0)
+      s += ", from line " + WithThousands(image.fit.first_unfit_source_line) + " on";
+    s += "\n";
+  } else {
+    s += file + ": would not bind (see the messages above)\n";
+  }
+  if (!m.sections.empty()) {
+    s += "Sections (" + std::to_string(m.sections.size()) + "):\n";
+    for (size_t k = 0; k < m.sections.size(); ++k) {
+      const ManuscriptSection& sec = m.sections[k];
+      const int source = size_t(sec.first_line) < m.lines.size() ? m.lines[size_t(sec.first_line)].source_line : 0;
+      char row[96];
+      std::snprintf(row, sizeof row, "  %3zu  book line %5d  manuscript line %5d  ", k + 1, sec.first_line + 1, source);
+      s += row + Cp437ToUtf8(sec.name) + "\n";
+    }
+  } else {
+    s += "Sections: none (the book has no section menu)\n";
+  }
+  return s;
+}
+
+// Removes the ConfigFile beside the book just written: it holds the reading
+// position of the book that was there before. Only a file of exactly one
+// record is the reader's; anything else of that name is left alone. Returns
+// its name, or "".
+std::string RemoveStaleConfigFile(const std::string& book) {
+  const std::string config = ConfigFileName(book);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(config, ec) || std::filesystem::file_size(config, ec) != kConfigRecordSize ||
+      ec)
+    return "";
+  return std::remove(config.c_str()) == 0 ? config : "";
+}
+
+// Why the file call just made failed, as " (No such file or directory)":
+// "cannot write book" alone leaves the author guessing between a missing
+// directory, a directory of that name and a read-only disk.
+std::string Reason(int err) { return err ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
+
+}  // namespace
+
+bool IsMarkdownName(const std::string& file_name) { return file_name.ends_with(".md"); }
+
+bool CheckCommandLine(const std::string& file_name, const ManuscriptOptions& options,
+                      std::vector<Diagnostic>& diagnostics) {
+  const size_t before = diagnostics.size();
+  auto error = [&](const std::string& message) { diagnostics.push_back(Diagnostic{"bindery", 0, 0, message}); };
+  auto given = [&](const char* option) { return options.given.count(option) != 0; };
+  if (IsEpubName(file_name)) {
+    for (const char* option : {"sections", "keep-lines", "section-level"})
+      if (given(option))
+        error(std::string("--") + option + " has no meaning for an EPUB: its sections are the entries of its "
+              "table of contents, and its paragraphs are filled to the width");
+  } else if (IsMarkdownName(file_name)) {
+    if (given("sections"))
+      error("--sections has no meaning for Markdown: its sections are its headings (--section-level chooses their "
+            "level)");
+    if (given("keep-lines"))
+      error("--keep-lines has no meaning for Markdown: paragraphs are filled to the width, and code blocks keep "
+            "their lines");
+  } else if (given("section-level")) {
+    error("--section-level has no meaning for plain text: its sections start at the lines --sections matches");
+  }
+  if (given("title")) {
+    std::string title;
+    std::vector<TextIssue> issues;
+    AppendBookText(options.title, TextUse::kPlainLine, title, &issues);
+    if (!issues.empty() && issues[0].problem == TextProblem::kInvalidUtf8) {
+      error("--title: the title is not valid UTF-8");
+    } else if (!issues.empty()) {
+      error("--title: character " + CodePointName(issues[0].character) + " has no form in the book's character set");
+    } else if (title.find_first_of("\t\r\n") != std::string::npos) {
+      error("--title: the title is one line without tabs");
+    } else if (title.size() > size_t(kTitleCapacity)) {
+      error("--title: the title is " + std::to_string(title.size()) + " characters long; the top row holds " +
+            std::to_string(kTitleCapacity));
+    }
+  }
+  if (given("margin") && given("width") && options.left_margin + options.width > kScreenWidth)
+    error("--width " + std::to_string(options.width) + " does not fit beside --margin " +
+          std::to_string(options.left_margin) + " (at most " + std::to_string(kScreenWidth - options.left_margin) +
+          ")");
+  return diagnostics.size() == before;
+}
+
+bool BindText(const std::string& file_name, std::string_view text, const ManuscriptOptions& options,
+              ImageResult& out, std::vector<Diagnostic>& diagnostics, Manuscript* manuscript) {
+  if (!CheckCommandLine(file_name, options, diagnostics)) return false;
+  Manuscript local;
+  Manuscript& m = manuscript ? *manuscript : local;
+  bool ok = IsEpubName(file_name)       ? ReadEpub(file_name, text, options, m, diagnostics)
+            : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
+                                        : ReadPlainText(file_name, text, options, m, diagnostics);
+  return ok && WriteImage(m, file_name, out, diagnostics, options.layout);
+}
+
+std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
+  // The trailer identifies a payload even when its checksum no longer
+  // matches: a damaged book still loses the whole of its old book.
+  while (program.size() >= kTrailerSize) {
+    const TrailerInfo info =
+        ReadTrailer(program.data() + program.size() - kTrailerSize, program.size() - kTrailerSize);
+    if (!info.problem.empty()) break;
+    program.resize(program.size() - kTrailerSize - info.length);
+  }
+  return program;
+}
+
+std::string RuntimeInDirectory(const std::string& dir, std::string_view target) {
+  std::vector<std::string> names = {RuntimeFileName(target)};
+  if (target == kThisTarget) names.push_back("bindery-reader");
+  for (const std::string& name : names)
+    if (IsFileEntry(dir + "/" + name)) return dir + "/" + name;
+  return "";
+}
+
+std::vector<std::string> InstalledTargets(const std::string& dir) {
+  std::vector<std::string> found;
+  for (std::string_view target : kTargets) {
+    const std::string path = RuntimeInDirectory(dir, target);
+    if (path.empty()) continue;
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (bytes && FindRuntimeMark(*bytes) == std::string(target)) found.emplace_back(target);
+  }
+  return found;
+}
+
+bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary, ImageResult* result) {
+  auto fail = [&](const std::string& m) {
+    messages += "bindery: error: " + m + "\n";
+    return false;
+  };
+  errno = 0;
+  std::optional<std::vector<uint8_t>> source = ReadWholeFile(request.manuscript);
+  if (!source) return fail("cannot read the manuscript " + request.manuscript + Reason(errno));
+  if (!request.output.empty() && SameFile(request.manuscript, request.output))
+    return fail("the output " + request.output + " is the manuscript itself; choose another name");
+
+  ImageResult image;
+  std::vector<Diagnostic> diagnostics;
+  Manuscript manuscript;
+  bool ok = BindText(request.manuscript,
+                     std::string_view(reinterpret_cast<const char*>(source->data()), source->size()),
+                     request.options, image, diagnostics, &manuscript);
+  for (const Diagnostic& d : diagnostics) messages += d.Format() + "\n";
+  const std::string target_named = request.target.empty() ? std::string(kThisTarget) : request.target;
+  if (!ok) {
+    if (request.check_only) summary = CheckReport(request.manuscript, target_named, manuscript, image, false);
+    return fail(request.check_only ? "the book would not bind" : "nothing was written");
+  }
+
+  std::string runtime_path = request.runtime;
+  const std::string target = request.target.empty() && runtime_path.empty() ? std::string(kThisTarget)
+                                                                            : request.target;
+  if (runtime_path.empty()) {
+    std::string self = SelfExePath();
+    if (self.empty()) return fail("cannot find this program's own directory; name the reader with --runtime");
+    runtime_path = RuntimeInDirectory(DirectoryOf(self), target);
+    if (runtime_path.empty())
+      return fail("no runtime for " + target + " is installed beside bindery (bindery-reader-" + target +
+                  " in " + DirectoryOf(self) + "); name one with --runtime");
+  }
+  errno = 0;
+  std::optional<std::vector<uint8_t>> runtime = ReadWholeFile(runtime_path);
+  if (!runtime || runtime->empty())
+    return fail("cannot read the reader program " + runtime_path + Reason(errno) + "; name it with --runtime");
+
+  std::vector<uint8_t> bytes = StripPayload(std::move(*runtime));
+  // Anything else bound in front of a book would be run as the book: a text
+  // file, for one, would be run by the shell.
+  const std::optional<std::string> runtime_target = FindRuntimeMark(bytes);
+  if (!runtime_target) return fail(runtime_path + " is not a reader runtime (it carries no runtime mark)");
+  if (!target.empty() && *runtime_target != target)
+    return fail(runtime_path + " is the runtime for " + *runtime_target + ", not for " + target);
+  if (request.check_only) {
+    summary = CheckReport(request.manuscript, *runtime_target, manuscript, image, true);
+    if (result) *result = std::move(image);
+    return true;
+  }
+  bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
+  std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  // A Windows book is run by its name only when that ends in ".exe".
+  const std::string output = BookFileName(request.output, *runtime_target);
+  if (output != request.output && SameFile(request.manuscript, output))
+    return fail("the output " + output + " is the manuscript itself; choose another name");
+  errno = 0;
+  if (!WriteFileAtomically(output, bytes, 0755)) return fail("cannot write " + output + Reason(errno));
+  summary = Summary(output, *runtime_target, image);
+  const std::string removed = RemoveStaleConfigFile(output);
+  if (!removed.empty())
+    summary += "removed " + removed + ": it held the reading position in the book that was replaced\n";
+  if (result) *result = std::move(image);
+  return true;
+}
+
+}  // namespace bindery

@@ -1,0 +1,336 @@
+// The `bindery` command: binds manuscripts into self-contained terminal
+// books and shows what a bound book holds.
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bindery_version.h"  // written by the build
+#include "book/decoder.h"
+#include "book/payload.h"
+#include "book/runtime_mark.h"
+#include "book/runtime_version.h"
+#include "builder/bind/bind.h"
+#include "builder/cli/read.h"
+#include "builder/image/book_report.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kVersion = "bindery " BINDERY_VERSION;
+
+constexpr const char* kHelp = R"(Usage:
+  bindery build MANUSCRIPT -o OUT [options]   bind a manuscript into a book
+  bindery check MANUSCRIPT [options]          everything build does, but write nothing:
+                                              the messages, the room left, the sections
+  bindery text [--stored] BOOK                print the text a reader sees, in UTF-8;
+                                              --stored: the stored lines, with their marks
+  bindery info BOOK                           show a book's settings, sections, size and dictionary
+  bindery read FILE [SCHEME]                  open a manuscript or a book at once: a manuscript is
+                                              bound into the cache first, and its reading position
+                                              is kept for the next read
+  bindery --help | --version
+
+Build options (an option given here overrides the manuscript's front matter):
+  -o, --output OUT    the book to write (an executable; an existing file is
+                      replaced only when the build succeeds, and the old
+                      book's OUT.CFG, its reading position, is removed)
+  --target NAME       the machine the book is for (default: this one); the
+                      targets whose runtimes are installed are listed below
+  --runtime PATH      the reader runtime to bind into (default: the target's
+                      runtime beside bindery); a bound book works too
+  --title T           the title on the top bar, up to 30 characters
+                      (default: the first heading, an EPUB's title, or
+                      the file's name)
+  --margin N          blank columns left of the text, 0 to 60 (default 8)
+  --width N           wrap width, 20 to 80, at most 80 - margin
+                      (default 80 - margin - 2, 70 for margin 8)
+  --section-level N   Markdown: the headings of level N (1 to 6) start the
+                      sections (default: the highest level that occurs at
+                      least twice)
+  --sections REGEX    plain text: each line matching REGEX (ECMAScript; the
+                      line is matched without its leading and trailing
+                      blanks) starts a section named by that line (cut to
+                      40 characters), e.g. --sections '^Chapter [0-9]+'
+  --keep-lines        plain text: keep every line as written, none reflowed
+                      or wrapped (the reader scrolls sideways to the end of
+                      a long line)
+  --layout classic    the book's layout: classic holds about 16,800 lines in
+  --layout large      129,024 stored bytes; large holds 65,535 lines and
+                      32 MiB (default: classic when the book fits it)
+  --unknown=error     a character without a form in the book's character
+  --unknown=replace   set is an error (the default for plain text), or shows
+                      as '?' with a warning (the default for Markdown and EPUB)
+
+A MANUSCRIPT ending in ".md" is read as Markdown, one ending in ".epub" as
+an EPUB (2 or 3, without DRM); anything else as plain text in UTF-8 (a BOM
+and CRLF line ends are fine). Markdown and plain text may begin with a
+block of settings between two "---" lines (title, margin, width, banner,
+info, output-level, unknown, ...), as the sample book's "Settings and
+special blocks" describes. An EPUB's sections are the entries of its table
+of contents, its title and info box come from its metadata, and its XHTML
+is laid out as the same blocks are in Markdown.
+
+In plain text, a tab advances to the next multiple of 8 columns. Paragraphs
+separated by blank lines are reflowed to the width, keeping the indentation
+of their first line. A block keeps its line breaks when a line has a gap of
+three or more spaces, a tab inside it or box-drawing characters (tables;
+a paragraph of one line too), when it has several lines and all are
+indented (verse, quotations, code), or when its lines are short for the
+width (verse, addresses, lists). A kept line is wrapped only where it does
+not fit the screen beside the margin, or is wider than a width the author
+gave. Lines starting with "[X" (program entries) or "-C-" (shown on screen
+only) pass unchanged, and so do section headings. A line starting with
+"- ", "* " or "1. " starts a new paragraph (a list item).
+
+Text laid out for a page wider than the book's, such as a manual page
+(man grep | col -b) or a licence indented throughout, is shown as laid
+out: when most of its lines are kept or indented under the first line of
+their block, and a fifth of those are wider than the screen beside the
+margin, every line is kept as written (as with --keep-lines), and unless
+the margin is given it narrows until the text fits: 2 for 78 columns.
+
+Characters are stored in code page 437, by one table for every kind of
+manuscript: typographic characters the set lacks become their plain forms
+(curly quotes, dashes, the ellipsis, special spaces, ligatures, EUR, (TM));
+symbols that the set has only among its control codes, which a line, a
+file or a printer would take as such, are spelt safely (a bullet as the
+set's small bullet, arrows as <- and ->, card suits as H D C S, a smile
+as :-)). Errors name their line and column. Nothing is written when the
+build fails.
+)";
+
+// The usage, and the targets a book can be bound for here.
+void PrintHelp() {
+  std::cout << kHelp << "\nTargets (runtimes installed beside bindery):";
+  const std::string self = bindery::SelfExePath();
+  const std::vector<std::string> targets =
+      self.empty() ? std::vector<std::string>{} : bindery::InstalledTargets(bindery::DirectoryOf(self));
+  if (targets.empty()) std::cout << " none found; name a runtime with --runtime";
+  for (const std::string& t : targets)
+    std::cout << "\n  " << t << (t == bindery::kThisTarget ? " (the default)" : "");
+  std::cout << "\n";
+}
+
+int Usage(const std::string& problem) {
+  std::cerr << "bindery: error: " << problem << "\nRun 'bindery --help' for the usage.\n";
+  return 1;
+}
+
+bool ParseInt(const std::string& s, int low, int high, int& value) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
+}
+
+// `build`, or `check` when check_only: the same options, but a check needs
+// no output and writes nothing.
+int Build(const std::vector<std::string>& args, bool check_only) {
+  bindery::BuildRequest request;
+  request.check_only = check_only;
+  std::set<std::string>& given = request.options.given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o" || a == "--output") {
+      if (!value(request.output)) return Usage(a + " needs a file name");
+    } else if (a == "--target") {
+      if (!value(request.target)) return Usage("--target needs a name");
+      if (!bindery::IsKnownTarget(request.target)) {
+        std::string known;
+        for (std::string_view t : bindery::kTargets) known += (known.empty() ? "" : ", ") + std::string(t);
+        return Usage("unknown target " + request.target + " (targets: " + known + ")");
+      }
+    } else if (a == "--runtime") {
+      if (!value(request.runtime)) return Usage("--runtime needs a path");
+    } else if (a == "--title") {
+      if (!value(request.options.title)) return Usage("--title needs a text");
+      given.insert("title");
+    } else if (a == "--sections") {
+      if (!value(request.options.sections_regex)) return Usage("--sections needs a pattern");
+      given.insert("sections");
+    } else if (a == "--margin") {
+      if (!value(v) || !ParseInt(v, 0, bindery::kMaxLeftMargin, request.options.left_margin))
+        return Usage("--margin needs a number from 0 to " + std::to_string(bindery::kMaxLeftMargin));
+      request.options.margin_given = true;
+      given.insert("margin");
+    } else if (a == "--width") {
+      if (!value(v) || !ParseInt(v, bindery::kMinTextWidth, bindery::kMaxTextWidth, request.options.width))
+        return Usage("--width needs a number from " + std::to_string(bindery::kMinTextWidth) + " to " +
+                     std::to_string(bindery::kMaxTextWidth));
+      given.insert("width");
+    } else if (a == "--section-level") {
+      if (!value(v) || !ParseInt(v, 1, 6, request.options.section_level))
+        return Usage("--section-level needs a heading level from 1 to 6");
+      given.insert("section-level");
+    } else if (a == "--keep-lines") {
+      request.options.keep_lines = true;
+      given.insert("keep-lines");
+    } else if (a == "--layout" || a.starts_with("--layout=")) {
+      if (a != "--layout") {
+        v = a.substr(a.find('=') + 1);
+      } else if (!value(v)) {
+        return Usage("--layout needs classic or large");
+      }
+      if (v == "classic")
+        request.options.layout = bindery::ImageLayout::kClassic;
+      else if (v == "large")
+        request.options.layout = bindery::ImageLayout::kLarge;
+      else
+        return Usage("--layout is classic or large, not " + v);
+    } else if (a == "--unknown" || a.starts_with("--unknown=")) {
+      if (a != "--unknown") {
+        v = a.substr(a.find('=') + 1);
+      } else if (!value(v)) {
+        return Usage("--unknown needs error or replace");
+      }
+      std::optional<bindery::UnknownCharacters> unknown = bindery::ParseUnknown(v);
+      if (!unknown) return Usage("--unknown is error or replace, not " + v);
+      request.options.unknown = *unknown;
+      given.insert("unknown");
+    } else if (a.starts_with("-") && a.size() > 1) {
+      return Usage("unknown option " + a);
+    } else if (request.manuscript.empty()) {
+      request.manuscript = a;
+    } else {
+      return Usage("more than one manuscript given (" + request.manuscript + ", " + a + ")");
+    }
+  }
+  const char* command = check_only ? "check" : "build";
+  if (request.manuscript.empty()) return Usage(std::string(command) + " needs a manuscript");
+  if (request.output.empty() && !check_only) return Usage("build needs an output file: -o OUT");
+  std::string messages, summary;
+  bool ok = bindery::BuildBook(request, messages, summary);
+  std::cerr << messages;
+  std::cout << summary;
+  return ok ? 0 : 1;
+}
+
+std::optional<bindery::Book> Load(const std::string& path) {
+  bindery::LoadResult r = bindery::LoadPayloadFromFile(path);
+  if (!r.book) std::cerr << "bindery: error: " << r.error << "\n";
+  return std::move(r.book);
+}
+
+// Line n as the reader shows it (the marks at its start hidden, a picture's
+// characters as drawn, its glyphs of the control range too), or with
+// `stored` as the menus read it (the marks kept, a picture as its text). The
+// page-break character takes no column and a form feed is a blank.
+std::string ShownLine(const bindery::Book& book, int n, bool stored) {
+  bindery::LineWalker walker(book, n);
+  if (!stored) walker.SkipHiddenPrefix();
+  std::string shown;
+  for (bindery::LinePiece piece; shown.size() < size_t(bindery::kMaxLineLength) && walker.Next(piece);) {
+    switch (piece.kind) {
+      case bindery::LinePiece::kRun:
+        shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        break;
+      case bindery::LinePiece::kTab:
+        shown.append(size_t(bindery::kTabColumns), ' ');
+        break;
+      case bindery::LinePiece::kText:
+        for (char c : piece.text) shown.push_back(uint8_t(c) == bindery::kFormFeed ? ' ' : c);
+        break;
+      case bindery::LinePiece::kColour:
+      case bindery::LinePiece::kPageBreak:
+        break;
+    }
+  }
+  if (shown.size() > size_t(bindery::kMaxLineLength)) shown.resize(size_t(bindery::kMaxLineLength));
+  return shown;
+}
+
+int Text(const std::vector<std::string>& args) {
+  bool stored = false;
+  std::string path;
+  for (const std::string& a : args) {
+    if (a == "--stored") {
+      stored = true;
+    } else if (a.starts_with("-") && a.size() > 1) {
+      return Usage("unknown option " + a + " for text");
+    } else if (path.empty()) {
+      path = a;
+    } else {
+      return Usage("text needs exactly one book");
+    }
+  }
+  if (path.empty()) return Usage("text needs exactly one book");
+  std::optional<bindery::Book> book = Load(path);
+  if (!book) return 1;
+  std::string out;
+  for (int n = 1; n <= book->LineCount(); ++n) {
+    out += bindery::Cp437ToUtf8(ShownLine(*book, n, stored));
+    out += '\n';
+  }
+  std::cout << out;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int Info(const std::string& path) {
+  // One read serves the book and the mark of the runtime in front of it.
+  const std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path);
+  if (!bytes) {
+    Load(path);  // says why the file cannot be read
+    return 1;
+  }
+  bindery::LoadResult loaded = bindery::LoadPayload(*bytes, path);
+  if (!loaded.book) {
+    std::cerr << "bindery: error: " << loaded.error << "\n";
+    return 1;
+  }
+  std::cout << path << "\n";
+  // The machine the book runs on.
+  if (std::optional<std::string> target = bindery::FindRuntimeMark(*bytes))
+    std::cout << "Target: " << *target << "\n";
+  // The version of the bindery that built its reader: the one that bound it,
+  // unless --runtime named another. Runtimes from before the note have none.
+  const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
+  std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
+            << "\n";
+  std::cout << bindery::DescribeBook(*loaded.book);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    PrintHelp();
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << kVersion << "\n";
+    return 0;
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  // "bindery build --help" is how many authors ask; it gets the usage, not
+  // an "unknown option" error.
+  if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+    PrintHelp();
+    return 0;
+  }
+  if (command == "build" || command == "check") return Build(rest, command == "check");
+  if (command == "text") return Text(rest);
+  if (command == "read") {
+    for (const std::string& a : rest)
+      if (a.starts_with("-") && a.size() > 1) return Usage("unknown option " + a + " for read");
+    if (rest.empty() || rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
+    return bindery::ReadCommand(rest[0], rest.size() == 2 ? rest[1] : "");
+  }
+  if (command == "info") {
+    if (rest.size() != 1) return Usage(command + " needs exactly one book");
+    return Info(rest[0]);
+  }
+  return Usage("unknown command " + command);
+}

@@ -1,0 +1,40 @@
+// Choosing a book's dictionary: the 128 entries of 1 to 6 characters that
+// save this book the most stored bytes under the optimal parse.
+//
+// The search starts from a large pool of frequent substrings, prunes it by
+// re-parsing the text and keeping what the parse actually uses, and then
+// improves the result by exchanging entries for candidates while that makes
+// the book smaller (every exchange is checked by re-coding the lines it
+// touches, so the result never gets worse). Single-character entries for
+// characters 127 to 254 are weighed too: they let lines holding such a
+// character be coded instead of stored verbatim.
+//
+// Every figure the search weighs is exact, and it is measured again only on
+// the lines a change touched, so that the time grows in proportion to the
+// text (see DictionaryCorpus).
+//
+// The result is deterministic for a given input (whatever the number of
+// threads) and is ordered longest entry first; it always has exactly 128
+// entries, padded when the text is small.
+#ifndef BINDERY_BUILDER_IMAGE_DICTIONARY_BUILDER_H_
+#define BINDERY_BUILDER_IMAGE_DICTIONARY_BUILDER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/image/line_coder.h"
+
+namespace bindery {
+
+struct DictionaryChoice {
+  std::vector<std::string> entries;  // 128, longest first
+  long estimated_body_bytes = 0;     // what the chosen entries code the bodies to
+};
+
+// lines: the plain lines of the book (lines with force_verbatim are ignored).
+DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint8_t page_break_char);
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_IMAGE_DICTIONARY_BUILDER_H_

@@ -1,0 +1,168 @@
+#include "builder/readers/epub/xhtml_document.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "builder/readers/html/html_text.h"
+#include "builder/text/ascii_text.h"
+#include "builder/text/charset.h"
+#include "platform/cp437.h"
+
+namespace bindery {
+
+namespace {
+
+const char kOpsNamespace[] = "http://www.idpf.org/2007/ops";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+std::string S(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string TakeProp(xmlChar* value) {
+  std::string s = S(value);
+  xmlFree(value);
+  return s;
+}
+
+// An entity the XML parser left as a reference (a document that names an
+// external DTD it never loads): HTML's own entities are known by name.
+std::string EntityText(const xmlNode* node) {
+  std::string utf8;
+  if (char32_t c = DecodeEntity("&" + S(node->name) + ";")) AppendUtf8(utf8, c);
+  return utf8;
+}
+
+int LineOf(const xmlNode* node) { return int(std::min(xmlGetLineNo(node), long(INT_MAX))); }
+
+// A character that is a letter of some script, roughly: ASCII letters and
+// everything from Latin-1's letters on, except the ranges of punctuation,
+// symbols and marks that every script shares.
+bool IsLetter(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x0300 && c <= 0x036F) return false;  // combining marks
+  if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows, boxes
+  if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
+  if (c >= 0xFE00 && c <= 0xFE0F) return false;  // variation selectors
+  if (c == 0xFEFF) return false;
+  return true;
+}
+
+void AppendChildren(const xmlNode* node, HtmlNode& out) {
+  for (const xmlNode* n = node->children; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE || n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE ||
+        n->type == XML_ENTITY_REF_NODE)
+      out.children.push_back(HtmlTree(n));
+  }
+}
+
+}  // namespace
+
+XmlDocument ParseXml(std::string_view bytes) {
+  if (bytes.size() > size_t(INT_MAX)) return nullptr;
+  // No XML_PARSE_NOENT (entities stay references, never expanded) and no
+  // XML_PARSE_DTDLOAD: a document cannot make the parser read a file or
+  // the network, nor grow by entities.
+  return XmlDocument(xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
+}
+
+XmlDocument ParseXhtml(std::string_view bytes) {
+  if (XmlDocument doc = ParseXml(bytes)) return doc;
+  if (bytes.size() > size_t(INT_MAX)) return nullptr;
+  // EPUB content documents are UTF-8; the HTML parser would otherwise
+  // take a document without a declared encoding for Latin-1.
+  return XmlDocument(htmlReadMemory(bytes.data(), int(bytes.size()), nullptr, "UTF-8",
+                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                        HTML_PARSE_RECOVER));
+}
+
+std::string LocalName(const xmlNode* node) {
+  std::string name = Lower(S(node->name));
+  // The HTML parser keeps a prefix as part of the name.
+  if (size_t colon = name.find(':'); colon != std::string::npos) name.erase(0, colon + 1);
+  return name;
+}
+
+std::string Attribute(const xmlNode* node, const char* name) {
+  return TakeProp(xmlGetNoNsProp(node, X(name)));
+}
+
+std::string EpubType(const xmlNode* node) {
+  std::string type = TakeProp(xmlGetNsProp(node, X("type"), X(kOpsNamespace)));
+  return type.empty() ? Attribute(node, "epub:type") : type;
+}
+
+const xmlNode* FindElement(const xmlNode* node, std::string_view name) {
+  for (const xmlNode* n = node; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (LocalName(n) == name) return n;
+    if (const xmlNode* found = FindElement(n->children, name)) return found;
+  }
+  return nullptr;
+}
+
+HtmlNode HtmlTree(const xmlNode* node) {
+  HtmlNode out;
+  out.line = LineOf(node);
+  switch (node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+      out.kind = HtmlNode::Kind::kText;
+      out.text = S(node->content);
+      return out;
+    case XML_ENTITY_REF_NODE:
+      out.kind = HtmlNode::Kind::kText;
+      out.text = EntityText(node);
+      return out;
+    case XML_ELEMENT_NODE: break;
+    default:  // a document: its elements
+      out.line = 0;
+      AppendChildren(node, out);
+      return out;
+  }
+  out.name = LocalName(node);
+  for (const xmlAttr* a = node->properties; a; a = a->next) {
+    if (a->ns || !a->name) continue;
+    // The value as xmlGetNoNsProp gives it, from the attribute at hand.
+    out.attributes.emplace_back(S(a->name), TakeProp(xmlNodeListGetString(node->doc, a->children, 1)));
+  }
+  if (std::string type = EpubType(node); !type.empty()) {
+    auto it = std::find_if(out.attributes.begin(), out.attributes.end(),
+                           [](const auto& a) { return a.first == "epub:type"; });
+    if (it != out.attributes.end()) {
+      it->second = type;
+    } else {
+      out.attributes.emplace_back("epub:type", type);
+    }
+  }
+  AppendChildren(node, out);
+  return out;
+}
+
+std::string CollapsedText(const xmlNode* node) { return CollapsedText(HtmlTree(node)); }
+
+void CountLetters(const HtmlNode& node, LetterCount& count) {
+  std::string raw;
+  AppendRawText(node, raw);
+  std::string form;
+  for (size_t i = 0; i < raw.size();) {
+    char32_t c = 0;
+    const size_t len = DecodeUtf8(raw, i, c);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    i += len;
+    if (!IsLetter(c)) continue;
+    ++count.letters;
+    form.clear();
+    if (!AppendBookChar(c, TextUse::kPlainLine, form)) {
+      if (count.without_form++ == 0) count.first_without_form = c;
+    }
+  }
+}
+
+}  // namespace bindery

@@ -1,0 +1,357 @@
+#include "builder/readers/front_matter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "book/book_image.h"
+#include "builder/readers/art.h"
+#include "builder/text/ascii_text.h"
+#include "builder/text/book_text.h"
+
+namespace bindery {
+namespace {
+
+// A settings line keeps the CR of a CRLF file at its end; a line feed never
+// stands inside one, and a stray CR before the text is not a blank.
+bool IsFence(std::string_view line) { return Trim(line, kBlanks, kBlanksAndLineEnds) == "---"; }
+
+// Decimal, or hexadecimal after 0x.
+bool ReadNumber(std::string_view s, long& value) {
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2), base = 16;
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Bytes that mean something else in a stored line, or stand for dictionary
+// entries, cannot be the invisible page-break character.
+bool UsablePageBreak(long b) {
+  if (b < 2 || b > 255 || (b >= 127 && b <= 254)) return false;
+  switch (b) {
+    case 3: case 4: case 5: case 6: case 9: case 10: case 12: case 13: case 16: case 17: case 26: case 27: case ' ':
+      return false;
+    default:
+      return !(b >= '0' && b <= '9') && !(b >= 'A' && b <= 'Z') && !(b >= 'a' && b <= 'z');
+  }
+}
+
+struct Entry {
+  std::string_view key;
+  std::string_view value;
+  int line;
+  int value_column;
+};
+
+// Every key the block may set, in the order the unknown-key warning lists them.
+constexpr std::string_view kKeys[] = {
+    "title", "margin", "width", "scheme", "custom-bar", "custom-normal", "custom-emphasis1", "custom-emphasis2",
+    "custom-emphasis3", "menu-area", "menu-bar", "menu-style", "banner", "info", "output-level", "mark-limit",
+    "page-break", "dictionary", "backdrop", "section-level", "unknown"};
+
+bool IsKnownKey(std::string_view key) {
+  for (std::string_view k : kKeys)
+    if (k == key) return true;
+  return false;
+}
+
+class Reader {
+ public:
+  Reader(const std::string& file, BookSettings& settings, FrontMatter& fm, std::vector<Diagnostic>& diagnostics,
+         const std::set<std::string>& from_command_line)
+      : file_(file), settings_(settings), fm_(fm), diagnostics_(diagnostics), from_command_line_(from_command_line) {}
+
+  void Apply(const Entry& e) {
+    entry_ = &e;
+    std::string key(e.key);
+    if (!IsKnownKey(key)) return Unknown(key);
+    bool repeatable = key == "banner" || key == "info";
+    if (!repeatable && !seen_.insert(key).second) return Error("'" + key + "' is set twice");
+    if (from_command_line_.count(key)) {
+      overridden_.push_back({key, e.line});
+      return;
+    }
+
+    if (key == "title") {
+      std::string title;
+      if (!Text(kTitleCapacity, title, " (shorten it here, or give --title)")) return;
+      settings_.title = title;
+      fm_.title_set = true;
+    } else if (key == "margin") {
+      if (Int(0, kMaxLeftMargin, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
+    } else if (key == "width") {
+      if (Int(kMinTextWidth, kMaxTextWidth, settings_.text_width)) width_line_ = e.line, width_column_ = e.value_column;
+    } else if (key == "section-level") {
+      if (Int(1, 6, fm_.section_level)) fm_.section_level_line = e.line;
+    } else if (key == "scheme") {
+      Int(0, 18, settings_.scheme_number);
+    } else if (key == "custom-bar") {
+      Attribute(settings_.custom_bar);
+    } else if (key == "custom-normal") {
+      Attribute(settings_.custom_normal);
+    } else if (key == "custom-emphasis1") {
+      Attribute(settings_.custom_emphasis1);
+    } else if (key == "custom-emphasis2") {
+      Attribute(settings_.custom_emphasis2);
+    } else if (key == "custom-emphasis3") {
+      Attribute(settings_.custom_emphasis3);
+    } else if (key == "menu-area") {
+      Attribute(settings_.menu_area);
+    } else if (key == "menu-bar") {
+      Attribute(settings_.menu_bar);
+    } else if (key == "menu-style") {
+      Int(0, 255, settings_.menu_style);
+    } else if (key == "banner") {
+      if (banners_++ == 0) settings_.banner_lines.clear();
+      if (banners_ > kMaxBannerLines) return Error("a banner holds at most " + std::to_string(kMaxBannerLines) + " lines");
+      std::string line;
+      if (Text(kBannerCapacity, line)) settings_.banner_lines.push_back(line);
+    } else if (key == "info") {
+      if (infos_++ == 0) settings_.info_lines.clear();
+      if (infos_ > kMaxInfoLines) return Error("the info box holds at most " + std::to_string(kMaxInfoLines) + " lines");
+      std::string line;
+      if (Text(kInfoLineCapacity, line)) settings_.info_lines.push_back(line);
+    } else if (key == "output-level") {
+      Int(0, 3, settings_.output_level);
+    } else if (key == "mark-limit") {
+      Int(1, kMaxStoredLines, settings_.mark_limit);
+    } else if (key == "page-break") {
+      PageBreak();
+    } else if (key == "dictionary") {
+      if (e.value == "on" || e.value == "yes" || e.value == "true") {
+        settings_.dictionary_on = true;
+      } else if (e.value == "off" || e.value == "no" || e.value == "false") {
+        settings_.dictionary_on = false;
+      } else {
+        Error("dictionary is 'on' or 'off'");
+      }
+    } else if (key == "unknown") {
+      fm_.unknown = ParseUnknown(e.value);
+      if (!fm_.unknown) Error("unknown is 'error' or 'replace'");
+    } else if (key == "backdrop") {
+      if (e.value.empty()) return Error("backdrop names an art block or a file");
+      fm_.backdrop = std::string(e.value);
+      fm_.backdrop_line = e.line;
+      fm_.backdrop_column = e.value_column;
+    }
+  }
+
+  // The text width must leave the line inside the screen after the margin.
+  // Either may come from the command line; the message says where each did.
+  void CheckWidth() {
+    const int width = settings_.text_width > 0 ? settings_.text_width : DefaultTextWidth(settings_.left_margin);
+    const int room = kScreenWidth - settings_.left_margin;
+    if (width <= room) return;
+    auto origin = [&](const char* key) {
+      return from_command_line_.count(key) ? std::string(" from --") + key : std::string();
+    };
+    Diagnostic d{file_, width_line_ ? width_line_ : margin_line_, width_line_ ? width_column_ : 0,
+                 "width " + std::to_string(width) + origin("width") + " does not fit beside margin " +
+                     std::to_string(settings_.left_margin) + origin("margin") + " (at most " + std::to_string(room) +
+                     ")"};
+    if (d.line == 0) d.file = "bindery";
+    diagnostics_.push_back(d);
+  }
+
+  // One line for every key the command line took over.
+  void NoteOverrides() {
+    if (overridden_.empty()) return;
+    std::string options, keys;
+    for (size_t i = 0; i < overridden_.size(); ++i) {
+      const char* sep = i == 0 ? "" : i + 1 == overridden_.size() ? " and " : ", ";
+      options += sep + std::string("--") + overridden_[i].first;
+      keys += sep + overridden_[i].first + " (line " + std::to_string(overridden_[i].second) + ")";
+    }
+    Diagnostic d{file_, overridden_[0].second, 0,
+                 options + " from the command line " + (overridden_.size() == 1 ? "overrides" : "override") +
+                     " the front matter's " + keys};
+    d.warning = d.note = true;
+    diagnostics_.push_back(d);
+  }
+
+  // Whether the lines after the last entry (indented, or "- " items) belong
+  // to a key of another tool.
+  bool in_unknown() const { return in_unknown_; }
+  void set_in_unknown(bool v) { in_unknown_ = v; }
+
+ private:
+  void Error(const std::string& message) {
+    diagnostics_.push_back(Diagnostic{file_, entry_->line, entry_->value_column, message});
+  }
+
+  void Unknown(const std::string& key) {
+    if (!unknown_.insert(key).second) return;
+    std::string message = "unknown setting '" + key + "' is ignored";
+    if (unknown_.size() == 1) {
+      message += " (the settings are";
+      for (size_t i = 0; i < std::size(kKeys); ++i) message += std::string(i == 0 ? " " : ", ") + std::string(kKeys[i]);
+      message += ")";
+    }
+    Diagnostic d{file_, entry_->line, 1, message};
+    d.warning = true;
+    diagnostics_.push_back(d);
+  }
+
+  bool Int(long low, long high, int& out) {
+    long v;
+    if (!ReadNumber(entry_->value, v) || v < low || v > high) {
+      Error(std::string(entry_->key) + " must be a number from " + std::to_string(low) + " to " + std::to_string(high));
+      return false;
+    }
+    out = int(v);
+    return true;
+  }
+
+  void Attribute(uint8_t& out) {
+    int v;
+    if (Int(0, 255, v)) out = uint8_t(v);
+  }
+
+  bool Text(int capacity, std::string& out, const char* hint = "") {
+    std::string_view value = entry_->value;
+    std::vector<TextIssue> issues;
+    if (!AppendBookText(value, TextUse::kPlainLine, out, &issues)) {
+      Error("'" + std::string(entry_->key) + "' holds a character that the book's character set lacks");
+      return false;
+    }
+    for (char& c : out) {
+      if (c == '\t') c = ' ';
+    }
+    if (int(out.size()) > capacity) {
+      Error(std::string(entry_->key) + " is " + std::to_string(out.size()) + " characters long; it holds " +
+            std::to_string(capacity) + hint);
+      return false;
+    }
+    return true;
+  }
+
+  void PageBreak() {
+    std::string_view v = entry_->value;
+    long b = -1;
+    if (v.size() == 1) {
+      b = uint8_t(v[0]);
+    } else if (!ReadNumber(v, b)) {
+      b = -1;
+    }
+    if (!UsablePageBreak(b)) {
+      return Error("page-break must be one punctuation character (such as ~) or a code 2..31 with no other meaning");
+    }
+    settings_.page_break_char = uint8_t(b);
+  }
+
+  const std::string& file_;
+  BookSettings& settings_;
+  FrontMatter& fm_;
+  std::vector<Diagnostic>& diagnostics_;
+  const std::set<std::string>& from_command_line_;
+  const Entry* entry_ = nullptr;
+  std::set<std::string> seen_, unknown_;
+  std::vector<std::pair<std::string, int>> overridden_;
+  bool in_unknown_ = false;
+  int banners_ = 0, infos_ = 0;
+  int margin_line_ = 0, width_line_ = 0, width_column_ = 0;
+};
+
+std::string Directory(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+size_t NextLine(std::string_view text, size_t pos) {
+  size_t nl = text.find('\n', pos);
+  return nl == std::string_view::npos ? text.size() : nl + 1;
+}
+
+bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSettings& settings, FrontMatter& fm,
+                     std::vector<Diagnostic>& diagnostics, const std::set<std::string>& from_command_line) {
+  auto no_errors_since = [&diagnostics](size_t before) {
+    return std::none_of(diagnostics.begin() + long(before), diagnostics.end(),
+                        [](const Diagnostic& d) { return !d.warning; });
+  };
+  size_t errors_before = diagnostics.size();
+  size_t pos = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark
+  size_t end = NextLine(text, pos);
+  if (!IsFence(text.substr(pos, end - pos))) {
+    fm.body_offset = pos;
+    fm.body_line = 1;
+    Reader(file_name, settings, fm, diagnostics, from_command_line).CheckWidth();
+    return no_errors_since(errors_before);
+  }
+
+  Reader reader(file_name, settings, fm, diagnostics, from_command_line);
+  int line = 1;
+  bool closed = false;
+  std::vector<Entry> entries;
+  for (pos = end; pos < text.size(); pos = end) {
+    ++line;
+    end = NextLine(text, pos);
+    std::string_view raw = text.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
+    if (IsFence(raw)) {
+      closed = true;
+      pos = end;
+      ++line;
+      break;
+    }
+    std::string_view body = Trim(raw, kBlanks, kBlanksAndLineEnds);
+    if (body.empty() || body[0] == '#') continue;
+    // The nested lines of another tool's key (a YAML list or map) go with it.
+    bool nested = raw[0] == ' ' || raw[0] == '\t' || body.substr(0, 2) == "- " || body == "-";
+    if (nested && reader.in_unknown()) continue;
+    size_t colon = raw.find(':');
+    if (colon == std::string_view::npos) {
+      const int column = int(raw.size() - Trim(raw, kBlanks, kBlanksAndLineEnds).size()) + 1;
+      diagnostics.push_back(Diagnostic{file_name, line, column, "a setting reads 'key: value'"});
+      continue;
+    }
+    std::string_view key = Trim(raw.substr(0, colon), kBlanks, kBlanksAndLineEnds);
+    std::string_view rest = raw.substr(colon + 1);
+    std::string_view value = Trim(rest, kBlanks, kBlanksAndLineEnds);
+    size_t first = rest.find_first_not_of(" \t");
+    int value_column = int(colon + 1 + (first == std::string_view::npos ? 0 : first)) + 1;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+      ++value_column;
+    }
+    entries.push_back(Entry{key, value, line, value_column});
+    reader.set_in_unknown(!IsKnownKey(key));
+  }
+  if (!closed) {
+    diagnostics.push_back(Diagnostic{file_name, 1, 1, "the settings block has no closing '---' line"});
+    return false;
+  }
+  for (const Entry& e : entries) reader.Apply(e);
+  reader.NoteOverrides();
+  reader.CheckWidth();
+  fm.body_offset = pos;
+  fm.body_line = line;
+  return no_errors_since(errors_before);
+}
+
+void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
+                      std::vector<Diagnostic>& diagnostics) {
+  std::string path = fm.backdrop[0] == '/' ? fm.backdrop : Directory(manuscript) + fm.backdrop;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics.push_back(Diagnostic{manuscript, fm.backdrop_line, fm.backdrop_column,
+                                     "backdrop '" + fm.backdrop + "' is neither an art block of this manuscript nor a "
+                                     "file that can be read"});
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::vector<ArtProblem> problems;
+  ReadArt(lines, ArtPalette{}, out.backdrop, problems);
+  for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
+}
+
+}  // namespace bindery

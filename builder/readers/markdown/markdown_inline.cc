@@ -1,0 +1,130 @@
+#include "builder/readers/markdown/markdown_inline.h"
+
+#include "builder/readers/html/html_text.h"
+#include "builder/text/ascii_text.h"
+#include "builder/text/book_text.h"
+
+namespace bindery {
+
+void InlineText::Start() {
+  text_.clear();
+  emphasis_.clear();
+  links_.clear();
+  addresses_.clear();
+  superscript_start_ = kNoOffset;
+}
+
+void InlineText::Open(char code) {
+  emphasis_.push_back(code);
+  text_.push_back(code);
+}
+
+void InlineText::Close() {
+  if (emphasis_.empty()) return;
+  text_.push_back(CloserOf(emphasis_.back()));
+  emphasis_.pop_back();
+  if (!emphasis_.empty()) text_.push_back(emphasis_.back());
+}
+
+void InlineText::EnterSpan(MD_SPANTYPE type, const void* detail) {
+  switch (type) {
+    case MD_SPAN_STRONG: Open(kStrongOn); break;
+    case MD_SPAN_EM: Open(kEmphasisOn); break;
+    case MD_SPAN_U: Open(kUnderlineOn); break;
+    case MD_SPAN_A: {
+      auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
+      std::string href;
+      ConvertAt(std::string_view(a->href.text, a->href.size), a->href.text, positions_, unknown_, href);
+      links_.push_back({href, text_.size()});
+      break;
+    }
+    case MD_SPAN_IMG: text_ += '['; break;
+    // Struck text keeps its meaning in a form that reads the same on the
+    // screen, in a file and on paper, the one plain-text comparisons use
+    // for deleted words. A colour would say the opposite: the three
+    // emphases all stress their words, and in a file or a printout they
+    // become marks or bold, italic and underline.
+    case MD_SPAN_DEL: text_ += "[-"; break;
+    default: break;
+  }
+}
+
+void InlineText::LeaveSpan(MD_SPANTYPE type) {
+  switch (type) {
+    case MD_SPAN_STRONG: case MD_SPAN_EM: case MD_SPAN_U: Close(); break;
+    case MD_SPAN_A: {
+      if (links_.empty()) break;
+      auto [href, start] = links_.back();
+      links_.pop_back();
+      // A reader cannot follow a link, so an address to the outside world
+      // is written after its text; links inside the document are not.
+      std::string shown(Trim(StripColourCodes(text_.substr(start))));
+      bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
+      if (outside && shown != href && "mailto:" + shown != href) {
+        const size_t from = text_.size();
+        text_ += " <" + href + ">";
+        addresses_.push_back({from, text_.size()});
+      }
+      break;
+    }
+    case MD_SPAN_IMG: text_ += ']'; break;
+    case MD_SPAN_DEL: text_ += "-]"; break;
+    default: break;
+  }
+}
+
+void InlineText::Text(MD_TEXTTYPE type, const char* text, size_t size) {
+  std::string_view s(text, size);
+  switch (type) {
+    case MD_TEXT_NORMAL:
+    case MD_TEXT_CODE: {
+      std::string converted;
+      ConvertAt(s, text, positions_, unknown_, converted);
+      for (char& c : converted) {
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+      }
+      text_ += converted;
+      break;
+    }
+    case MD_TEXT_SOFTBR: text_ += ' '; break;
+    case MD_TEXT_BR: text_ += '\n'; break;
+    case MD_TEXT_ENTITY: {
+      char32_t c = DecodeEntity(s);
+      if (c == 0) {
+        ConvertAt(s, text, positions_, unknown_, text_);
+      } else if (!AppendBookChar(c, TextUse::kPlainLine, text_)) {
+        size_t at = positions_.OffsetOf(text);
+        auto [line, column] = positions_.Position(at != kNoOffset ? at : positions_.LeafOffset());
+        unknown_.NoForm(c, line, column);
+      }
+      break;
+    }
+    case MD_TEXT_NULLCHAR: text_ += '?'; break;
+    case MD_TEXT_HTML:
+      switch (ReadInlineTag(s)) {
+        case InlineTag::kLineBreak: text_ += '\n'; break;
+        case InlineTag::kSuperscriptStart: superscript_start_ = text_.size(); break;
+        case InlineTag::kSuperscriptEnd:
+          if (superscript_start_ != kNoOffset) {
+            text_.replace(superscript_start_, std::string::npos, WriteSuperscript(text_.substr(superscript_start_)));
+            superscript_start_ = kNoOffset;
+          }
+          break;
+        case InlineTag::kOther: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+std::string InlineText::WithoutAddresses() const {
+  std::string out;
+  size_t at = 0;
+  for (auto [from, to] : addresses_) {
+    out += text_.substr(at, from - at);
+    at = to;
+  }
+  return out + text_.substr(at);
+}
+
+}  // namespace bindery

@@ -1,0 +1,37 @@
+// What the command line (or a caller such as `bindery read`) asks of the
+// manuscript readers. Each reader takes the options that mean something for
+// its format; bind.h's CheckCommandLine refuses the others by name.
+#ifndef BINDERY_BUILDER_READERS_OPTIONS_H_
+#define BINDERY_BUILDER_READERS_OPTIONS_H_
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "book/book_image.h"
+#include "builder/text/charset.h"
+
+namespace bindery {
+
+struct ManuscriptOptions {
+  std::string title;           // UTF-8
+  std::string sections_regex;  // plain text: each matching line starts a section
+  int left_margin = 8;
+  int width = 0;               // 0: DefaultTextWidth(left_margin)
+  bool keep_lines = false;     // plain text: keep every line break
+  bool margin_given = false;   // left_margin is the author's, never narrowed to fit a layout
+  UnknownCharacters unknown = UnknownCharacters::kFormatDefault;  // --unknown
+  int section_level = 0;       // Markdown: the heading level of sections; 0 chooses
+  // --layout: the book's layout; none chooses the classic one when the book
+  // fits it, the large one otherwise.
+  std::optional<ImageLayout> layout;
+  // The options the command line gave, by name without the dashes ("title",
+  // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
+  // those that are front-matter keys too win over the front matter. The
+  // values of the others above are defaults that the front matter may change.
+  std::set<std::string> given;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_READERS_OPTIONS_H_

@@ -1,0 +1,566 @@
+// Plain text manuscripts: UTF-8, paragraphs separated by blank lines, and
+// optionally the settings block that Markdown manuscripts have
+// (builder/readers/front_matter.h) as their first lines.
+//
+// Tabs advance to the next multiple of 8 columns. Paragraphs are reflowed to
+// the text width, keeping the indentation of their first line; blocks whose
+// line breaks carry meaning are kept line for line. A block is kept when
+//   - a line holds a table-like gap (three or more spaces, or a tab, after
+//     its first word) or a box-drawing character, even a block of one line,
+//   - it has two or more lines and every one of them is indented (verse,
+//     quotations, code), or
+//   - it has two or more lines and its lines are short for the width (the
+//     longest line but the last is under 60% of it, or most of them are under
+//     half of it): verse, addresses, lists of names.
+// Lines starting with "[X" (program entries) or "-C-" (screen-only lines), and
+// section headings, always stand on their own and are never reflowed. A kept
+// line longer than the width is wrapped at spaces, unless it is table-like.
+//
+// A kept line that fits the screen beside the margin stays as written even
+// past the wrap width. A text laid out for a width wider than the book's is
+// shown as laid out: every line as written, none wrapped short of the
+// longest a line can be. That is so with --keep-lines, and when the text
+// says so itself: most of its lines are laid out (in kept blocks, or
+// indented under the first line of their block: a manual page, a licence
+// indented throughout, a file of fields) and at least a fifth of those are
+// wider than the screen beside the margin. Unless the author chose the
+// margin, it then narrows (to 0 at the least) so that the width that 98% of
+// the lines keep within fits the screen.
+#include <algorithm>
+#include <regex>
+
+#include "book/book_image.h"
+#include "builder/readers/front_matter.h"
+#include "builder/readers/plain/plain_text_reader.h"
+#include "builder/text/ascii_text.h"
+#include "builder/text/charset.h"
+#include "platform/files.h"
+
+namespace bindery {
+
+namespace {
+
+constexpr int kTabStop = 8;
+
+struct SourceLine {
+  std::string utf8;   // as in the file, without the line end
+  std::string text;   // code page 437, tabs expanded, trailing blanks removed
+  int number = 0;     // 1-based line number in the file
+  bool special = false;  // stands alone: marker line, heading, form feed
+  bool heading = false;  // the section pattern matches it
+  bool table_like = false;  // see IsTableLike, judged before the tabs were expanded
+};
+
+bool IsBlankByte(char c) { return c == ' ' || c == char(kTab); }
+
+size_t IndentLength(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlankByte(s[i])) ++i;
+  return i;
+}
+
+int Columns(std::string_view s) {
+  int n = 0;
+  for (char c : s) n += c == char(kTab) ? 8 : 1;
+  return n;
+}
+
+// A stored tab is always 8 blank columns wherever it stands; in the
+// manuscript it meant the next tab stop, which is what columns of a table
+// need to line up. Every stored byte here takes one column.
+std::string ExpandTabs(const std::string& s) {
+  if (s.find(char(kTab)) == std::string::npos) return s;
+  std::string out;
+  for (char c : s) {
+    if (c == char(kTab)) {
+      out.append(size_t(kTabStop - int(out.size()) % kTabStop), ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool IsBoxDrawing(uint8_t b) { return b >= 179 && b <= 223; }
+
+bool IsTableLike(const std::string& s) {
+  size_t start = IndentLength(s);
+  int spaces = 0;
+  for (size_t i = start; i < s.size(); ++i) {
+    uint8_t b = uint8_t(s[i]);
+    if (IsBoxDrawing(b) || b == kTab) return true;
+    spaces = b == ' ' ? spaces + 1 : 0;
+    if (spaces >= 3) return true;
+  }
+  return false;
+}
+
+// "- item", "* item", "• item", "1. item", "a) item": a new paragraph inside a
+// block even without a blank line before it. A bullet is stored as 249, or
+// 254 for a square one.
+bool StartsListItem(const std::string& s) {
+  size_t i = IndentLength(s);
+  const uint8_t mark = i < s.size() ? uint8_t(s[i]) : 0;
+  if (i + 1 < s.size() && (mark == '-' || mark == '*' || mark == '+' || mark == 0xF9 || mark == 0xFE) &&
+      s[i + 1] == ' ')
+    return true;
+  size_t j = i;
+  while (j < s.size() && j - i < 3 && s[j] >= '0' && s[j] <= '9') ++j;
+  if (j == i) return false;
+  return j + 1 < s.size() && (s[j] == '.' || s[j] == ')') && s[j + 1] == ' ';
+}
+
+// Where the text of a list item starts: "- ", "12. " and the like.
+size_t ListTextColumn(const std::string& s) {
+  size_t i = IndentLength(s);
+  while (i < s.size() && s[i] != ' ') ++i;
+  return i + 1;
+}
+
+bool KeepBlock(const std::vector<const SourceLine*>& block, int width) {
+  for (const SourceLine* l : block) {
+    if (l->table_like) return true;
+  }
+  if (block.size() < 2) return false;
+  bool all_indented = true;
+  for (const SourceLine* l : block) {
+    if (IndentLength(l->text) == 0) all_indented = false;
+  }
+  if (all_indented) return true;
+  int longest = 0, short_lines = 0;
+  for (size_t i = 0; i + 1 < block.size(); ++i) {
+    int cols = Columns(block[i]->text);
+    longest = std::max(longest, cols);
+    if (cols * 2 < width) ++short_lines;
+  }
+  int measured = int(block.size()) - 1;
+  return longest * 10 < width * 6 || short_lines * 2 > measured;
+}
+
+class Layout {
+ public:
+  // keep_limit: the widest a kept line may be before it is wrapped.
+  Layout(Manuscript& out, int width, int keep_limit) : out_(out), width_(width), keep_limit_(keep_limit) {}
+
+  void Emit(std::string text, int source_line) {
+    ManuscriptLine l;
+    l.text = std::move(text);
+    l.source_line = source_line;
+    out_.lines.push_back(std::move(l));
+  }
+
+  // Fills lines of at most width columns with the words, the first line after
+  // first_indent and the rest after indent. A word wider than a line gets a
+  // line of its own, cut only where it would not fit a stored line at all.
+  void Fill(const std::vector<std::string>& words, const std::string& first_indent_wanted,
+            const std::string& indent_wanted, int source_line) {
+    const std::string first_indent = Fitted(first_indent_wanted), indent = Fitted(indent_wanted);
+    std::string line = first_indent;
+    bool empty = true;
+    for (const std::string& word : words) {
+      int cols = Columns(line);
+      if (!empty && cols + 1 + Columns(word) > width_) {
+        Emit(line, source_line);
+        line = indent;
+        empty = true;
+      }
+      if (!empty) line += ' ';
+      std::string rest = word;
+      while (!rest.empty() && Columns(line) + int(rest.size()) > kMaxLineLength) {
+        size_t room = size_t(std::max(1, kMaxLineLength - Columns(line)));
+        line += rest.substr(0, room);
+        rest.erase(0, room);
+        Emit(line, source_line);
+        line = indent;
+      }
+      line += rest;
+      empty = false;
+    }
+    if (!empty || words.empty()) Emit(line, source_line);
+  }
+
+  void Reflow(const std::vector<const SourceLine*>& para) {
+    std::string first_indent = para[0]->text.substr(0, IndentLength(para[0]->text));
+    std::string indent = first_indent;
+    if (para.size() > 1)
+      indent = para[1]->text.substr(0, IndentLength(para[1]->text));
+    else if (StartsListItem(para[0]->text))
+      indent = first_indent + std::string(ListTextColumn(para[0]->text) - first_indent.size(), ' ');
+    std::vector<std::string> words;
+    for (const SourceLine* l : para) Split(l->text, words);
+    Fill(words, first_indent, indent, para[0]->number);
+  }
+
+  // A kept line: as it is when it fits (or is a table, which the reader
+  // scrolls sideways), else wrapped at spaces with its own indentation.
+  void Keep(const SourceLine& l) {
+    int cols = Columns(l.text);
+    if (cols <= std::max(width_, keep_limit_) || (l.table_like && cols <= kMaxLineLength)) {
+      Emit(l.text, l.number);
+      return;
+    }
+    std::string indent = l.text.substr(0, IndentLength(l.text));
+    std::vector<std::string> words;
+    Split(l.text, words);
+    Fill(words, indent, indent, l.number);
+  }
+
+ private:
+  // An indentation as wide as the line leaves no room for words: each piece
+  // of a cut word would start a line already full of indentation, without
+  // end. It is cut back to leave at least one column for text.
+  std::string Fitted(std::string indent) const {
+    const int widest = std::min(width_, kMaxLineLength) - 1;
+    while (!indent.empty() && Columns(indent) > widest) indent.pop_back();
+    return indent;
+  }
+
+  static void Split(const std::string& s, std::vector<std::string>& words) {
+    size_t i = 0;
+    while (i < s.size()) {
+      while (i < s.size() && IsBlankByte(s[i])) ++i;
+      size_t j = i;
+      while (j < s.size() && !IsBlankByte(s[j])) ++j;
+      if (j > i) words.push_back(s.substr(i, j - i));
+      i = j;
+    }
+  }
+
+  Manuscript& out_;
+  int width_;
+  int keep_limit_;
+};
+
+// The settings block of Markdown manuscripts: a line "---", lines of
+// "key: value" (blank lines and # comments between them), and "---". A plain
+// text may well open with a rule of dashes, so anything else is text: a line
+// that is no setting, or a block that never closes.
+bool StartsWithSettingsBlock(std::string_view text) {
+  size_t pos = NextLine(text, 0);
+  if (Trim(text.substr(0, pos), kBlanks, kBlanksAndLineEnds) != "---") return false;
+  bool entries = false;
+  while (pos < text.size()) {
+    const size_t end = NextLine(text, pos);
+    std::string_view line = Trim(text.substr(pos, end - pos), kBlanks, kBlanksAndLineEnds);
+    pos = end;
+    if (line == "---") return entries;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (char c : Trim(line.substr(0, colon), kBlanks, kBlanksAndLineEnds))
+      if (!std::isalnum(uint8_t(c)) && c != '-' && c != '_') return false;
+    entries = true;
+  }
+  return false;
+}
+
+// The width the text is laid out for: what nearly all its lines keep within,
+// so that a stray long line (an address, say) does not decide it.
+int LayoutWidth(std::vector<int> widths) {
+  if (widths.empty()) return 0;
+  std::sort(widths.begin(), widths.end());
+  return widths[(widths.size() * 98 + 99) / 100 - 1];
+}
+
+// The steps of reading one plain text, in order. A step that returns false
+// has found an error that ends the reading; the others report and go on.
+class PlainTextReading {
+ public:
+  PlainTextReading(const std::string& file_name, const ManuscriptOptions& options, Manuscript& out,
+                   std::vector<Diagnostic>& diagnostics)
+      : file_name_(file_name),
+        options_(options),
+        out_(out),
+        settings_(out.settings),
+        diagnostics_(diagnostics),
+        errors_before_(diagnostics.size()) {}
+
+  bool Read(std::string_view text) {
+    out_ = Manuscript{};
+    settings_.left_margin = options_.left_margin;
+    settings_.text_width = options_.width;
+    if (!TakeTitleOption()) return false;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
+    if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
+    DivideIntoBlocks();
+    FitMarginToLayout();
+    LayOut();
+    NameAfterTheFile();
+    CheckPageBreakChar();
+    return !Failed();
+  }
+
+ private:
+  // The blocks between blank lines and lines that stand alone, and which of
+  // them keep their lines.
+  struct Block {
+    std::vector<const SourceLine*> lines;
+    bool kept = false;
+  };
+
+  void Error(int line, int column, std::string message) {
+    diagnostics_.push_back(Diagnostic{file_name_, line, column, std::move(message), false});
+  }
+  bool Failed() const {
+    return std::any_of(diagnostics_.begin() + long(errors_before_), diagnostics_.end(),
+                       [](const Diagnostic& d) { return !d.warning; });
+  }
+
+  bool TakeTitleOption() {
+    if (options_.title.empty()) return true;
+    std::string problem;
+    if (Utf8LineToCp437(options_.title, settings_.title, problem)) return true;
+    Error(0, 0, "the title: " + problem);
+    return false;
+  }
+
+  // The settings block sets what it names, as in Markdown; the text then
+  // starts after it.
+  bool ReadSettingsBlock(std::string_view& text) {
+    if (StartsWithSettingsBlock(text)) {
+      if (!ReadFrontMatter(file_name_, text, settings_, fm_, diagnostics_, options_.given)) return false;
+      text.remove_prefix(fm_.body_offset);
+      first_number_ = fm_.body_line;
+      if (!fm_.backdrop.empty()) ReadBackdropFile(file_name_, fm_, out_, diagnostics_);
+      if (Failed()) return false;
+    }
+    margin_given_ = options_.margin_given || fm_.margin_set;
+    return true;
+  }
+
+  bool ChooseWidth() {
+    width_given_ = settings_.text_width > 0;
+    width_ = width_given_ ? settings_.text_width : DefaultTextWidth(settings_.left_margin);
+    if (width_ >= 1) return true;
+    Error(0, 0, "the text width " + std::to_string(width_) + " leaves no room for text");
+    return false;
+  }
+
+  bool CompileSectionPattern() {
+    if (options_.sections_regex.empty()) return true;
+    try {
+      sections_.emplace(options_.sections_regex, std::regex::ECMAScript);
+    } catch (const std::regex_error& e) {
+      Error(0, 0, "the section pattern \"" + options_.sections_regex + "\" is not a valid regular expression (" +
+                      e.what() + ")");
+      return false;
+    }
+    return true;
+  }
+
+  // Every line of the text in the book's character set; characters without
+  // a form are reported as the author chose.
+  bool ReadLines(std::string_view text) {
+    UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false), diagnostics_);
+    for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
+      size_t nl = text.find('\n', pos);
+      std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+      pos = nl == std::string_view::npos ? text.size() : nl + 1;
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      SourceLine l;
+      l.utf8 = std::string(raw);
+      l.number = int(number);
+      std::vector<ConvertError> problems;
+      if (!Utf8LineToCp437(raw, l.text, problems)) {
+        for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
+      }
+      while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
+      l.table_like = IsTableLike(l.text);
+      l.text = ExpandTabs(l.text);
+      lines_.push_back(std::move(l));
+    }
+    unknown.Finish();
+    if (Failed()) return false;
+    // The blank lines around the text are no part of the book.
+    first_ = 0;
+    last_ = lines_.size();
+    while (first_ < last_ && lines_[first_].text.empty()) ++first_;
+    while (last_ > first_ && lines_[last_ - 1].text.empty()) --last_;
+    return true;
+  }
+
+  // Headings and marker lines stand alone.
+  bool FindLinesThatStandAlone() {
+    for (SourceLine& l : lines_) {
+      if (l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
+          l.text.find(char(kFormFeed)) != std::string::npos)
+        l.special = true;
+      // Headings are often centred with blanks; the pattern sees the line without them.
+      if (sections_ && !Trim(l.text, kBlanks, kBlanks).empty()) {
+        bool match = false;
+        try {
+          const std::string_view words = Trim(l.utf8, kBlanks, kBlanks);
+          match = std::regex_search(words.begin(), words.end(), *sections_);
+        } catch (const std::regex_error& e) {
+          // A pattern that backtracks without end gives up instead of hanging.
+          Error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) +
+                                 ")");
+          return false;
+        }
+        if (match) {
+          l.special = true;
+          l.heading = true;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The blocks of the text, and how many of their lines are laid out and
+  // how wide, for FitMarginToLayout.
+  void DivideIntoBlocks() {
+    // Beside the margin a line has this many columns on screen.
+    const int room = kScreenWidth - settings_.left_margin;
+    for (size_t i = first_; i < last_;) {
+      if (lines_[i].text.empty() || lines_[i].special) {
+        ++i;
+        continue;
+      }
+      Block b;
+      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
+      b.kept = KeepBlock(b.lines, width_);
+      for (const SourceLine* l : b.lines) {
+        const int cols = Columns(l->text);
+        widths_.push_back(cols);
+        ++text_lines_;
+        // Laid out: kept as it stands, or indented below the first line of
+        // its block (the text under a heading or a field name). Prose indents
+        // only the first line of a paragraph.
+        if (!b.kept && (l == b.lines.front() || IndentLength(l->text) == 0)) continue;
+        ++laid_out_lines_;
+        if (cols > room) ++wide_lines_;
+      }
+      blocks_.push_back(std::move(b));
+    }
+  }
+
+  // Laid out wider than the book: most lines are laid out, and at least a
+  // fifth of those (three at the least) are wider than the screen beside the
+  // margin. Prose reflows whatever width it was written for, so a novel
+  // never counts; and a poem with a few long lines in a book of prose keeps
+  // having them wrapped, which shows all of them. Such a text narrows the
+  // margin the author did not choose, so that its lines fit the screen.
+  void FitMarginToLayout() {
+    laid_out_ = options_.keep_lines || (laid_out_lines_ * 2 > text_lines_ && wide_lines_ * 5 >= laid_out_lines_ &&
+                                        wide_lines_ >= 3);
+    if (laid_out_ && !margin_given_) {
+      const int layout = LayoutWidth(widths_);
+      const int margin = std::clamp(kScreenWidth - layout, 0, settings_.left_margin);
+      if (margin < settings_.left_margin) {
+        settings_.left_margin = margin;
+        if (!width_given_) width_ = DefaultTextWidth(margin);
+      }
+    }
+    settings_.text_width = width_;
+  }
+
+  void LayOut() {
+    // A kept line that fits the screen beside the margin is shown as written
+    // even when it runs past the wrap width: wrapping it would only leave its
+    // last word alone on a line. An author's own width is the author's limit.
+    int keep_limit = width_given_ ? width_ : kScreenWidth - settings_.left_margin;
+    if (laid_out_) keep_limit = kMaxLineLength;
+    Layout layout(out_, width_, keep_limit);
+    size_t next_block = 0;
+    for (size_t i = first_; i < last_;) {
+      const SourceLine& l = lines_[i];
+      if (l.text.empty()) {
+        layout.Emit("", l.number);
+        ++i;
+        continue;
+      }
+      if (l.special) {
+        if (l.heading) {
+          StartSection(l);
+          layout.Keep(l);
+        } else {
+          layout.Emit(l.text, l.number);  // markers and form feeds pass unchanged
+        }
+        ++i;
+        continue;
+      }
+      const Block& block = blocks_[next_block++];
+      i += block.lines.size();
+      if (laid_out_ || block.kept) {
+        for (const SourceLine* b : block.lines) layout.Keep(*b);
+        continue;
+      }
+      // List items start paragraphs of their own inside a block.
+      std::vector<const SourceLine*> para;
+      for (const SourceLine* b : block.lines) {
+        if (!para.empty() && StartsListItem(b->text)) {
+          layout.Reflow(para);
+          para.clear();
+        }
+        para.push_back(b);
+      }
+      layout.Reflow(para);
+    }
+  }
+
+  // A section starts at the heading about to be laid out, named by its
+  // words; a name too long for the menu is cut, and the author told.
+  void StartSection(const SourceLine& heading) {
+    std::string name(Trim(heading.text, kBlanks, kBlanks));
+    if (name.size() > size_t(kSectionNameCapacity)) {
+      diagnostics_.push_back(Diagnostic{file_name_, heading.number, 0,
+                                        "section name cut to " + std::to_string(kSectionNameCapacity) +
+                                            " characters (it has " + std::to_string(name.size()) + ")",
+                                        true});
+      name.resize(size_t(kSectionNameCapacity));
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
+  }
+
+  // Without a title from the command line or the settings, the book is
+  // titled by the file's name.
+  void NameAfterTheFile() {
+    if (!settings_.title.empty() || fm_.title_set) return;
+    std::string problem;
+    if (!Utf8LineToCp437(FileStem(file_name_), settings_.title, problem)) settings_.title = "Book";
+    if (settings_.title.size() > size_t(kTitleCapacity)) settings_.title.resize(size_t(kTitleCapacity));
+  }
+
+  // An author's page-break character would make the same character vanish from the text.
+  void CheckPageBreakChar() {
+    if (!settings_.page_break_char) return;
+    const char pb = char(*settings_.page_break_char);
+    for (const ManuscriptLine& line : out_.lines) {
+      if (line.text.find(pb) == std::string::npos) continue;
+      Error(line.source_line, 0,
+            std::string("the text uses the page-break character '") + pb +
+                "', which the reader never shows; choose another with page-break");
+      break;
+    }
+  }
+
+  const std::string& file_name_;
+  const ManuscriptOptions& options_;
+  Manuscript& out_;
+  BookSettings& settings_;
+  std::vector<Diagnostic>& diagnostics_;
+  const size_t errors_before_;
+
+  FrontMatter fm_;
+  int first_number_ = 1;  // the file's line number of the text's first line
+  bool margin_given_ = false, width_given_ = false;
+  int width_ = 0;
+  std::optional<std::regex> sections_;
+  std::vector<SourceLine> lines_;
+  size_t first_ = 0, last_ = 0;  // the lines from the first to the last that is not blank
+  std::vector<Block> blocks_;
+  int text_lines_ = 0, laid_out_lines_ = 0, wide_lines_ = 0;
+  std::vector<int> widths_;
+  bool laid_out_ = false;
+};
+
+}  // namespace
+
+bool ReadPlainText(const std::string& file_name, std::string_view text, const ManuscriptOptions& options,
+                   Manuscript& out, std::vector<Diagnostic>& diagnostics) {
+  return PlainTextReading(file_name, options, out, diagnostics).Read(text);
+}
+
+}  // namespace bindery

@@ -1,0 +1,159 @@
+// The one block layout of every manuscript format: the blocks that the
+// Markdown reader and the HTML layout (an EPUB's chapters, HTML written in
+// Markdown) find become stored lines here, the same way for all of them.
+//
+//   - Containers indent what they hold: a quote behind its bar, a list item
+//     behind its marker on its first line (its number, or a bullet that
+//     changes with the depth of unordered lists) and blanks of the marker's
+//     width after it, a plain indent (a term's description). However deep
+//     they nest, the text keeps kMinTextWidth columns.
+//   - Blocks stand one gap apart. A gap is laid only when a line follows it,
+//     with the bars of the quotes around it, so that no book ends in one and
+//     a page break falls on the text after it.
+//   - Every line is closed off the same way: blanks at its end go, text that
+//     starts like a program entry or a screen-only line stands one blank in,
+//     and a line longer than a stored line is cut, with a warning.
+//   - A page break is carried by the next line that can start a page (see
+//     BreakPage); a name (an anchor) is given the next line laid out.
+//
+// Text comes in as book bytes with colour codes, already converted by the
+// reader (builder/text/charset.h). Its columns are measured by VisibleWidth
+// (builder/text/book_text.h), here, in WrapText and in LayOutTable alike.
+#ifndef BINDERY_BUILDER_TEXT_BLOCK_LAYOUT_H_
+#define BINDERY_BUILDER_TEXT_BLOCK_LAYOUT_H_
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "builder/text/manuscript.h"
+#include "builder/text/table.h"
+
+namespace bindery {
+
+// The marks of laid-out blocks: a quote's bar, the bullets of unordered
+// lists by depth, a rule, the double rule under a top heading, and the
+// indent of a code block or a description.
+inline const std::string kQuotePrefix = "  \xB3 ";
+inline constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
+inline constexpr char kRuleChar = '\xC4';
+inline constexpr char kSectionRuleChar = '\xCD';
+inline constexpr int kCodeIndent = 4;
+// Headings have the levels of HTML's, 1 to 6.
+inline constexpr int kMaxHeadingLevel = 6;
+
+class BlockLayout {
+ public:
+  // A place in the file that messages name: line and column from 1, 0 when
+  // not known.
+  struct Place {
+    int line = 0;
+    int column = 0;
+  };
+
+  // Lines go to out.lines, laid out for out.settings' margin and width
+  // (settled before). Messages name `file`.
+  BlockLayout(Manuscript& out, std::vector<Diagnostic>& diagnostics, std::string file);
+
+  // Messages from here on name `file` (an EPUB names the chapter a line
+  // stands in, since its line numbers count there).
+  void SetFile(std::string file) { file_ = std::move(file); }
+
+  // Columns left for text inside the open containers.
+  int Room() const;
+
+  // ---- containers: each Open is closed by CloseContainer ----
+  // The gap above a quote lies outside it.
+  void OpenQuote();
+  // The items of a list are numbered from `start` ("3." or "3)" by
+  // `delimiter`) or bulleted; an item outside any list has the bullet of
+  // the first depth.
+  void OpenList(bool ordered, long long start = 1, char delimiter = '.');
+  void CloseList();
+  void OpenItem();
+  void OpenIndent(int columns);
+  void CloseContainer();
+
+  // A gap before the next line (once, however often asked).
+  void Gap() { pending_gap_ = true; }
+
+  // ---- blocks ----
+  // One line inside the open containers. `marker` (a program entry or the
+  // screen-only mark) stands first in the stored line, before them.
+  void Line(std::string_view text, int source_line, std::string_view marker = {});
+  // Text filled to the room (lines that `\n` breaks, too).
+  void Paragraph(std::string_view text, int source_line);
+  // A heading: in emphasis 1, ruled under levels 1 (double) and 2, a gap
+  // after. Returns its first line, where a section that it starts begins.
+  int Heading(std::string_view text, int level, int source_line);
+  void Rule(int source_line);
+  // A table may use the whole screen right of the margin, beyond the text
+  // width; a gap after.
+  void Table(const TableLayoutInput& table, int source_line);
+  // A line as the reader made it (a run line of art, a raw line), outside
+  // the containers.
+  void Stored(ManuscriptLine line);
+
+  // ---- page breaks and names ----
+  // The author's page break at `where`. The page-break character stands at
+  // the start of a plain line, where the printer breaks the page before the
+  // line and its margin. A program entry or a screen-only line must start
+  // with its mark and a picture is a run line, so none of them can carry
+  // it: a break waits past screen-only lines (they are never printed, so
+  // the page still breaks in the same place), and goes on the gap before an
+  // entry or a picture. Where there is no gap, it is lost, and the author
+  // is told.
+  void BreakPage(Place where);
+  // A new page for what follows (an EPUB's next chapter), dropped without a
+  // word when nothing follows or the next line cannot carry it.
+  void StartPage();
+  // names[name] becomes the index of the next line laid out (unless it has
+  // a line already).
+  void NameNextLine(std::map<std::string, int>& names, std::string name);
+
+  // After the last block: a page break with nothing after it, and one
+  // before anything is printed, are worth a word; names still waiting get
+  // no line.
+  void Finish();
+
+ private:
+  struct Frame {
+    std::string first, rest;  // the prefix of the frame's first line, and of the lines after it
+    bool used = false;
+  };
+  struct List {
+    bool ordered = false;
+    long long next = 1;
+    char delimiter = '.';
+  };
+
+  std::string BlankPrefix() const;
+  void FlushGap();
+  void Push(ManuscriptLine line);
+  void PlacePageBreak(ManuscriptLine& line);
+  void Warn(Place where, std::string message);
+
+  Manuscript& out_;
+  std::vector<Diagnostic>& diagnostics_;
+  std::string file_;
+  int width_ = 70;        // the text width
+  int screen_room_ = 72;  // the columns right of the margin
+
+  std::vector<Frame> frames_;
+  std::vector<List> lists_;
+  bool pending_gap_ = false;
+
+  bool break_pending_ = false;
+  bool break_quiet_ = false;  // StartPage's: never warned about
+  Place break_place_;
+  size_t lines_before_break_ = 0;
+
+  std::vector<std::pair<std::map<std::string, int>*, std::string>> pending_names_;
+};
+
+}  // namespace bindery
+
+#endif  // BINDERY_BUILDER_TEXT_BLOCK_LAYOUT_H_
