@@ -47,7 +47,7 @@ struct Bound {
     std::vector<std::string> lines;
     Book book(image.payload);
     for (int n = 1; n <= book.LineCount(); ++n) {
-      std::string line = DecodeLine(book, n, false);
+      std::string line = testing::DecodedCp437(book, n, false);
       // The page-break character is for the printer; the screen never shows it.
       if (!line.empty() && uint8_t(line[0]) == book.PageBreakChar()) line.erase(0, 1);
       lines.push_back(Cp437ToUtf8(line));
