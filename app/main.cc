@@ -93,16 +93,14 @@ int main(int argc, char** argv) {
   Session reader(std::move(*loaded.book), console);
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
-  reader.startup.state_config_path =
-      StateConfigFileName(exe, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+  reader.startup.state_config_path = StateConfigFileName(exe, UserStateDirectory());
   // A book that `bindery read` bound into its cache keeps the reading
   // position of the file it was bound from, in the state directory: the
   // cache may be cleared, and the position belongs to the file. Both names
   // lead there, so nothing is written beside the cached book.
   const std::string source = EnvironmentValue("BINDERY_READ_SOURCE");
   if (!source.empty() && source[0] == '/') {
-    reader.startup.state_config_path =
-        StateConfigFileName(source, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+    reader.startup.state_config_path = StateConfigFileName(source, UserStateDirectory());
     reader.startup.config_path = reader.startup.state_config_path;
   }
 

@@ -40,6 +40,17 @@ std::string FileName(const std::string& path);
 std::string ConfigFileName(std::string_view exe_path);
 // The size of the one record a ConfigFile holds.
 inline constexpr size_t kConfigRecordSize = 69;
+// What separates a directory from the name in it: '/', '\\' on Windows.
+#ifdef _WIN32
+inline constexpr char kDirectorySeparator = '\\';
+#else
+inline constexpr char kDirectorySeparator = '/';
+#endif
+// Where this user's programs keep what they remember between runs:
+// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state (for
+// an absolute HOME); on Windows %LOCALAPPDATA%, else the profile's
+// AppData\Local. "" when there is none.
+std::string UserStateDirectory();
 // Where `bindery read` keeps the books it binds: xdg_cache_home/bindery when
 // that is an absolute path, else home/.cache/bindery; "" without either.
 std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home);

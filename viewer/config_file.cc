@@ -113,19 +113,14 @@ bool AskToResume(Reader& r) {
 
 }  // namespace
 
-std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_state_home,
-                                std::string_view home) {
-  std::string state;
-  if (!xdg_state_home.empty() && xdg_state_home[0] == '/')
-    state = xdg_state_home;
-  else if (!home.empty() && home[0] == '/')
-    state = std::string(home) + "/.local/state";
-  else
-    return "";
+std::string StateConfigFileName(std::string_view exe_path, std::string_view state_directory) {
+  if (state_directory.empty()) return "";
+  std::string state(state_directory);
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x",
                 unsigned(Crc32(reinterpret_cast<const uint8_t*>(exe_path.data()), exe_path.size())));
-  return state + "/bindery/" + FileStem(std::string(exe_path)) + "-" + hash + ".CFG";
+  return state + kDirectorySeparator + "bindery" + kDirectorySeparator + FileStem(std::string(exe_path)) + "-" +
+         hash + ".CFG";
 }
 
 bool LoadConfig(Reader& r) {

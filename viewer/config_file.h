@@ -18,12 +18,11 @@ namespace bindery {
 // platform/files.h: the bind tool needs them too, to remove a replaced
 // book's record.
 // Where a book keeps its record when its own directory cannot be written:
-// STATE/bindery/NAME-HASH.CFG, STATE being xdg_state_home when it is an
-// absolute path, else home + "/.local/state". HASH (eight hex digits) is
+// STATE/bindery/NAME-HASH.CFG, STATE being the user's state directory
+// (UserStateDirectory in platform/files.h). HASH (eight hex digits) is
 // taken from the book's absolute path, so that two books of one name in two
-// directories never share a record. "" when there is no such directory.
-std::string StateConfigFileName(std::string_view exe_path, std::string_view xdg_state_home,
-                                std::string_view home);
+// directories never share a record. "" when there is no state directory.
+std::string StateConfigFileName(std::string_view exe_path, std::string_view state_directory);
 // Reads the record beside the book, else the one in the state directory, and
 // asks to resume; true when a saved position was resumed.
 bool LoadConfig(Reader& r);

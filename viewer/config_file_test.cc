@@ -28,19 +28,16 @@ TEST(ConfigFileNameTest, ReplacesTheExtensionOfTheFileName) {
 }
 
 TEST(ConfigFileNameTest, StateFileIsPerBookUnderTheStateDirectory) {
-  const std::string a = StateConfigFileName("/usr/local/bin/novel", "/st", "/home/ana");
+  const std::string a = StateConfigFileName("/usr/local/bin/novel", "/st");
   EXPECT_EQ(a.substr(0, 18), "/st/bindery/novel-");
   EXPECT_EQ(a.size(), 18u + 8 + 4);
   EXPECT_EQ(a.substr(a.size() - 4), ".CFG");
   // Another directory, another file; the same book, the same file.
-  EXPECT_NE(StateConfigFileName("/opt/books/novel", "/st", "/home/ana"), a);
-  EXPECT_EQ(StateConfigFileName("/usr/local/bin/novel", "/st", "/home/ana"), a);
-  EXPECT_EQ(StateConfigFileName("/x/book.v2.bin", "/st", "").substr(0, 20), "/st/bindery/book.v2-");
-  // A state home that is no absolute path is ignored, as is a relative HOME.
-  EXPECT_EQ(StateConfigFileName("/b/novel", "relative", "/home/ana").substr(0, 35),
-            "/home/ana/.local/state/bindery/nove");
-  EXPECT_EQ(StateConfigFileName("/b/novel", "", "home"), "");
-  EXPECT_EQ(StateConfigFileName("/b/novel", "", ""), "");
+  EXPECT_NE(StateConfigFileName("/opt/books/novel", "/st"), a);
+  EXPECT_EQ(StateConfigFileName("/usr/local/bin/novel", "/st"), a);
+  EXPECT_EQ(StateConfigFileName("/x/book.v2.bin", "/st").substr(0, 20), "/st/bindery/book.v2-");
+  // No state directory, no state file.
+  EXPECT_EQ(StateConfigFileName("/b/novel", ""), "");
 }
 
 // A 69-byte record as the reader writes it.

@@ -200,6 +200,14 @@ bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) {
   return ok;
 }
 
+std::string UserStateDirectory() {
+  const std::string state = EnvironmentValue("XDG_STATE_HOME");
+  if (!state.empty() && state[0] == '/') return state;
+  const std::string home = EnvironmentValue("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.local/state";
+  return "";
+}
+
 std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home) {
   if (!xdg_cache_home.empty() && xdg_cache_home[0] == '/') return std::string(xdg_cache_home) + "/bindery";
   if (!home.empty() && home[0] == '/') return std::string(home) + "/.cache/bindery";

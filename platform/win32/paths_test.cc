@@ -35,6 +35,31 @@ TEST(Win32Paths, NamesSplitAtEitherSlashAndAfterADrive) {
   }
 }
 
+TEST(Win32Paths, StateGoesToTheLocalApplicationData) {
+  struct Case {
+    const wchar_t *local, *profile;
+    std::string want;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\ana\\AppData\\Local", L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {nullptr, L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {L"relative", L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {L"C:\\Users\\\u043a\u043d\u0438\u0433\u0430\\AppData\\Local", nullptr,
+       "C:\\Users\\\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0\\AppData\\Local"},
+      {nullptr, nullptr, ""},
+  };
+  wchar_t local[512], profile[512];
+  const bool had_local = GetEnvironmentVariableW(L"LOCALAPPDATA", local, 512) > 0;
+  const bool had_profile = GetEnvironmentVariableW(L"USERPROFILE", profile, 512) > 0;
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", c.local);
+    SetEnvironmentVariableW(L"USERPROFILE", c.profile);
+    EXPECT_EQ(UserStateDirectory(), c.want) << c.want;
+  }
+  SetEnvironmentVariableW(L"LOCALAPPDATA", had_local ? local : nullptr);
+  SetEnvironmentVariableW(L"USERPROFILE", had_profile ? profile : nullptr);
+}
+
 TEST(Win32Paths, ADirectoryOrDriveInAProgramsNameStopsTheSearch) {
   for (const char* name : {"C:\\tools\\x.exe", "tools\\x.exe", "tools/x", "C:x.exe"})
     EXPECT_TRUE(NameHasDirectory(name)) << name;
