@@ -201,6 +201,13 @@ TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
   EXPECT_EQ(FindHelpFile(here.path, list), a.File("HELP.DOC"));
   testing::WriteFileBytes(here.File("HELP.DOC"), "here");
   EXPECT_EQ(FindHelpFile(here.path, list), here.File("HELP.DOC"));
+  // The book's own directory comes after the current one and before PATH.
+  TempDir shelf;
+  testing::WriteFileBytes(shelf.File("HELP.DOC"), "beside the book");
+  EXPECT_EQ(FindHelpFile(here.path, list, shelf.path), here.File("HELP.DOC"));
+  std::filesystem::remove(here.File("HELP.DOC"));
+  EXPECT_EQ(FindHelpFile(here.path, list, shelf.path), shelf.File("HELP.DOC"));
+  EXPECT_EQ(FindHelpFile(here.path, list, ""), a.File("HELP.DOC"));
   // A directory of that name is no help file; a relative entry counts from here.
   TempDir c;
   std::filesystem::create_directory(c.File("HELP.DOC"));
