@@ -94,6 +94,9 @@ std::vector<uint8_t> WithoutSignature(std::vector<uint8_t> file) {
   const std::optional<uint64_t> signature =
       SignatureStart(file.data(), std::min(file.size(), kPeHeadBytes), file.size());
   if (!signature) return file;
+  // A book bound after the signing ends the file itself: the table in front
+  // of it is not what covers it, and the book stays whole.
+  if (file.size() >= kTrailerSize && IsTrailerTag(file.data() + file.size() - kTrailerSize)) return file;
   const uint64_t end = TrailerEnd(file);
   file.resize(size_t(end < file.size() ? end : *signature));
   ClearSecurityDirectory(file);

@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   LoadResult r = LoadPayload(file, "fuzz");
   const bool ok = r.book.has_value();
+  // Taking a signature off never adds bytes, and keeps a book that loaded.
+  const std::vector<uint8_t> unsigned_file = WithoutSignature(file);
+  if (unsigned_file.size() > file.size()) std::abort();
+  if (ok && !LoadPayload(unsigned_file).book) std::abort();
   // Exactly one of a book and an error, and the error is one line.
   if (ok != r.error.empty()) std::abort();
   if (r.error.find('\n') != std::string::npos) std::abort();
