@@ -214,7 +214,16 @@ int Build(const std::vector<std::string>& args, bool check_only) {
   if (request.target.empty() && request.runtime.empty() && !bindery::IsWindowsTarget(bindery::kThisTarget)) {
     std::string ext = request.output.size() >= 4 ? request.output.substr(request.output.size() - 4) : "";
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".exe") request.target = "windows-x86_64";
+    if (ext == ".exe") {
+      request.target = "windows-x86_64";
+      const std::string self = bindery::SelfExePath();
+      if (!self.empty() && bindery::RuntimeInDirectory(bindery::DirectoryOf(self), request.target).empty()) {
+        std::cerr << "bindery: error: " << request.output << " names a Windows program, but no runtime for "
+                  << request.target << " is installed beside bindery; name one with --runtime, or give the book a "
+                  << "name without .exe for " << bindery::kThisTarget << "\n";
+        return 1;
+      }
+    }
   }
   std::string messages, summary;
   bool ok = bindery::BuildBook(request, messages, summary);
