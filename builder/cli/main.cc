@@ -251,7 +251,7 @@ std::string ShownLine(const bindery::Book& book, int n, bool stored) {
       case bindery::LinePiece::kRun:
         shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
         break;
-      case bindery::LinePiece::kTabStop:
+      case bindery::LinePiece::kTab:
         shown.append(size_t(bindery::kTabColumns), ' ');
         break;
       case bindery::LinePiece::kText:
