@@ -242,6 +242,43 @@ for how in ctrl-z sigtstp; do
   wait_for "status 0"
 done
 
+# Ctrl-Z wherever the book waits for a key: the section menu, the Find
+# prompt, the quit question, the help screen, the info box and the resume
+# question; fg brings the same screen, and the wait goes on.
+for i in 1 2 3; do printf 'Chapter %d\n\n' "$i"; for j in $(seq 1 40); do echo "Line $j of $i"; done; done |
+  bind chapters
+"$build/bindery" build "$work/chapters.txt" -o "$work/chapters" --runtime "$build/bindery-reader" \
+  --keep-lines --title "Signal Book" --sections '^Chapter' >/dev/null
+printf 'Help for the stops: any key leaves\r\n' >"$work/HELP.DOC"
+stop_at() {  # what, book, the keys that get there, the text the screen shows then
+  local what=$1 book=$2 to=$3 shows=$4
+  shell
+  [ "$what" = resume ] && earlier_config "$book"
+  keys "./$book" Enter
+  if [ -n "$to" ]; then
+    wait_for "Line 1" || return
+    # shellcheck disable=SC2086
+    keys $to
+  fi
+  wait_for "$shows" || return
+  sleep 0.2
+  local picture reader
+  picture=$(screen)
+  reader=$(reader_pid "$book")
+  keys C-z
+  wait_for_stop "Ctrl-Z at $what" "$reader"
+  keys fg Enter
+  wait_for_screen "Ctrl-Z at $what" "$picture"
+  kill -TERM "$reader" 2>/dev/null || true
+  wait_for "shell\$"
+}
+stop_at menu chapters "" "Select with arrow keys"
+stop_at find book "F" "Text to find:"
+stop_at quit book "Escape" "Quit? (Y/N)"
+stop_at help book "H" "Help for the stops"
+stop_at info book "I" "Signal Book"
+stop_at resume book "" "Continue where you left off last time? (Y/N)"
+
 # A program started from the book, stopped with Ctrl-Z: both stop, and after
 # fg the program has its cooked terminal (echo, Enter ends the line).
 shell
