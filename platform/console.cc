@@ -182,7 +182,7 @@ Key Console::ReadKey() {
     // Ctrl-Z stops the book for the shell wherever it waits for a key (the
     // text view, a menu, a box, a prompt, a question) and, once continued,
     // the same wait goes on over the same screen: no command ever sees it.
-    if (IsStopKey(k)) {
+    if (stop_key_taken_ && IsStopKey(k)) {
       backend_->StopForShell();
       continue;
     }

@@ -156,6 +156,9 @@ class Console {
   void Present();
   bool KeyWaiting();
   Key ReadKey();
+  // A tool that shows the keys themselves (bindery-keytest) takes Ctrl-Z as
+  // a key like any other.
+  void PassStopKey() { stop_key_taken_ = false; }
   void Pause(int ms);
 
  private:
@@ -173,6 +176,7 @@ class Console {
   int cursor_col_ = 1, cursor_row_ = 1;
   uint8_t cursor_start_ = 6, cursor_end_ = 7;
   uint8_t text_attr_ = 0x07;
+  bool stop_key_taken_ = true;
 };
 
 // Registers how an open view draws itself, for as long as the scope lives

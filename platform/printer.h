@@ -33,10 +33,10 @@ class PrinterChannel {
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
   // Left while a printout is under way (an exception on its way out): what
-  // is buffered is dropped and nothing waits, so nothing can throw here.
+  // the device takes at once is sent, and nothing waits, so nothing can
+  // throw here.
   ~PrinterChannel() {
-    keep_waiting_ = nullptr;
-    given_up_ = true;
+    keep_waiting_ = [] { return false; };
     Close();
   }
 
