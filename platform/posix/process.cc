@@ -123,9 +123,16 @@ void WaitForChild(pid_t pid) {
   const KeyboardSignalsToTheChild keyboard_is_the_childs;
   int status = 0;
   for (;;) {
-    if (::waitpid(pid, &status, 0) == pid || errno != EINTR) return;
+    // A signal may come at any moment, before this wait began too: the
+    // wait wakes for the termination pipe, and looks at the child often.
     const int sig = PendingTermination();
-    if (sig == 0) continue;
+    if (sig == 0) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) return;
+      struct pollfd wake = {TerminationWakeFd(), POLLIN, 0};
+      ::poll(&wake, wake.fd >= 0 ? 1 : 0, 20);
+      continue;
+    }
     ::kill(pid, sig);
     for (int waited = 0; waited < kChildGraceMs; waited += 10) {
       if (::waitpid(pid, &status, WNOHANG) == pid) return;
