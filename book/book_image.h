@@ -44,7 +44,8 @@ inline constexpr size_t kMaxLargeTextBytes = size_t(32) << 20;
 inline constexpr size_t kMaxLargePayloadSize =
     kLargeIndexBase + 4 * (size_t(kMaxLargeStoredLines) + 1) + kMaxLargeTextBytes;
 
-enum class ImageLayout : uint8_t { kClassic, kLarge };
+// kUnicode is the layout of book/unicode_image.h, which a Book does not hold.
+enum class ImageLayout : uint8_t { kClassic, kLarge, kUnicode };
 
 // Capacities of the format.
 inline constexpr int kMaxStoredLines = 16800;  // classic

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "book/unicode_image.h"
+
 namespace bindery {
 
 namespace {
@@ -27,6 +29,8 @@ LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const T
                   const uint8_t* trailer) {
   if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
     return Fail(name, "the book is damaged (checksum mismatch)");
+  if (info.layout == ImageLayout::kUnicode)
+    return Fail(name, "the book is in the Unicode layout, which this reader cannot read");
   Book book(std::move(payload), info.layout);
   if (info.layout == ImageLayout::kLarge) {
     const std::string problem = CheckLargeIndex(book);
@@ -55,6 +59,11 @@ TrailerInfo ReadTrailer(const uint8_t* trailer, uint64_t bytes_before) {
     if (info.length < kLargeIndexBase + 4 || info.length > kMaxLargePayloadSize)
       info.problem = "the book is damaged (its length of " + std::to_string(info.length) +
                      " bytes is not one a large book can have)";
+  } else if (tag == kUnicodeTrailerMagic) {
+    info.layout = ImageLayout::kUnicode;
+    if (info.length < kUnicodeHeaderSize)
+      info.problem = "the book is damaged (its length of " + std::to_string(info.length) +
+                     " bytes is not one a Unicode book can have)";
   } else {
     info.problem = "no book is bound into this file";
     return info;
@@ -76,7 +85,9 @@ std::string CheckLargeIndex(const Book& book) {
 }
 
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout) {
-  const std::string_view tag = layout == ImageLayout::kClassic ? kTrailerMagic : kLargeTrailerMagic;
+  const std::string_view tag = layout == ImageLayout::kClassic ? kTrailerMagic
+                               : layout == ImageLayout::kLarge ? kLargeTrailerMagic
+                                                               : kUnicodeTrailerMagic;
   std::vector<uint8_t> t(tag.begin(), tag.end());
   PutLe32(t, uint32_t(payload.size()));
   PutLe32(t, Crc32(payload.data(), payload.size()));

@@ -1,7 +1,7 @@
 // The payload appended to the reader runtime: the book image, the dictionary
 // and a 16-byte trailer: an 8-byte tag that names the layout ("BINDBOOK"
-// classic, "BINDLONG" large), the payload length and its CRC-32, both
-// little-endian.
+// classic, "BINDLONG" large, "BINDUTF8" Unicode), the payload length and its
+// CRC-32, both little-endian.
 #ifndef BINDERY_BOOK_PAYLOAD_H_
 #define BINDERY_BOOK_PAYLOAD_H_
 
@@ -19,6 +19,7 @@ namespace bindery {
 inline constexpr size_t kTrailerSize = 16;
 inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
 inline constexpr std::string_view kLargeTrailerMagic = "BINDLONG";
+inline constexpr std::string_view kUnicodeTrailerMagic = "BINDUTF8";
 
 // The trailer for a payload of the given layout.
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout = ImageLayout::kClassic);

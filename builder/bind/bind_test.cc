@@ -42,7 +42,7 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     for (char c : line) ascii = ascii && uint8_t(c) < 0x80;
     std::string cp437, problem;
-    ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
+    ASSERT_TRUE(Utf8LineToBook(line, BookEncoding::kCp437, cp437, problem)) << problem;
     expected_text += cp437 + "\n";
   }
 
@@ -183,6 +183,7 @@ TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {
   std::string too_many_lines;
   for (int i = 0; i < 16801; ++i) too_many_lines += "line\n\n";
   request.options.layout = ImageLayout::kClassic;
+  request.options.unknown = UnknownCharacters::kError;
   for (const Case& c : {Case{"fine\n\xE2\x98\x83\n", "book.txt:2:1: error: character U+2603"},
                         Case{too_many_lines, "it holds at most 16,800"}, Case{"", "holds no text"}}) {
     EXPECT_FALSE(Build(c.manuscript));
@@ -263,11 +264,20 @@ TEST_F(BuildBookTest, CommandLineOptionsAreCheckedAndNamed) {
        [](ManuscriptOptions& o) { o.section_level = 2; o.given = {"section-level"}; }, false,
        "bindery: error: --section-level has no meaning for plain text: its sections start at the lines --sections "
        "matches"},
-      {"TitleTooLong", "b.md",
-       [](ManuscriptOptions& o) { o.title = "A title that is longer than thirty"; o.given = {"title"}; }, false,
-       "bindery: error: --title: the title is 34 characters long; the top row holds 30"},
-      {"TitleWithoutAForm", "b.md", [](ManuscriptOptions& o) { o.title = "Smile \xF0\x9F\x98\x80"; o.given = {"title"}; },
-       false, "bindery: error: --title: character U+1F600 has no form in the book's character set"},
+      {"TitleTooLongForClassic", "b.md",
+       [](ManuscriptOptions& o) {
+         o.title = "A title that is longer than thirty";
+         o.layout = ImageLayout::kClassic;
+         o.given = {"title"};
+       },
+       false, "bindery: error: --title: the title is 34 characters long; the top row holds 30"},
+      // Without a layout named, the Unicode one holds 50 columns; wide
+      // characters take two.
+      {"TitleTooWide", "b.md",
+       [](ManuscriptOptions& o) { o.title = "\xE6\x97\xA5\xE6\x9C\xAC" + std::string(47, 'x'); o.given = {"title"}; },
+       false, "bindery: error: --title: the title is 51 columns wide; the top row holds 50"},
+      {"TitleWithAControl", "b.md", [](ManuscriptOptions& o) { o.title = "Bell \x07"; o.given = {"title"}; }, false,
+       "bindery: error: --title: control character U+0007 cannot be stored in a book"},
       {"MarginAndWidthTooWide", "b.md",
        [](ManuscriptOptions& o) { o.left_margin = 30; o.width = 60; o.given = {"margin", "width"}; }, false,
        "bindery: error: --width 60 does not fit beside --margin 30 (at most 50)"},

@@ -42,28 +42,37 @@ Build options (an option given here overrides the manuscript's front matter):
                       targets whose runtimes are installed are listed below
   --runtime PATH      the reader runtime to bind into (default: the target's
                       runtime beside bindery); a bound book works too
-  --title T           the title on the top bar, up to 30 characters
-                      (default: the first heading, an EPUB's title, or
-                      the file's name)
+  --title T           the title on the top bar, up to 30 characters (50
+                      columns in the Unicode layout; default: the first
+                      heading, an EPUB's title, or the file's name)
   --margin N          blank columns left of the text, 0 to 60 (default 8)
   --width N           wrap width, 20 to 80, at most 80 - margin
                       (default 80 - margin - 2, 70 for margin 8)
   --section-level N   Markdown: the headings of level N (1 to 6) start the
                       sections (default: the highest level that occurs at
-                      least twice)
+                      least twice); in the Unicode layout those of level
+                      N + 1 stand under them in the menu
   --sections REGEX    plain text: each line matching REGEX (ECMAScript; the
                       line is matched without its leading and trailing
                       blanks) starts a section named by that line (cut to
-                      40 characters), e.g. --sections '^Chapter [0-9]+'
+                      40 characters, 76 columns in the Unicode layout),
+                      e.g. --sections '^Chapter [0-9]+'
   --keep-lines        plain text: keep every line as written, none reflowed
                       or wrapped (the reader scrolls sideways to the end of
                       a long line)
   --layout classic    the book's layout: classic holds about 16,800 lines in
-  --layout large      129,024 stored bytes; large holds 65,535 lines and
-                      32 MiB (default: classic when the book fits it)
-  --unknown=error     a character without a form in the book's character
-  --unknown=replace   set is an error (the default for plain text), or shows
-                      as '?' with a warning (the default for Markdown and EPUB)
+  --layout large      129,024 stored bytes, large 65,535 lines and 32 MiB,
+  --layout unicode    both in code page 437; unicode holds every character,
+                      10 million lines and more, 65,535 sections with their
+                      levels (default: classic when the book fits it and
+                      code page 437 has every character, large when only
+                      its length is too much, unicode otherwise)
+  --unknown=error     a control character in the text is an error (the
+  --unknown=replace   default for plain text), or shows as '?' with a
+                      warning (the default for Markdown and EPUB); with
+                      --layout classic or large, a character code page 437
+                      lacks is an error too, or takes its stand-in (l for
+                      ł, [x] for ✅) with one warning
 
 A MANUSCRIPT ending in ".md" is read as Markdown, one ending in ".epub" as
 an EPUB (2 or 3, without DRM); anything else as plain text in UTF-8 (a BOM
@@ -93,14 +102,19 @@ their block, and a fifth of those are wider than the screen beside the
 margin, every line is kept as written (as with --keep-lines), and unless
 the margin is given it narrows until the text fits: 2 for 78 columns.
 
-Characters are stored in code page 437, by one table for every kind of
-manuscript: typographic characters the set lacks become their plain forms
-(curly quotes, dashes, the ellipsis, special spaces, ligatures, EUR, (TM));
-symbols that the set has only among its control codes, which a line, a
-file or a printer would take as such, are spelt safely (a bullet as the
-set's small bullet, arrows as <- and ->, card suits as H D C S, a smile
-as :-)). Errors name their line and column. Nothing is written when the
-build fails.
+A book whose every character code page 437 has is stored in that set, by
+one table for every kind of manuscript: typographic characters the set
+lacks become their plain forms (curly quotes, dashes, the ellipsis,
+special spaces, ligatures, EUR, (TM)); symbols that the set has only among
+its control codes, which a line, a file or a printer would take as such,
+are spelt safely (a bullet as the set's small bullet, arrows as <- and ->,
+card suits as H D C S, a smile as :-)). Any other book takes the Unicode
+layout: its text in UTF-8, composed (NFC), wrapped by display columns
+(East Asian wide characters take two) where the Unicode line-breaking
+rules allow, so that Chinese and Japanese break between characters but
+never before closing or after opening punctuation. Right-to-left text
+(Hebrew, Arabic) is kept, and shown in the order it is stored. Errors name
+their line and column. Nothing is written when the build fails.
 )";
 
 // The usage, and the targets a book can be bound for here.
@@ -177,14 +191,16 @@ int Build(const std::vector<std::string>& args, bool check_only) {
       if (a != "--layout") {
         v = a.substr(a.find('=') + 1);
       } else if (!value(v)) {
-        return Usage("--layout needs classic or large");
+        return Usage("--layout needs classic, large or unicode");
       }
       if (v == "classic")
         request.options.layout = bindery::ImageLayout::kClassic;
       else if (v == "large")
         request.options.layout = bindery::ImageLayout::kLarge;
+      else if (v == "unicode")
+        request.options.layout = bindery::ImageLayout::kUnicode;
       else
-        return Usage("--layout is classic or large, not " + v);
+        return Usage("--layout is classic, large or unicode, not " + v);
     } else if (a == "--unknown" || a.starts_with("--unknown=")) {
       if (a != "--unknown") {
         v = a.substr(a.find('=') + 1);
@@ -247,6 +263,33 @@ std::string ShownLine(const bindery::Book& book, int n, bool stored) {
   return shown;
 }
 
+// The book's lines from a Unicode book's file, when its trailer says it is
+// one; nullopt for a book of another layout.
+std::optional<int> UnicodeText(const std::string& path, bool stored) {
+  const std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path);
+  if (!bytes || bytes->size() < bindery::kTrailerSize) return std::nullopt;
+  const bindery::TrailerInfo info = bindery::ReadTrailer(bytes->data() + bytes->size() - bindery::kTrailerSize,
+                                                         bytes->size() - bindery::kTrailerSize);
+  if (!info.problem.empty() || info.layout != bindery::ImageLayout::kUnicode) return std::nullopt;
+  const bindery::UnicodeBookFile book = bindery::LoadUnicodeBook(*bytes, path);
+  if (!book.image) {
+    std::cerr << "bindery: error: " << book.error << "\n";
+    return 1;
+  }
+  std::string out;
+  for (uint32_t n = 1; n <= book.image->LineCount(); ++n) {
+    out += bindery::UnicodeLineText(book.image->Line(book.payload.data(), n), stored);
+    out += '\n';
+    if (out.size() > (size_t(1) << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
 int Text(const std::vector<std::string>& args) {
   bool stored = false;
   std::string path;
@@ -262,6 +305,7 @@ int Text(const std::vector<std::string>& args) {
     }
   }
   if (path.empty()) return Usage("text needs exactly one book");
+  if (std::optional<int> done = UnicodeText(path, stored)) return *done;
   std::optional<bindery::Book> book = Load(path);
   if (!book) return 1;
   std::string out;
@@ -281,10 +325,24 @@ int Info(const std::string& path) {
     Load(path);  // says why the file cannot be read
     return 1;
   }
-  bindery::LoadResult loaded = bindery::LoadPayload(*bytes, path);
-  if (!loaded.book) {
-    std::cerr << "bindery: error: " << loaded.error << "\n";
-    return 1;
+  const bool unicode =
+      bytes->size() >= bindery::kTrailerSize &&
+      bindery::ReadTrailer(bytes->data() + bytes->size() - bindery::kTrailerSize, bytes->size() - bindery::kTrailerSize)
+              .layout == bindery::ImageLayout::kUnicode;
+  bindery::LoadResult loaded;
+  bindery::UnicodeBookFile unicode_book;
+  if (unicode) {
+    unicode_book = bindery::LoadUnicodeBook(*bytes, path);
+    if (!unicode_book.image) {
+      std::cerr << "bindery: error: " << unicode_book.error << "\n";
+      return 1;
+    }
+  } else {
+    loaded = bindery::LoadPayload(*bytes, path);
+    if (!loaded.book) {
+      std::cerr << "bindery: error: " << loaded.error << "\n";
+      return 1;
+    }
   }
   std::cout << path << "\n";
   // The machine the book runs on.
@@ -295,7 +353,8 @@ int Info(const std::string& path) {
   const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
   std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
             << "\n";
-  std::cout << bindery::DescribeBook(*loaded.book);
+  std::cout << (unicode ? bindery::DescribeUnicodeBook(*unicode_book.image, unicode_book.payload.data())
+                        : bindery::DescribeBook(*loaded.book));
   return 0;
 }
 
