@@ -19,19 +19,19 @@ namespace bindery {
 void PadSectionNames(Reader& r, MenuState& menu) {
   Book& b = r.book;
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
-  size_t width = 0;
+  int width = 0;
   for (int k = 1; k <= count; ++k) {
-    std::string name = b.SectionName(k);
+    std::string name = b.SectionText(k);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    b.SetSectionName(k, name);
-    width = std::max(width, name.size());
+    width = std::max(width, TextColumns(name));
+    b.SetSectionText(k, std::move(name));
   }
   for (int k = 1; k <= count; ++k) {
-    std::string name = b.SectionName(k);
-    name.resize(width, ' ');
-    b.SetSectionName(k, name);
+    std::string name = b.SectionText(k);
+    name.append(size_t(width - TextColumns(name)), ' ');
+    b.SetSectionText(k, std::move(name));
   }
-  menu.section_name_width = uint8_t(width);
+  menu.section_name_width = uint8_t(std::min(width, 255));
 }
 
 void Startup(Session& r, const std::vector<std::string>& args) {

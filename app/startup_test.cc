@@ -112,9 +112,9 @@ TEST_F(StartupTest, SectionNamesArePaddedToOneWidth) {
     // the section menu waits for a key
   }
   EXPECT_EQ(r.menu.section_name_width, 13);
-  EXPECT_EQ(r.book.SectionName(1), "Intro        ");
-  EXPECT_EQ(r.book.SectionName(2), "A longer name");
-  EXPECT_EQ(r.book.SectionName(3), "End          ");
+  EXPECT_EQ(r.book.SectionText(1), "Intro        ");
+  EXPECT_EQ(r.book.SectionText(2), "A longer name");
+  EXPECT_EQ(r.book.SectionText(3), "End          ");
 }
 
 TEST_F(StartupTest, QuitSavesAndGivesTheScreenBack) {

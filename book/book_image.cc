@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "unicode/cp437.h"
+
 namespace bindery {
 
 size_t ShownTextStart(std::string_view text) {
@@ -18,7 +20,28 @@ bool HasUnclosedProgramMarker(std::string_view text) {
 
 Book::Book() : payload_(kPayloadSize, 0) {}
 
+namespace {
+// The columns a code page 437 book was laid out for: the screen's.
+constexpr int kScreenWidth = 80;
+}  // namespace
+
 Book::Book(std::vector<uint8_t> payload, ImageLayout layout) : payload_(std::move(payload)), layout_(layout) {
+  if (layout_ == ImageLayout::kUnicode) {
+    unicode_ = UnicodeImage::Parse(payload_.data(), payload_.size(), unicode_problem_);
+    if (!unicode_) {
+      // A payload that does not parse is a book without lines; the loader
+      // refuses it with the problem before a reader ever sees it.
+      std::vector<uint8_t> empty;
+      UnicodeBook nothing;
+      std::string ignored;
+      empty = *WriteUnicodePayload(nothing, ignored);
+      unicode_ = UnicodeImage::Parse(empty.data(), empty.size(), ignored);
+      payload_ = std::move(empty);
+    }
+    unicode_scheme_ = unicode_->settings().scheme_number;
+    unicode_menu_style_ = int(std::min<uint32_t>(unicode_->settings().menu_style, 255));
+    return;
+  }
   if (layout_ == ImageLayout::kClassic) {
     payload_.resize(kPayloadSize, 0);
     return;
@@ -59,7 +82,61 @@ void Book::SetDictionaryEntry(int k, std::string_view s) {
   std::copy_n(s.data(), len, slot + 1);
 }
 
+void Book::SetSchemeNumber(uint8_t v) {
+  if (IsUnicode())
+    unicode_scheme_ = v;
+  else
+    SetU8(hdr::kSchemeNumber, v);
+}
+
+uint8_t Book::CustomColour(int k) const {
+  if (k < 0 || k > 4) return 0x07;
+  return IsUnicode() ? unicode_->settings().custom[size_t(k)] : U8(hdr::kCustomBar + size_t(k));
+}
+
+void Book::SetMenuStyleNumber(int style) {
+  if (IsUnicode())
+    unicode_menu_style_ = style;
+  else
+    SetU8(hdr::kMenuStyle, uint8_t(style));
+}
+
+int Book::TextWidth() const {
+  if (IsUnicode()) return unicode_->settings().text_width;
+  return kScreenWidth - LeftMargin();
+}
+
+std::string Book::TitleText() const { return IsUnicode() ? unicode_->Title() : Cp437ToUtf8(BookTitle()); }
+
+std::string Book::BannerText(int k) const {
+  if (!IsUnicode()) return Cp437ToUtf8(BannerLine(k));
+  return k >= 1 && k <= BannerLineCount() ? unicode_->BannerLines()[size_t(k - 1)] : std::string();
+}
+
+std::string Book::InfoText(int k) const {
+  if (!IsUnicode()) return Cp437ToUtf8(InfoLine(k));
+  return k >= 1 && k <= InfoLineCount() ? unicode_->InfoLines()[size_t(k - 1)] : std::string();
+}
+
+int Book::SectionStart(int k) const {
+  if (IsUnicode()) return k >= 1 && k <= SectionCount() ? int(unicode_->Sections()[size_t(k - 1)].first_line) : 0;
+  return k >= 1 && k <= kMaxSectionStarts ? U16(hdr::kSectionStartsBase + 2 * size_t(k)) : 0;
+}
+
+std::string Book::SectionText(int k) const {
+  if (k >= 1 && size_t(k) <= section_texts_.size() && section_texts_[size_t(k - 1)]) return *section_texts_[size_t(k - 1)];
+  if (IsUnicode()) return k >= 1 && k <= SectionCount() ? unicode_->Sections()[size_t(k - 1)].name : std::string();
+  return k >= 1 && k <= kMaxSectionNames ? Cp437ToUtf8(SectionName(k)) : std::string();
+}
+
+void Book::SetSectionText(int k, std::string utf8) {
+  if (k < 1 || k > SectionCount()) return;
+  if (section_texts_.size() < size_t(k)) section_texts_.resize(size_t(k));
+  section_texts_[size_t(k - 1)] = std::move(utf8);
+}
+
 LineBytes Book::Line(int n) const {
+  if (layout_ == ImageLayout::kUnicode) return LineBytes{};
   if (layout_ == ImageLayout::kLarge) {
     const uint8_t* text = LargeText();
     const size_t size = LargeTextSize();

@@ -1,5 +1,7 @@
 // The built-in book, held as the exact bytes of the payload appended to the
-// reader. It comes in two layouts (FORMAT.md draws both byte for byte):
+// reader. It comes in three layouts (FORMAT.md draws them byte for byte):
+// the Unicode layout (book/unicode_image.h) for books in UTF-8, and two in
+// code page 437:
 //
 // - classic: two text blocks of 64,512 bytes, the header record with a 16-bit
 //   line index, and the dictionary; at most 16,800 stored lines;
@@ -7,20 +9,27 @@
 //   dictionary first, then a 32-bit index of every stored line and one text
 //   area; up to 65,535 stored lines.
 //
-// Everything but where the stored lines are is the same in both: the header
-// fields, the dictionary and the bytes of each stored line. Every field lives
-// at a fixed offset so that a book bound by one version of the tool reads the
-// same in every reader. The viewer reads the fields through the accessors
-// below and rewrites only SchemeNumber, MenuStyle and the section names, and
-// only in memory.
+// Everything but where the stored lines are is the same in the two: the
+// header fields, the dictionary and the bytes of each stored line. Every
+// field lives at a fixed offset so that a book bound by one version of the
+// tool reads the same in every reader.
+//
+// The reader sees every layout alike through the accessors marked "every
+// layout": counts and line numbers as plain ints, texts in UTF-8. It changes
+// only the scheme, the menu style and (padded) section names, and only in
+// memory. The raw header accessors (U8, Str, BookTitle, SectionName, ...)
+// are the code page 437 layouts' own, for the bind tool and `bindery info`.
 #ifndef BINDERY_BOOK_BOOK_IMAGE_H_
 #define BINDERY_BOOK_BOOK_IMAGE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "book/unicode_image.h"
 
 namespace bindery {
 
@@ -44,7 +53,6 @@ inline constexpr size_t kMaxLargeTextBytes = size_t(32) << 20;
 inline constexpr size_t kMaxLargePayloadSize =
     kLargeIndexBase + 4 * (size_t(kMaxLargeStoredLines) + 1) + kMaxLargeTextBytes;
 
-// kUnicode is the layout of book/unicode_image.h, which a Book does not hold.
 enum class ImageLayout : uint8_t { kClassic, kLarge, kUnicode };
 
 // Capacities of the format.
@@ -162,32 +170,67 @@ class Book {
   void SetU16(size_t off, uint16_t v);
   void SetStr(size_t off, size_t capacity, std::string_view s);  // cut to capacity
 
-  // Named fields.
-  uint8_t LeftMargin() const { return U8(hdr::kLeftMargin); }
-  uint8_t SchemeNumber() const { return U8(hdr::kSchemeNumber); }
-  void SetSchemeNumber(uint8_t v) { SetU8(hdr::kSchemeNumber, v); }
-  uint8_t MenuStyle() const { return U8(hdr::kMenuStyle); }
-  void SetMenuStyle(uint8_t v) { SetU8(hdr::kMenuStyle, v); }
+  // Raw header fields of the code page 437 layouts, in code page 437.
   std::string BookTitle() const { return Str(hdr::kBookTitle, kTitleCapacity); }
-  int BannerLineCount() const { return U8(hdr::kBannerLineCount); }
   std::string BannerLine(int k) const { return Str(hdr::kBannerLinesBase + 41 * k, kBannerCapacity); }
-  int SectionCount() const { return U8(hdr::kSectionCount); }
   std::string SectionName(int k) const { return Str(hdr::kSectionNamesBase + 41 * k, kSectionNameCapacity); }
   void SetSectionName(int k, std::string_view s) { SetStr(hdr::kSectionNamesBase + 41 * k, kSectionNameCapacity, s); }
-  uint16_t SplitLine() const { return U16(hdr::kSplitLine); }
-  uint16_t StoredLineCount() const { return U16(hdr::kStoredLineCount); }
-  uint16_t LineCount() const { return U16(hdr::kLineCount); }
-  uint16_t LineIndex(int n) const { return U16(hdr::kLineIndexBase + 2 * n); }  // classic
-  int SectionStartCount() const { return U8(hdr::kSectionStartCount); }
-  uint16_t SectionStart(int k) const { return U16(hdr::kSectionStartsBase + 2 * k); }
-  bool DictionaryOn() const { return U8(hdr::kDictionaryOn) != 0; }
-  int InfoLineCount() const { return U8(hdr::kInfoLineCount); }
   std::string InfoLine(int k) const { return Str(hdr::kInfoLinesBase + 59 * k, kInfoLineCapacity); }
-  uint8_t OutputLevel() const { return U8(hdr::kOutputLevel); }
-  uint8_t PageBreakChar() const { return U8(hdr::kPageBreakChar); }
-  bool BackdropOn() const { return U8(hdr::kBackdropOn) != 0; }
-  int BackdropLineCount() const { return U8(hdr::kBackdropLineCount); }
-  uint16_t MarkLimit() const { return U16(hdr::kMarkLimit); }
+  uint8_t MenuStyle() const { return U8(hdr::kMenuStyle); }
+  uint16_t SplitLine() const { return U16(hdr::kSplitLine); }
+  uint16_t LineIndex(int n) const { return U16(hdr::kLineIndexBase + 2 * n); }  // classic
+  uint8_t PageBreakChar() const { return IsUnicode() ? kUnicodePageBreak : U8(hdr::kPageBreakChar); }
+
+  // Every layout: the settings.
+  bool IsUnicode() const { return layout_ == ImageLayout::kUnicode; }
+  uint8_t LeftMargin() const { return IsUnicode() ? unicode_->settings().left_margin : U8(hdr::kLeftMargin); }
+  uint8_t SchemeNumber() const { return IsUnicode() ? unicode_scheme_ : U8(hdr::kSchemeNumber); }
+  void SetSchemeNumber(uint8_t v);
+  // The book's own colours k = 0..4: bar, normal, emphasis 1, 2, 3.
+  uint8_t CustomColour(int k) const;
+  uint8_t MenuArea() const { return IsUnicode() ? unicode_->settings().menu_area : U8(hdr::kMenuArea); }
+  uint8_t MenuBar() const { return IsUnicode() ? unicode_->settings().menu_bar : U8(hdr::kMenuBar); }
+  // The section menu's style: its colour set and banner shading, 0 to 50.
+  int MenuStyleNumber() const { return IsUnicode() ? unicode_menu_style_ : MenuStyle(); }
+  void SetMenuStyleNumber(int style);
+  uint8_t OutputLevel() const { return IsUnicode() ? unicode_->settings().output_level : U8(hdr::kOutputLevel); }
+  bool BackdropOn() const { return IsUnicode() ? unicode_->settings().backdrop_on : U8(hdr::kBackdropOn) != 0; }
+  int MarkLimit() const { return IsUnicode() ? unicode_->settings().mark_limit : U16(hdr::kMarkLimit); }
+  bool DictionaryOn() const { return !IsUnicode() && U8(hdr::kDictionaryOn) != 0; }
+  // The columns the book's prose was laid out for.
+  int TextWidth() const;
+
+  // Every layout: the lines, counted from 1.
+  int StoredLineCount() const { return IsUnicode() ? int(unicode_->StoredLineCount()) : U16(hdr::kStoredLineCount); }
+  int LineCount() const { return IsUnicode() ? int(unicode_->LineCount()) : U16(hdr::kLineCount); }
+  int BackdropLineCount() const { return IsUnicode() ? StoredLineCount() - LineCount() : U8(hdr::kBackdropLineCount); }
+
+  // Every layout: texts in UTF-8.
+  std::string TitleText() const;
+  int BannerLineCount() const { return IsUnicode() ? int(unicode_->BannerLines().size()) : U8(hdr::kBannerLineCount); }
+  std::string BannerText(int k) const;  // k = 1..BannerLineCount
+  int InfoLineCount() const { return IsUnicode() ? int(unicode_->InfoLines().size()) : U8(hdr::kInfoLineCount); }
+  std::string InfoText(int k) const;    // k = 1..InfoLineCount
+
+  // Every layout: sections k = 1..SectionCount. A code page 437 book keeps
+  // up to 56 names and 140 starts (SectionStartCount); a Unicode book as
+  // many of both, each with its level (1 the top).
+  int SectionCount() const { return IsUnicode() ? int(unicode_->Sections().size()) : U8(hdr::kSectionCount); }
+  int SectionStartCount() const { return IsUnicode() ? SectionCount() : U8(hdr::kSectionStartCount); }
+  int SectionStart(int k) const;
+  int SectionLevel(int k) const { return IsUnicode() && k >= 1 && k <= SectionCount() ? unicode_->Sections()[size_t(k - 1)].level : 1; }
+  std::string SectionText(int k) const;
+  // The reader's own form of a name (padded for the menu), in memory only.
+  void SetSectionText(int k, std::string utf8);
+
+  // The Unicode layout's parsed payload (nullptr for the other layouts), and
+  // why a payload given as Unicode could not be parsed ("" when it was).
+  const UnicodeImage* Unicode() const { return unicode_ ? &*unicode_ : nullptr; }
+  const std::string& UnicodeProblem() const { return unicode_problem_; }
+  // Stored line n of a Unicode book, its kind byte first ("" outside).
+  std::string_view UnicodeLine(int n) const {
+    return unicode_ && n >= 1 ? unicode_->Line(payload_.data(), uint32_t(n)) : std::string_view();
+  }
 
   // Dictionary entry k (0..127), the expansion of byte 127 + k.
   std::string_view DictionaryEntry(int k) const { return DictionaryEntryAt(DictionarySlots(), k); }
@@ -200,10 +243,11 @@ class Book {
   }
   void SetDictionaryEntry(int k, std::string_view s);  // 1 to 6 characters
 
-  // Stored line n (1..StoredLineCount). Classic: the block chosen by
-  // SplitLine and the start offset from LineIndex, the limit the block's end.
-  // Large: the offsets of entries n - 1 and n of the index, both kept within
-  // the text area. A number outside the book gives a line with no bytes.
+  // Stored line n (1..StoredLineCount) of the code page 437 layouts. Classic:
+  // the block chosen by SplitLine and the start offset from LineIndex, the
+  // limit the block's end. Large: the offsets of entries n - 1 and n of the
+  // index, both kept within the text area. A number outside the book (and
+  // every line of a Unicode book, which UnicodeLine gives) has no bytes.
   LineBytes Line(int n) const;
 
   // The large layout's text area and the number of lines its index holds.
@@ -219,6 +263,11 @@ class Book {
 
   std::vector<uint8_t> payload_;
   ImageLayout layout_ = ImageLayout::kClassic;
+  std::optional<UnicodeImage> unicode_;
+  std::string unicode_problem_;
+  uint8_t unicode_scheme_ = 0;
+  int unicode_menu_style_ = 0;
+  std::vector<std::optional<std::string>> section_texts_;  // the reader's forms of the names
   // Where the large layout's text area starts and how many lines its index
   // has room for (StoredLineCount, unless the payload is too short for it).
   size_t large_text_at_ = 0;

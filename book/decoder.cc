@@ -1,35 +1,55 @@
 #include "book/decoder.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "unicode/cp437.h"
 
 namespace bindery {
 
 namespace {
 
-// Fills a fixed buffer and stops quietly at the longest text a line may have,
-// so a damaged line cannot grow the caller's string.
-struct TextSink {
-  static constexpr size_t kCapacity = kMaxLineLength;
-  char buf[kCapacity];
-  size_t size = 0;
+// The most a decoded Unicode line may hold: what its stored bytes can say
+// and a run line's cells, with room to spare; a damaged line is cut there.
+constexpr size_t kMaxDecodedUnicodeBytes = 4 * kMaxUnicodeLineBytes;
 
-  bool Full() const { return size == kCapacity; }
-  void Put(char c) {
-    if (size < kCapacity) buf[size++] = c;
+// Appends to the caller's string and stops quietly at the longest text a
+// line may have (characters of a code page 437 book, bytes of a Unicode
+// one), so a damaged line cannot grow it without end.
+struct TextSink {
+  std::string& out;
+  size_t room;
+
+  bool Full() const { return room == 0; }
+  void Byte(char c) {
+    if (room == 0) return;
+    out.push_back(c);
+    --room;
   }
-  void Fill(char c, size_t n) {
-    n = std::min(n, kCapacity - size);
-    std::memset(buf + size, c, n);
-    size += n;
+  void Fill(std::string_view glyph, size_t n) {
+    for (; n > 0 && room > 0; --n) {
+      out += glyph;
+      --room;
+    }
   }
-  // Most pieces of text are one character (the blank between two
-  // dictionary words): those are stored without a call.
-  void Append(std::string_view s) {
-    if (s.size() == 1) return Put(s[0]);
-    const size_t n = std::min(s.size(), kCapacity - size);
-    std::memcpy(buf + size, s.data(), n);
-    size += n;
+  // Text of a code page 437 book, a glyph for each byte but the form feed,
+  // which keeps its meaning.
+  void Cp437(std::string_view bytes) {
+    const size_t n = std::min(bytes.size(), room);
+    for (size_t from = 0; from < n;) {
+      const size_t ff = std::min(bytes.find(char(kFormFeed), from), n);
+      AppendCp437AsUtf8(out, bytes.substr(from, ff - from));
+      if (ff < n) out.push_back(char(kFormFeed));
+      from = ff + 1;
+    }
+    room -= n;
+  }
+  void Utf8(std::string_view text) {
+    if (text.size() > room) {
+      room = 0;
+      return;
+    }
+    out += text;
+    room -= text.size();
   }
 };
 
@@ -40,27 +60,32 @@ LineKind DecodeLine(const Book& book, int n, bool keep_codes, std::string& out) 
   if (n < 1 || n > book.LineCount()) return LineKind::kPlain;
 
   LineWalker walker(book, n);
-  TextSink text;
+  const bool utf8 = walker.utf8();
+  TextSink text{out, utf8 ? kMaxDecodedUnicodeBytes : size_t(kMaxLineLength)};
   for (LinePiece piece; !text.Full() && walker.Next(piece);) {
     switch (piece.kind) {
       case LinePiece::kRun:
-        text.Fill(piece.ch < 32 ? ' ' : char(piece.ch), size_t(piece.count));
+        // Control characters of a picture would mean something else to
+        // every consumer of the text (files, printers, search): blanks.
+        text.Fill(!utf8 && piece.ch < 32 ? std::string_view(" ") : piece.text, size_t(piece.count));
         break;
       case LinePiece::kTab:
-        text.Fill(' ', kTabColumns);
+        text.Fill(" ", kTabColumns);
         break;
       case LinePiece::kColour:
-        if (keep_codes) text.Put(char(piece.ch));
+        if (keep_codes) text.Byte(char(piece.ch));
         break;
       case LinePiece::kText:
-        text.Append(piece.text);
+        if (utf8)
+          text.Utf8(piece.text);
+        else
+          text.Cp437(piece.text);
         break;
       case LinePiece::kPageBreak:
-        text.Put(char(piece.ch));
+        text.Byte(char(kDecodedPageBreak));
         break;
     }
   }
-  out.assign(text.buf, text.size);
   return walker.kind();
 }
 

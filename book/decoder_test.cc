@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "unicode/cp437.h"
 
 namespace bindery {
 namespace {
@@ -16,6 +17,23 @@ std::string Bytes(std::initializer_list<int> b) {
   std::string s;
   for (int c : b) s.push_back(char(c));
   return s;
+}
+
+// What a code page 437 text decodes to: UTF-8 glyphs, with the colour codes
+// and the form feed kept as they are and the book's page-break character
+// (0x7E in these books) as kDecodedPageBreak.
+std::string AsDecoded(const std::string& cp437) {
+  std::string out;
+  for (char b : cp437) {
+    const uint8_t c = uint8_t(b);
+    if (IsColourCode(c) || c == kFormFeed)
+      out.push_back(b);
+    else if (c == 0x7E)
+      out.push_back(char(kDecodedPageBreak));
+    else
+      out += Cp437Utf8(c);
+  }
+  return out;
 }
 
 std::string Repeat(const std::string& s, int n) {
@@ -52,7 +70,7 @@ TEST_P(DecodeLineTest, DecodesStoredBytes) {
   Book book = BookWith({"before", c.stored, "after"}, c.dictionary_on).Build();
   LineKind kind = LineKind::kPlain;
   std::string text = DecodeLine(book, 2, c.keep_codes, &kind);
-  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(text, IsRunLine(c.kind) ? Cp437ToUtf8(c.text) : AsDecoded(c.text));
   EXPECT_EQ(kind, c.kind);
 }
 
@@ -276,7 +294,7 @@ TEST(LineWalker, TheVerbatimMarkerNeverStartsARunLine) {
   Book book = BookWith({Bytes({1, 0x1B, 'x', 'y'})}).Build();
   LineWalker walker(book, 1);
   EXPECT_EQ(walker.kind(), LineKind::kPlain);
-  EXPECT_EQ(DecodeLine(book, 1, false), Bytes({0x1B, 'x', 'y'}));
+  EXPECT_EQ(DecodeLine(book, 1, false), "\u2190xy");
 }
 
 TEST(LineWalker, SkipsWhatOnlyTheMenusRead) {

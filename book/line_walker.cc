@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "unicode/cp437.h"
+#include "unicode/utf8.h"
+#include "unicode/width.h"
+
 namespace bindery {
 
 namespace {
@@ -52,7 +56,7 @@ RunElement ReadRunElement(const uint8_t*& p, const uint8_t* limit, bool attribut
 
 void LineWalker::SkipHiddenPrefix() {
   if (kind_ != LineKind::kPlain) return;
-  const uint8_t* end = std::find(p_, limit_, kLineEnd);
+  const uint8_t* end = utf8_ ? limit_ : std::find(p_, limit_, kLineEnd);
   p_ += ShownTextStart(std::string_view(reinterpret_cast<const char*>(p_), size_t(end - p_)));
 }
 
@@ -64,6 +68,7 @@ bool LineWalker::NextElement(LinePiece& piece) {
   }
   piece.kind = LinePiece::kRun;
   piece.ch = e.ch;
+  piece.text = Cp437Utf8(e.ch);
   piece.attr = e.attr;
   piece.count = e.count;
   piece.more = !AtEnd(p_);
@@ -72,7 +77,80 @@ bool LineWalker::NextElement(LinePiece& piece) {
 
 size_t LineWalker::StoredSize() const {
   if (begin_ == nullptr) return 0;
+  if (utf8_) return size_t(limit_ - begin_);
   return size_t(std::find(begin_, limit_, kLineEnd) - begin_);
+}
+
+void LineWalker::StartUnicode(std::string_view line) {
+  utf8_ = true;
+  begin_ = p_ = reinterpret_cast<const uint8_t*>(line.data());
+  limit_ = begin_ + line.size();
+  page_break_ = kUnicodePageBreak;
+  if (line.empty()) return;
+  unicode_kind_ = line[0];
+  ++p_;
+  if (unicode_kind_ == uline::kAttributedRun) kind_ = LineKind::kAttributedRun;
+  if (unicode_kind_ == uline::kUnattributedRun) kind_ = LineKind::kUnattributedRun;
+  if (uline::IsProse(unicode_kind_) && p_ < limit_) ++p_;  // the lead's length: the text holds the lead
+  text_start_ = p_;
+}
+
+bool LineWalker::NextUnicode(LinePiece& piece) {
+  piece.attr = 0;
+  piece.count = 0;
+  if (kind_ != LineKind::kPlain) {
+    // attribute (attributed lines), a character in UTF-8, a count.
+    if (p_ >= limit_) return false;
+    if (kind_ == LineKind::kAttributedRun) piece.attr = *p_++;
+    char32_t c = 0;
+    const std::string_view rest(reinterpret_cast<const char*>(p_), size_t(limit_ - p_));
+    const size_t n = rest.empty() ? 0 : DecodeUtf8(rest, 0, c);
+    uint32_t count = 0;
+    const uint8_t* q = p_ + n;
+    if (n == 0 || !ReadVarint(q, limit_, count)) {
+      p_ = limit_;  // an element cut short ends the line
+      return false;
+    }
+    piece.kind = LinePiece::kRun;
+    piece.text = rest.substr(0, n);
+    piece.ch = 0;
+    // No row is wider than this, whatever a damaged count says.
+    piece.count = int(std::min<uint32_t>(count, uint32_t(kMaxUnicodeLineBytes)));
+    p_ = q;
+    piece.more = p_ < limit_;
+    return true;
+  }
+  while (p_ < limit_) {
+    const uint8_t c = *p_;
+    if (c < 0x20) {
+      ++p_;
+      if (c == kTab) {
+        piece.kind = LinePiece::kTab;
+      } else if (IsColourCode(c)) {
+        piece.kind = LinePiece::kColour;
+      } else if (c == kUnicodePageBreak && p_ - 1 == text_start_) {
+        piece.kind = LinePiece::kPageBreak;
+      } else if (c == kFormFeed) {
+        piece.kind = LinePiece::kText;
+        piece.text = std::string_view(reinterpret_cast<const char*>(p_ - 1), 1);
+        piece.columns = 1;
+      } else {
+        continue;  // the marks of where a line may break, and strays, take nothing
+      }
+      piece.ch = c;
+      piece.more = p_ < limit_;
+      return true;
+    }
+    const uint8_t* start = p_;
+    while (++p_ < limit_ && *p_ >= 0x20) {
+    }
+    piece.kind = LinePiece::kText;
+    piece.text = std::string_view(reinterpret_cast<const char*>(start), size_t(p_ - start));
+    piece.columns = TextWidth(piece.text);
+    piece.more = p_ < limit_;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace bindery

@@ -1,22 +1,27 @@
 // The one reader of a stored line's bytes. A stored line is a run line (a
 // picture: cells of a character and an attribute, repeated) or a plain line
-// (text with a verbatim marker, dictionary bytes, colour codes, tabs and the
-// page-break character); FORMAT.md spells out the bytes. Everything that
-// turns a stored line into something else walks it here: the decoded text,
-// the screen row, `bindery text` and the statistics of `bindery info`, so
-// that they agree on what a line holds.
+// (text with colour codes, tabs and the page-break character; in the code
+// page 437 layouts also a verbatim marker and dictionary bytes). FORMAT.md
+// spells out the bytes of each layout. Everything that turns a stored line
+// into something else walks it here: the decoded text, the screen row,
+// `bindery text` and the statistics of `bindery info`, so that they agree on
+// what a line holds.
 //
 // What a caller may rely on:
-// - The kind is decided by the first byte alone: 0x1B or 0x00 make a run
-//   line; otherwise, with the dictionary on, a first byte 0x01 is the
-//   verbatim marker and the line is plain text whose bytes all stand for
-//   themselves.
-// - Text comes out in runs of characters that each take one column: the
-//   plain bytes between two bytes of another meaning, or the characters of
-//   one dictionary entry, so that a word is drawn, cut and searched like any
-//   other text.
-// - The walk never reads past the line's carriage return or the end of the
-//   bytes the book holds for it, however damaged the line.
+// - Text comes in the book's own character set: code page 437 bytes in the
+//   classic and large layouts, UTF-8 in the Unicode one (utf8() says which);
+//   a run element's character is given in UTF-8 in both.
+// - In the code page 437 layouts the kind is decided by the first byte
+//   alone: 0x1B or 0x00 make a run line; otherwise, with the dictionary on,
+//   a first byte 0x01 is the verbatim marker and the line is plain text
+//   whose bytes all stand for themselves. A Unicode line's first byte is
+//   its kind (FORMAT.md), and its marks of where a line may break take no
+//   column and come out as nothing.
+// - Text comes out in runs: the plain bytes between two bytes of another
+//   meaning, or the characters of one dictionary entry, so that a word is
+//   drawn, cut and searched like any other text.
+// - The walk never reads past the line's end or the end of the bytes the
+//   book holds for it, however damaged the line.
 #ifndef BINDERY_BOOK_LINE_WALKER_H_
 #define BINDERY_BOOK_LINE_WALKER_H_
 
@@ -37,25 +42,27 @@ inline constexpr int kTabColumns = 8;
 // One thing a stored line holds.
 struct LinePiece {
   enum Kind : uint8_t {
-    kText,       // the characters of `text`, a column each (a form feed, 12, is drawn as a blank)
+    kText,       // the characters of `text` (a form feed, 12, is drawn as a blank)
     kTab,        // kTabColumns blank columns
     kColour,     // the colour code `ch`: no column
-    kPageBreak,  // the book's page-break character `ch`: no column on the screen
-    kRun,        // `count` cells of `ch` in `attr` (a run line's element)
+    kPageBreak,  // a printed page starts here: no column on the screen
+    kRun,        // `count` cells of the character `text` in `attr` (a run line's element)
   };
   Kind kind = kText;
-  std::string_view text;  // kText: never empty
-  uint8_t ch = 0;         // kColour, kPageBreak and kRun
+  std::string_view text;  // kText (never empty) and kRun: the character, in UTF-8 for a run
+  uint8_t ch = 0;         // kColour: the code; kPageBreak: the page-break byte; kRun of a
+                          // code page 437 book: the stored byte
   uint8_t attr = 0;       // kRun of an attributed run line (0 on an unattributed one)
   int count = 0;          // kRun: the cells
+  int columns = 0;        // kText: the screen columns the text takes
   // True when more of the line follows this piece: another stored byte
-  // before the carriage return.
+  // before the line's end.
   bool more = false;
 
   // The screen columns the piece takes.
   int Columns() const {
     switch (kind) {
-      case kText: return int(text.size());
+      case kText: return columns;
       case kTab: return kTabColumns;
       case kRun: return count;
       default: return 0;
@@ -63,8 +70,8 @@ struct LinePiece {
   }
 };
 
-// One element of a run line, as stored: attribute (attributed lines only),
-// character, count.
+// One element of a code page 437 run line, as stored: attribute (attributed
+// lines only), character, count.
 struct RunElement {
   uint8_t attr = 0;
   uint8_t ch = 0;
@@ -83,6 +90,10 @@ class LineWalker {
   // Stored line n of the book (its lines and the backdrop's); a number
   // outside them walks an empty plain line.
   LineWalker(const Book& book, int n) : dictionary_slots_(book.DictionarySlots()) {
+    if (book.IsUnicode()) {
+      StartUnicode(book.UnicodeLine(n));
+      return;
+    }
     const LineBytes line = book.Line(n);
     begin_ = p_ = line.begin;
     limit_ = line.limit;
@@ -102,6 +113,10 @@ class LineWalker {
 
   LineKind kind() const { return kind_; }
   bool verbatim() const { return verbatim_; }
+  // True in a Unicode book: text pieces are UTF-8, not code page 437.
+  bool utf8() const { return utf8_; }
+  // A Unicode line's kind byte (FORMAT.md), 0 in the other layouts.
+  char unicode_kind() const { return unicode_kind_; }
 
   // Plain lines: steps over what only the menus read, the screen-only
   // marker and a program reference (ShownTextStart). Call it before Next.
@@ -109,6 +124,7 @@ class LineWalker {
 
   // The next piece; false at the end of the line.
   bool Next(LinePiece& piece) {
+    if (utf8_) return NextUnicode(piece);
     while (!AtEnd(p_)) {
       if (kind_ != LineKind::kPlain) return NextElement(piece);
       const uint8_t c = *p_;
@@ -117,6 +133,7 @@ class LineWalker {
         piece.text = Book::DictionaryEntryAt(dictionary_slots_, c - kFirstDictionaryByte);
         if (piece.text.empty()) continue;  // a damaged entry stands for nothing
         piece.kind = LinePiece::kText;
+        piece.columns = int(piece.text.size());
       } else if (c == kTab || IsColourCode(c) || c == page_break_) {
         ++p_;
         piece.ch = c;
@@ -127,6 +144,7 @@ class LineWalker {
         }
         piece.text = std::string_view(reinterpret_cast<const char*>(start), size_t(p_ - start));
         piece.kind = LinePiece::kText;
+        piece.columns = int(piece.text.size());
       }
       piece.more = !AtEnd(p_);
       return true;
@@ -139,21 +157,26 @@ class LineWalker {
   size_t StoredSize() const;
 
  private:
-  bool AtEnd(const uint8_t* q) const { return q >= limit_ || *q == kLineEnd; }
+  bool AtEnd(const uint8_t* q) const { return q >= limit_ || (!utf8_ && *q == kLineEnd); }
   // A byte that stands for itself, one column of text.
   bool IsPlainCharacter(uint8_t c) const {
     return c != kLineEnd && c != kTab && !IsColourCode(c) && c != page_break_ &&
            !(dictionary_ && c >= kFirstDictionaryByte && c <= kLastDictionaryByte);
   }
   bool NextElement(LinePiece& piece);
+  void StartUnicode(std::string_view line);
+  bool NextUnicode(LinePiece& piece);
 
   const uint8_t* dictionary_slots_ = nullptr;
   const uint8_t* begin_ = nullptr;
   const uint8_t* p_ = nullptr;
   const uint8_t* limit_ = nullptr;
+  const uint8_t* text_start_ = nullptr;  // a Unicode line's first text byte
   LineKind kind_ = LineKind::kPlain;
   bool verbatim_ = false;
   bool dictionary_ = false;
+  bool utf8_ = false;
+  char unicode_kind_ = 0;
   uint8_t page_break_ = 0;
 };
 

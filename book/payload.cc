@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "book/unicode_image.h"
-
 namespace bindery {
 
 namespace {
@@ -29,9 +27,9 @@ LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const T
                   const uint8_t* trailer) {
   if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
     return Fail(name, "the book is damaged (checksum mismatch)");
-  if (info.layout == ImageLayout::kUnicode)
-    return Fail(name, "the book is in the Unicode layout, which this reader cannot read");
   Book book(std::move(payload), info.layout);
+  if (info.layout == ImageLayout::kUnicode && !book.UnicodeProblem().empty())
+    return Fail(name, book.UnicodeProblem());
   if (info.layout == ImageLayout::kLarge) {
     const std::string problem = CheckLargeIndex(book);
     if (!problem.empty()) return Fail(name, "the book is damaged (" + problem + ")");
@@ -87,7 +85,7 @@ std::string CheckLargeIndex(const Book& book) {
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout) {
   const std::string_view tag = layout == ImageLayout::kClassic ? kTrailerMagic
                                : layout == ImageLayout::kLarge ? kLargeTrailerMagic
-                                                               : kUnicodeTrailerMagic;
+                                                                : kUnicodeTrailerMagic;
   std::vector<uint8_t> t(tag.begin(), tag.end());
   PutLe32(t, uint32_t(payload.size()));
   PutLe32(t, Crc32(payload.data(), payload.size()));

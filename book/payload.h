@@ -20,6 +20,8 @@ inline constexpr size_t kTrailerSize = 16;
 inline constexpr std::string_view kTrailerMagic = "BINDBOOK";
 inline constexpr std::string_view kLargeTrailerMagic = "BINDLONG";
 inline constexpr std::string_view kUnicodeTrailerMagic = "BINDUTF8";
+// The longest Unicode payload a loader takes (the trailer counts 32 bits).
+inline constexpr uint64_t kMaxUnicodePayloadSize = 0xFFFFFFFFu;
 
 // The trailer for a payload of the given layout.
 std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayout layout = ImageLayout::kClassic);

@@ -76,7 +76,7 @@ struct UnicodeSettings {
   bool backdrop_on = false;
   uint16_t mark_limit = 15;
   uint16_t text_width = 70;   // the width the prose was wrapped to
-  uint32_t menu_style = 2;    // 0 to 4, or the code point of the menu's frame character
+  uint32_t menu_style = 2;    // the section menu's colour set and banner shading, 0 to 50
 };
 
 struct UnicodeSection {

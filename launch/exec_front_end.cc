@@ -51,9 +51,9 @@ void ChooseSwapFileName(LaunchState& st, const std::string& dir, const CalendarD
 int RunProgram(Reader& r, LaunchState& st, const ProgramEntry& entry) {
   st.exec_result = exec_code::kNotFound;
   if (entry.malformed) return st.exec_result;
-  // The book spells the command in its own character set; the system's names
-  // and the program's arguments are UTF-8.
-  const std::string name = Cp437ToUtf8(entry.name);
+  // The decoded text is UTF-8, as the system's names and the program's
+  // arguments are.
+  const std::string& name = entry.name;
   const std::optional<std::string> path = ResolveProgram(name, EnvironmentValue("PATH"));
   if (!path) return st.exec_result;
 
@@ -63,8 +63,7 @@ int RunProgram(Reader& r, LaunchState& st, const ProgramEntry& entry) {
   // The parameters and the path go to the program whole, with or without the
   // swap: a cut argument would make the program act on something the book
   // never named.
-  std::vector<std::string> args = SplitArguments(entry.parameters);
-  for (std::string& arg : args) arg = Cp437ToUtf8(arg);
+  const std::vector<std::string> args = SplitArguments(entry.parameters);
   if (!entry.no_swap && PrepareSwap(st, r.book.Payload().size(), st.swap_file_name)) {
     try {
       st.exec_result = ExecWithSwap(r, st, *path, name, args);

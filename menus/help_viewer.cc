@@ -68,8 +68,8 @@ std::vector<std::string> ReadHelpLines(std::istream& in, size_t max_lines) {
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string shown = utf8 ? Utf8ToCp437Shown(line) : std::string(line);
-    if (shown.size() > kMaxHelpLine) shown.resize(kMaxHelpLine);
+    std::string shown = utf8 ? std::string(line) : Cp437ToUtf8(line);
+    shown = std::string(FitColumns(shown, int(kMaxHelpLine)));
     lines.push_back(std::move(shown));
   }
   return lines;
@@ -79,23 +79,28 @@ std::vector<std::string> ReadHelpLines(std::istream& in, size_t max_lines) {
 // than showing as the glyph of character 9.
 std::string ExpandTabs(std::string_view line) {
   std::string out;
-  for (char c : line) {
-    if (c == '\t') {
-      out.append(8 - out.size() % 8, ' ');
-    } else {
-      out.push_back(c);
-    }
+  size_t from = 0;
+  int column = 0;
+  for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', from)) {
+    const std::string_view piece = line.substr(from, tab - from);
+    out += piece;
+    column += TextColumns(piece);
+    out.append(size_t(8 - column % 8), ' ');
+    column += 8 - column % 8;
+    from = tab + 1;
   }
+  out += line.substr(from);
   return out;
 }
 
 void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
   line = ExpandTabs(line);
   const size_t colon = line.find(':');
-  if (line.size() > size_t(kInnerWidth)) line.resize(size_t(kInnerWidth));
+  line = std::string(FitColumns(line, kInnerWidth));
   const size_t label = colon == std::string::npos ? 0 : std::min(colon + 1, line.size());
-  WriteAt(r.screen, kFirstColumn, row, MakeAttr(kYellow, bg), std::string_view(line).substr(0, label));
-  WriteAt(r.screen, kFirstColumn + int(label), row, MakeAttr(fg, bg), std::string_view(line).substr(label));
+  const std::string_view head = std::string_view(line).substr(0, label);
+  WriteAt(r.screen, kFirstColumn, row, MakeAttr(kYellow, bg), head);
+  WriteAt(r.screen, kFirstColumn + TextColumns(head), row, MakeAttr(fg, bg), std::string_view(line).substr(label));
 }
 
 }  // namespace

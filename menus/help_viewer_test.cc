@@ -94,28 +94,29 @@ TEST_F(HelpViewerTest, LinesAreCutAtTheFrameAndEndingsStripped) {
   EXPECT_EQ(t->Row(8), "\xB3" + std::string(78, ' ') + "\xB3");
 }
 
-// Help files written today are UTF-8; older ones are code page 437 bytes.
-TEST_F(HelpViewerTest, Utf8FilesAreConvertedAndAnythingElseTakenAsBytes) {
+// Help files written today are UTF-8, shown as they are; older ones are code
+// page 437 bytes, shown as the glyphs of that set.
+TEST_F(HelpViewerTest, Utf8FilesAreShownAsTheyAreAndAnythingElseTakenAsBytes) {
   struct Case {
-    std::string file, row3, row4;
+    std::string file, row3, row4;  // rows in UTF-8, after the frame
   } cases[] = {
-      // As in a manuscript: letters with a form take it, typography and
-      // control-range glyphs a plain spelling, the rest '?'.
-      {"Caf\xC3\xA9: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 \xE2\x82\xAC \xE2\x80\xA2 \xE2\x86\x92 \xE2\x98\x83\r\n"
-       "\xE2\x95\x94\xE2\x95\x90\n",
-       "Caf\x82: cr\x8Ame br\x96l\x82" "e -- EUR \xF9 -> ?", "\xC9\xCD"},
+      {"Caf\u00e9: cr\u00e8me br\u00fbl\u00e9e \u2014 \u20ac \u2022 \u2192 \u2603 \u0142\u00f3d\u017a \u65e5\u672c\r\n"
+       "\u2554\u2550\n",
+       "Caf\u00e9: cr\u00e8me br\u00fbl\u00e9e \u2014 \u20ac \u2022 \u2192 \u2603 \u0142\u00f3d\u017a \u65e5\u672c",
+       "\u2554\u2550"},
       {"\xEF\xBB\xBFKey: a BOM is no character\n", "Key: a BOM is no character", ""},
       // Not UTF-8: every byte is the book's own character.
-      {"Caf\x82: \xC9\xCD\xBB\n", "Caf\x82: \xC9\xCD\xBB", ""},
+      {"Caf\x82: \xC9\xCD\xBB\n", "Caf\u00e9: \u2554\u2550\u2557", ""},
       // One invalid byte anywhere makes the whole file bytes.
-      {"Caf\xC3\xA9\nlater \xFF\n", "Caf\xC3\xA9", "later \xFF"},
+      {"Caf\xC3\xA9\nlater \xFF\n", "Caf\u251c\u2310", "later \u00a0"},
   };
+  const std::string frame = "\u2502";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row3);
     Make(c.file);
     ShowPanel();
-    EXPECT_EQ(t->Row(3).substr(1, c.row3.size() + 1), c.row3 + " ");
-    EXPECT_EQ(t->Row(4).substr(1, c.row4.size() + 1), c.row4 + " ");
+    EXPECT_EQ(t->RowText(3).substr(frame.size(), c.row3.size() + 1), c.row3 + " ");
+    EXPECT_EQ(t->RowText(4).substr(frame.size(), c.row4.size() + 1), c.row4 + " ");
   }
 }
 

@@ -23,13 +23,13 @@ constexpr int kHighestMenuStyle = 50;
 
 MenuColours ChooseMenuColours(Reader& r) {
   if (!IsColour(r.screen)) return {15, 0, MakeAttr(0, 7)};
-  if (r.book.MenuStyle() > kHighestMenuStyle) r.book.SetMenuStyle(1);
-  int set = r.book.MenuStyle() % 10;
+  if (r.book.MenuStyleNumber() > kHighestMenuStyle) r.book.SetMenuStyleNumber(1);
+  int set = r.book.MenuStyleNumber() % 10;
   if (set == 0) set = 10;
   switch (set) {
     case 1: {
-      const uint8_t area = r.book.U8(hdr::kMenuArea);
-      return {area & 0x0F, area >> 4, r.book.U8(hdr::kMenuBar)};
+      const uint8_t area = r.book.MenuArea();
+      return {area & 0x0F, area >> 4, r.book.MenuBar()};
     }
     case 2: return {7, 0, MakeAttr(0, 3)};
     case 3: return {7, 0, MakeAttr(0, 4)};
@@ -52,7 +52,7 @@ void SectionMenu(Reader& r, MenuState& menu) {
   SelectionList(r, menu, c.fg, c.bg, c.highlight);
   if (r.prompt_exit_key != key::kEsc) {
     const int sel = menu.selection;
-    const uint16_t start = sel <= r.book.SectionStartCount() ? r.book.SectionStart(sel) : 0;
+    const int start = sel <= r.book.SectionStartCount() ? r.book.SectionStart(sel) : 0;
     // A section without a usable first line leaves the view where it was
     // rather than showing a window before line 1 or past the end.
     if (start >= 1 && start <= r.LineCount()) SetTopLine(r, start);

@@ -36,9 +36,9 @@ int ItemCount(const Reader& r) { return std::clamp(r.book.SectionCount(), 0, kMa
 void CutNamesForThreeColumns(Reader& r, MenuState& menu, int n) {
   bool cut = false;
   for (int k = 1; k <= n; ++k) {
-    const std::string name = r.book.SectionName(k);
-    if (int(name.size()) > kThreeColumnNameWidth) {
-      r.book.SetSectionName(k, std::string_view(name).substr(0, kThreeColumnNameWidth));
+    const std::string name = r.book.SectionText(k);
+    if (TextColumns(name) > kThreeColumnNameWidth) {
+      r.book.SetSectionText(k, std::string(FitColumns(name, kThreeColumnNameWidth)));
       cut = true;
     }
   }
@@ -49,14 +49,12 @@ void CutNamesForThreeColumns(Reader& r, MenuState& menu, int n) {
 // one solid block character for each band of ten above them.
 std::pair<std::string, std::string> Shading(int style) {
   if (style <= 10) {
-    const std::string left =
-        std::string(11, char(176)) + std::string(5, char(177)) + std::string(3, char(178)) + char(219);
-    const std::string right =
-        char(219) + std::string(3, char(178)) + std::string(5, char(177)) + std::string(10, char(176));
+    const std::string left = Replicate(U'░', 11) + Replicate(U'▒', 5) + Replicate(U'▓', 3) + "█";
+    const std::string right = "█" + Replicate(U'▓', 3) + Replicate(U'▒', 5) + Replicate(U'░', 10);
     return {left, right};
   }
-  const uint8_t c = style <= 20 ? 176 : style <= 30 ? 177 : style <= 40 ? 178 : 219;
-  return {std::string(20, char(c)), std::string(19, char(c))};
+  const char32_t c = style <= 20 ? U'░' : style <= 30 ? U'▒' : style <= 40 ? U'▓' : U'█';
+  return {Replicate(c, 20), Replicate(c, 19)};
 }
 
 void DrawBackdrop(Reader& r) {
@@ -75,18 +73,18 @@ void DrawFrameAndBanner(Reader& r, const ListColours& c) {
   DrawBox(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, 1);
   const int banner = std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines);
   if (banner == 0) return;
-  const auto [left, right] = Shading(r.book.MenuStyle());
-  WriteAt(r.screen, 1, 1, c.normal, left + std::string(41, char(223)) + right);
+  const auto [left, right] = Shading(r.book.MenuStyleNumber());
+  WriteAt(r.screen, 1, 1, c.normal, left + Replicate(U'▀', 41) + right);
   for (int row = 2; row <= banner + 1; ++row) {
     WriteAt(r.screen, 1, row, c.normal, left + std::string(41, ' ') + right);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, r.book.BannerLine(row - 1));
+    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, r.book.BannerText(row - 1));
   }
-  WriteAt(r.screen, 1, banner + 2, c.normal, left + std::string(41, char(220)) + right);
+  WriteAt(r.screen, 1, banner + 2, c.normal, left + Replicate(U'▄', 41) + right);
 }
 
 void DrawItem(Reader& r, const ListLayout& layout, int m, uint8_t attr) {
   const ItemPlace p = ItemPosition(layout, m);
-  WriteAt(r.screen, p.col, p.row, attr, r.book.SectionName(m));
+  WriteAt(r.screen, p.col, p.row, attr, r.book.SectionText(m));
 }
 
 // Centred on row 14, the longest columns end on row 24: on a 24-row screen

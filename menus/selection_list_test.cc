@@ -96,7 +96,7 @@ TEST_F(ListTest, ItemsStandWhereTheLayoutPutsThem) {
     const int w = r.menu.section_name_width;
     for (const Place& p : c.places) {
       SCOPED_TRACE(p.item);
-      const std::string name = r.book.SectionName(p.item);
+      const std::string name = r.book.SectionText(p.item);
       ASSERT_EQ(int(name.size()), w);
       EXPECT_EQ(t->Row(p.row).substr(size_t(p.col - 1), size_t(w)), name);
       EXPECT_EQ(t->Attr(p.col, p.row), p.item == 1 ? kHighlight : kNormal);
@@ -109,11 +109,11 @@ TEST_F(ListTest, ThreeColumnsCutLongNamesForGood) {
   ASSERT_EQ(r.menu.section_name_width, 30);
   Run({Char('C')});
   EXPECT_EQ(r.menu.section_name_width, 22);
-  EXPECT_EQ(r.book.SectionName(3), "Part 3................");  // 22 characters
+  EXPECT_EQ(r.book.SectionText(3), "Part 3................");  // 22 characters
   // Opened again, the names are as cut and stay in their columns.
   RunUntilScriptEnds();
-  EXPECT_EQ(t->Row(8).substr(5, 22), r.book.SectionName(1));
-  EXPECT_EQ(t->Row(8).substr(53, 22), r.book.SectionName(28));
+  EXPECT_EQ(t->Row(8).substr(5, 22), r.book.SectionText(1));
+  EXPECT_EQ(t->Row(8).substr(53, 22), r.book.SectionText(28));
   // Names that already fit are left alone.
   Session& short_names = Make(BookWithSections(34, 12));
   Run({Char('C')});
@@ -212,7 +212,7 @@ TEST(ListResizeTest, FollowsTheTerminalToANewHeight) {
   std::string bottom;
   for (int col = 1; col <= 80; ++col) bottom += char(console.At(col, 50).ch);
   EXPECT_NE(bottom.find("Select with arrow keys"), std::string::npos);
-  EXPECT_EQ(console.At(1, 25).ch, 179);
+  EXPECT_EQ(console.At(1, 25).ch, U'\u2502');
   EXPECT_EQ(console.At(36, 12).attr, kHighlight);  // placed as before, the bar moved
   EXPECT_EQ(r.menu.selection, 2);
 }
@@ -229,7 +229,7 @@ TEST_F(ListTest, BackdropReplacesFrameAndHint) {
   EXPECT_EQ(t->Row(3), std::string(80, '='));
   // No hint and no frame; the items are drawn over whatever is there.
   EXPECT_EQ(t->Row(25).find("Select"), std::string::npos);
-  EXPECT_EQ(t->Row(11).substr(35, 10), r.book.SectionName(1));
+  EXPECT_EQ(t->Row(11).substr(35, 10), r.book.SectionText(1));
   EXPECT_EQ(r.view.h_offset, 16);
   EXPECT_FALSE(r.draw_past_end);
 

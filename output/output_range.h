@@ -12,7 +12,7 @@ namespace bindery {
 // The lines the output command at work writes, as ChooseOutputRange last set
 // them.
 struct OutputRange {
-  uint16_t range_first = 0, range_last = 0;
+  int range_first = 0, range_last = 0;
   bool marked_range_chosen = false;  // the marked block, which prints without page headers
 };
 

@@ -5,6 +5,7 @@
 
 #include "book/decoder.h"
 #include "output/output_range.h"
+#include "platform/cp437.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
@@ -42,6 +43,16 @@ void FillPrinterCodes(PrintState& p) {
   }
 }
 
+// What the printer takes for a character of the text: its code page 437 byte
+// (every character of a code page 437 book has one, so its printout is what
+// it always was), else its stand-in there (a base letter, a plain form, "?").
+std::string PrinterForm(char32_t c) {
+  if (const std::optional<uint8_t> b = UnicodeToCp437(c)) return std::string(1, char(*b));
+  std::string utf8;
+  AppendUtf8(utf8, c);
+  return Utf8ToCp437StandIns(utf8);
+}
+
 // The translation of the box-drawing characters for printers without them.
 char PlainLineDrawing(uint8_t c) {
   switch (c) {
@@ -73,6 +84,8 @@ class Printout {
     const unsigned first = range_.range_first, last = range_.range_last;
     for (unsigned n = first; n <= last; ++n) {
       if (KeyWaiting(r_.screen) && GetKey(r_.screen) == key::kEsc) return false;
+      // A printer that failed or was given up takes nothing more.
+      if (out_.Failed() || out_.GivenUp()) return false;
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
       const LineKind kind = DecodeLine(r_.book, int(n), true, text);
       if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
@@ -82,10 +95,14 @@ class Printout {
       size_t start = 0;
       if (!IsRunLine(kind))
         for (; start < text.size() && IsPageBreak(uint8_t(text[start])); ++start)
-          if (!PrintChar(uint8_t(text[start]), int(n))) return false;
+          if (!PrintChar(char32_t(uint8_t(text[start])), int(n))) return false;
       out_.Write(std::string(r_.book.LeftMargin(), ' '));
-      for (size_t i = start; i < text.size(); ++i)
-        if (!PrintChar(uint8_t(text[i]), int(n))) return false;
+      for (size_t i = start; i < text.size();) {
+        char32_t c = 0;
+        const size_t len = DecodeUtf8(text, i, c);
+        i += len == 0 ? 1 : len;
+        if (!PrintChar(len == 0 ? U'?' : c, int(n))) return false;
+      }
       out_.Write(kCrLf);
       ++lines_on_page_;
     }
@@ -104,7 +121,7 @@ class Printout {
     for (int k = 0; k < kHeaderLines - 1; ++k) out_.Write(kCrLf);
   }
 
-  bool IsPageBreak(uint8_t c) const { return c == kFormFeed || c == r_.book.PageBreakChar(); }
+  bool IsPageBreak(uint8_t c) const { return c == kFormFeed || c == kDecodedPageBreak; }
 
   bool PageBreak() {
     out_.Write("\f");
@@ -121,7 +138,7 @@ class Printout {
     return true;
   }
 
-  bool PrintChar(uint8_t c, int line) {
+  bool PrintChar(char32_t c, int line) {
     switch (c) {
       case kEmphasis1On: out_.Write(p_.printer_codes[kBoldOn]); return true;
       case kEmphasis1Off: out_.Write(p_.printer_codes[kBoldOff]); return true;
@@ -133,18 +150,18 @@ class Printout {
       case kLineEnd: out_.Write(kCrLf); return true;
       default: break;
     }
-    if (const char plain = PlainLineDrawing(c); plain != 0) {
-      out_.Write(std::string(1, p_.alt_line_drawing ? plain : char(c)));
-      return true;
-    }
     if (c == kFormFeed) return PageBreak();
-    if (c == r_.book.PageBreakChar()) {
+    if (c == kDecodedPageBreak) {
       // The break that would put the front matter's last line alone, or
       // eject an empty page, is dropped.
       if (line == before_first_section_ || lines_on_page_ == 0) return true;
       return PageBreak();
     }
-    out_.Write(std::string(1, char(c)));
+    std::string bytes = PrinterForm(c);
+    if (p_.alt_line_drawing)
+      for (char& b : bytes)
+        if (const char plain = PlainLineDrawing(uint8_t(b)); plain != 0) b = plain;
+    out_.Write(bytes);
     return true;
   }
 
@@ -208,11 +225,18 @@ void Print(Reader& r, OutputRange& range, PrintState& p) {
     NotReady(r);
     return;
   }
+  // A printer that stops taking the printout never holds the reader: Esc
+  // gives the printout up, and a signal ends the program as anywhere else.
+  channel.SetWaiting([&r] { return !(KeyWaiting(r.screen) && GetKey(r.screen) == key::kEsc); });
   {
     const LayoutScope layout = KeepLaidOut(r, show_printing);
     Printout(r, range, p, channel, pause_after_page).Run();
   }
-  channel.Close();
+  if (!channel.Close() && channel.Failed()) {
+    // The user must not think it printed.
+    r.con().Backend().Bell();
+    ShowMessage(r, "Printer not ready: " + channel.Error());
+  }
   DrawBars(r);
 }
 

@@ -5,7 +5,6 @@
 
 #include "book/decoder.h"
 #include "output/output_range.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/process.h"
@@ -22,12 +21,11 @@ namespace {
 
 constexpr size_t kFileNameCapacity = 255;
 
-// One book line as it goes into the file: the margin, emphasis codes as "<"
-// and ">", a form feed as a blank (a text file has no pages), the page-break
-// character left out, CR LF at the end.
+// One book line as it goes into the file, in UTF-8: the margin, emphasis
+// codes as "<" and ">", a form feed as a blank (a text file has no pages),
+// the page break left out, the system's line end.
 void AppendFileLine(const Book& book, const std::string& text, std::string& out) {
   out.assign(book.LeftMargin(), ' ');
-  const uint8_t page_break = book.PageBreakChar();
   for (char ch : text) {
     const uint8_t c = uint8_t(ch);
     if (c == kEmphasis1On || c == kEmphasis2On || c == kEmphasis3On)
@@ -36,10 +34,10 @@ void AppendFileLine(const Book& book, const std::string& text, std::string& out)
       out += '>';
     else if (c == kFormFeed)
       out += ' ';
-    else if (c != page_break)
+    else if (c != kDecodedPageBreak)
       out += ch;
   }
-  out += "\r\n";
+  out += kTextLineEnd;
 }
 
 void CannotCreate(Reader& r, const std::string& name) {
@@ -63,9 +61,9 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     return;
   }
 
-  // The name is typed in the book's character set; the system's names are
-  // UTF-8, and "~/" is the home directory as in a shell.
-  const std::string path = ExpandHome(Cp437ToUtf8(name), EnvironmentValue("HOME"));
+  // The name is UTF-8, as the system's names are; "~/" is the home
+  // directory as in a shell.
+  const std::string path = ExpandHome(name, EnvironmentValue("HOME"));
 
   // The reader's own program file and its ConfigFile are never written, by
   // whatever name they are reached; asking whether to append to them (or to
@@ -93,8 +91,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     return;
   }
 
-  std::string banner = " . . . sending text to " + UpperCaseText(name) + " ";
-  if (banner.size() > size_t(kScreenColumns)) banner.resize(kScreenColumns);
+  const std::string banner(FitColumns(" . . . sending text to " + UpperCaseText(name) + " ", kScreenColumns));
   auto show_banner = [&] { WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner); };
   show_banner();
   const LayoutScope layout = KeepLaidOut(r, show_banner);
@@ -107,7 +104,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     DrawBars(r);
   };
 
-  if (!file.Write("\r\n\r\n")) {
+  if (!file.Write(std::string(kTextLineEnd) + std::string(kTextLineEnd))) {
     write_error();
     return;
   }

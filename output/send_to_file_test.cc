@@ -28,7 +28,7 @@ RawBook OneLine() {
   rb.lines = {"one"};
   return rb;
 }
-const std::string kOneLineFile = "\r\n\r\n        one\r\n";
+const std::string kOneLineFile = "\n\n        one\n";
 
 // Many lines, so that sending fills the file's buffer several times over.
 RawBook LongBook() {
@@ -44,6 +44,25 @@ void Send(RecordingReader& t, const std::string& name, std::vector<Key> more = {
   t.backend->Push({Char('W'), key::kEnter});
   for (Key k : more) t.backend->Push(k);
   HandleKey(t.r(), Char('T'));
+}
+
+// The file is UTF-8 whatever the book's layout: a code page 437 book's
+// letters as their characters, a Unicode book's as they are.
+TEST(SendToFileTest, TheFileIsUtf8InEveryLayout) {
+  for (const ImageLayout layout : {ImageLayout::kClassic, ImageLayout::kUnicode}) {
+    RawBook rb;
+    rb.layout = layout;
+    rb.dictionary_on = false;  // bytes from 127 up are characters
+    rb.lines = {layout == ImageLayout::kClassic ? "Caf\x82 \xC9\xCD\xBB"
+                                                : "Caf\u00e9 \u0142\u00f3d\u017a \u65e5\u672c \u2705"};
+    RecordingReader t(rb.Build());
+    TempDir dir;
+    const std::string out = dir.File("out.txt");
+    Send(t, out);
+    EXPECT_EQ(ReadFileBytes(out), layout == ImageLayout::kClassic
+                                      ? "\n\n        Caf\u00e9 \u2554\u2550\u2557\n"
+                                      : "\n\n        Caf\u00e9 \u0142\u00f3d\u017a \u65e5\u672c \u2705\n");
+  }
 }
 
 TEST(SendToFileTest, WritesTheBookLinesInTheFileFormat) {
@@ -65,16 +84,16 @@ TEST(SendToFileTest, WritesTheBookLinesInTheFileFormat) {
   const std::string out = dir.File("out.txt");
   Send(t, out);
   EXPECT_EQ(ReadFileBytes(out),
-            "\r\n\r\n"
-            "        plain\r\n"
-            "        <bold> and <it> <u>\r\n"
-            "        [Xprog]visible\r\n"
-            "        \xDA\xC4\xBF\r\n"
-            "        a b\r\n"
-            "        cd\r\n"
-            "                t\r\n"
-            "        =====\r\n"
-            "        trailing  \r\n");
+            "\n\n"
+            "        plain\n"
+            "        <bold> and <it> <u>\n"
+            "        [Xprog]visible\n"
+            "        \u250c\u2500\u2510\n"
+            "        a b\n"
+            "        cd\n"
+            "                t\n"
+            "        =====\n"
+            "        trailing  \n");
   EXPECT_FALSE(t.backend->Showed("already exists")) << "a new name is created without a question";
   EXPECT_FALSE(t.backend->Showed("error"));
   EXPECT_EQ(t.backend->Pending(), 0u);
@@ -92,8 +111,8 @@ TEST(SendToFileTest, ScreenRangeAndTypedName) {
   t.backend->PushText(out.c_str());
   t.backend->Push(key::kEnter);
   HandleKey(t.r(), Char('t'));
-  std::string want = "\r\n\r\n";
-  for (int i = 30; i <= 40; ++i) want += "  Line " + std::to_string(i) + "\r\n";
+  std::string want = "\n\n";
+  for (int i = 30; i <= 40; ++i) want += "  Line " + std::to_string(i) + "\n";
   EXPECT_EQ(ReadFileBytes(out), want);
   EXPECT_EQ(t.r().send.send_file_name, out);
 }
@@ -249,8 +268,8 @@ class SendSizeTest : public ::testing::TestWithParam<testing::BookSize> {
   }
   // The file form of lines first..last of a numbered book.
   static std::string Expected(int first, int last) {
-    std::string s = "\r\n\r\n";
-    for (int n = first; n <= last; ++n) s += "        Line " + std::to_string(n) + "\r\n";
+    std::string s = "\n\n";
+    for (int n = first; n <= last; ++n) s += "        Line " + std::to_string(n) + "\n";
     return s;
   }
   TempDir dir_;

@@ -2,9 +2,120 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 
+#include "unicode/grapheme.h"
+#include "unicode/utf8.h"
+#include "unicode/width.h"
+
 namespace bindery {
+
+namespace {
+
+// Clusters of several code points, numbered as they are first shown. A book
+// shows few distinct ones (a script's letters with their marks, some emoji),
+// so the table stays small however long the book is read.
+struct ClusterTable {
+  std::vector<std::u32string> clusters{std::u32string()};
+  std::unordered_map<std::u32string, uint32_t> numbers;
+
+  uint32_t Number(const std::u32string& cps) {
+    auto [it, added] = numbers.try_emplace(cps, uint32_t(clusters.size()));
+    if (added) clusters.push_back(cps);
+    return it->second;
+  }
+};
+
+ClusterTable& Clusters() {
+  static ClusterTable table;
+  return table;
+}
+
+}  // namespace
+
+Cell GlyphCell(std::string_view g, uint8_t attr) {
+  Cell cell;
+  cell.attr = attr;
+  if (g.empty()) return cell;
+  std::u32string cps;
+  for (size_t i = 0; i < g.size();) {
+    char32_t c = 0;
+    const size_t n = DecodeUtf8(g, i, c);
+    if (n == 0) {
+      c = kReplacementCharacter;
+      ++i;
+    } else {
+      i += n;
+    }
+    cps.push_back(c);
+  }
+  const int width = GraphemeWidth(g);
+  if (width < 0) return cell;  // a control draws nothing: a blank
+  if (width == 0) cps.insert(cps.begin(), U' ');  // a mark alone, on a blank
+  cell.ch = cps[0];
+  cell.width = uint8_t(width == 2 ? 2 : 1);
+  if (cps.size() > 1) cell.cluster = Clusters().Number(cps);
+  return cell;
+}
+
+const std::u32string& ClusterText(uint32_t cluster) {
+  const ClusterTable& t = Clusters();
+  return cluster < t.clusters.size() ? t.clusters[cluster] : t.clusters[0];
+}
+
+void AppendCellText(std::string& out, const Cell& cell) {
+  if (cell.width == 0) return;
+  if (cell.cluster == 0) {
+    AppendUtf8(out, cell.ch);
+    return;
+  }
+  for (char32_t c : ClusterText(cell.cluster)) AppendUtf8(out, c);
+}
+
+std::string CellText(const Cell& cell) {
+  std::string out;
+  AppendCellText(out, cell);
+  return out;
+}
+
+int PutText(Console& con, int col, int row, uint8_t attr, std::string_view utf8, int last) {
+  last = std::min(last, kScreenColumns);
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t next = NextGraphemeBoundary(utf8, i);
+    const std::string_view g = utf8.substr(i, next - i);
+    i = next;
+    const unsigned char b = static_cast<unsigned char>(g[0]);
+    if (g.size() == 1 && b >= 0x20 && b < 0x7F) {  // ASCII, the common case
+      if (col > last) break;
+      if (col >= 1) con.At(col, row) = Cell{char32_t(b), attr};
+      ++col;
+      continue;
+    }
+    const Cell cell = GlyphCell(g, attr);
+    if (GraphemeWidth(g) < 0) continue;
+    if (col + cell.width - 1 > last) break;
+    if (col >= 1) con.At(col, row) = cell;
+    if (cell.width == 2 && col + 1 >= 1) con.At(col + 1, row) = Cell{U' ', attr, 0};
+    col += cell.width;
+  }
+  return col;
+}
+
+int TextColumns(std::string_view utf8) { return TextWidth(utf8); }
+
+std::string_view FitColumns(std::string_view utf8, int columns) {
+  int used = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const size_t next = NextGraphemeBoundary(utf8, i);
+    const int w = std::max(GraphemeWidth(utf8.substr(i, next - i)), 0);
+    if (used + w > columns) break;
+    used += w;
+    i = next;
+  }
+  return utf8.substr(0, i);
+}
 
 Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {
   ResizeToDisplay();
@@ -67,7 +178,15 @@ Key Console::ReadKey() {
     FollowDisplaySize();
     Present();
     const Key k = backend_->ReadKey();
-    if (k != kSizeChangedKey) return k;
+    if (k == kSizeChangedKey) continue;
+    // Ctrl-Z stops the book for the shell wherever it waits for a key (the
+    // text view, a menu, a box, a prompt, a question) and, once continued,
+    // the same wait goes on over the same screen: no command ever sees it.
+    if (stop_key_taken_ && IsStopKey(k)) {
+      backend_->StopForShell();
+      continue;
+    }
+    return k;
   }
 }
 
@@ -125,11 +244,7 @@ void Console::WaitUntilBigEnough() {
     SetRows(height);
     const std::string message = TooSmallMessage(height, backend_->Columns());
     const int len = int(message.size());
-    int col = len >= width ? 1 : 1 + (width - len) / 2;
-    for (char c : message) {
-      if (col > width) break;
-      At(col++, (rows_ + 1) / 2) = Cell{uint8_t(c), 0x07};
-    }
+    PutText(*this, len >= width ? 1 : 1 + (width - len) / 2, (rows_ + 1) / 2, 0x07, message, width);
     Present();
     (void)backend_->ReadKey();
     backend_->TakeSizeChange();

@@ -1,6 +1,6 @@
-// The console: an 80-column cell buffer (character and attribute byte per
-// cell), a text cursor and a current text attribute, plus a back end that shows
-// the buffer and delivers keys.
+// The console: an 80-column cell buffer (a character as the reader sees it and
+// an attribute byte per cell), a text cursor and a current text attribute,
+// plus a back end that shows the buffer and delivers keys.
 //
 // Everything the reader draws goes into the buffer; the back end only shows it.
 // The terminal back end (terminal_backend.h) sends the cells that changed to a
@@ -35,12 +35,31 @@ inline constexpr int kMinScreenRows = 24;
 // What a back end's ReadKey returns, instead of a key, while a change of the
 // display's size waits to be taken with TakeSizeChange. No keyboard gives it.
 inline constexpr Key kSizeChangedKey = Named(KeyName::kSizeChanged);
+// Ctrl-Z, the key that stops the program for the shell (job control), taken
+// by the console itself at every wait: ReadKey never returns it.
+inline constexpr bool IsStopKey(Key k) { return k == Ctrl('z') || k == Ctrl('Z'); }
 
+// One cell: a character as the reader sees it (a grapheme cluster: a letter
+// with its marks, an emoji sequence) in an attribute. A wide character (CJK,
+// most emoji) takes two cells: the left one holds it with width 2, the right
+// one has width 0 and nothing of its own.
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';    // the character, or a cluster's first code point
   uint8_t attr = 0x07;
+  uint8_t width = 1;     // 1, 2 for the left half of a wide character, 0 for its right half
+  uint32_t cluster = 0;  // a cluster of several code points: its number (ClusterText); 0 for one
   bool operator==(const Cell&) const = default;
 };
+
+// The cell of one grapheme cluster (UTF-8): its width as terminals draw it,
+// a cluster of several code points kept whole. A cluster that draws nothing
+// of its own (a mark without its letter) stands on a blank.
+Cell GlyphCell(std::string_view grapheme, uint8_t attr);
+// What a cell shows, in UTF-8: "" for the right half of a wide character.
+std::string CellText(const Cell& cell);
+void AppendCellText(std::string& out, const Cell& cell);
+// The code points of a cluster number, as GlyphCell numbered them.
+const std::u32string& ClusterText(uint32_t cluster);
 
 class Console;
 
@@ -132,10 +151,14 @@ class Console {
   // Shows the buffer, then answers / waits through the back end. Each first
   // follows a change of the display's size (see LayoutScope), so KeyWaiting
   // blocks while the display is too small for the book. ReadKey never
-  // returns kSizeChangedKey; Pause lasts its full time across a resize.
+  // returns kSizeChangedKey, and on Ctrl-Z (IsStopKey) stops for the shell and waits
+  // on; Pause lasts its full time across a resize.
   void Present();
   bool KeyWaiting();
   Key ReadKey();
+  // A tool that shows the keys themselves (bindery-keytest) takes Ctrl-Z as
+  // a key like any other.
+  void PassStopKey() { stop_key_taken_ = false; }
   void Pause(int ms);
 
  private:
@@ -153,6 +176,7 @@ class Console {
   int cursor_col_ = 1, cursor_row_ = 1;
   uint8_t cursor_start_ = 6, cursor_end_ = 7;
   uint8_t text_attr_ = 0x07;
+  bool stop_key_taken_ = true;
 };
 
 // Registers how an open view draws itself, for as long as the scope lives
@@ -179,6 +203,16 @@ class LayoutScope {
 
 // The line shown while the display is smaller than the book needs.
 std::string TooSmallMessage(int rows, int columns);
+
+// Writes UTF-8 text into the buffer from (col, row), cluster by cluster, up
+// to column `last`: a character that would reach past it is not written.
+// Returns the column after what was written. Controls are not drawn.
+int PutText(Console& con, int col, int row, uint8_t attr, std::string_view utf8, int last = kScreenColumns);
+// The columns UTF-8 text takes on the screen.
+int TextColumns(std::string_view utf8);
+// The longest start of the text that takes at most `columns` columns, cut
+// between clusters.
+std::string_view FitColumns(std::string_view utf8, int columns);
 
 }  // namespace bindery
 

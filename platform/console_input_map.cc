@@ -116,8 +116,13 @@ std::optional<Key> ConsoleKeyMap::Take(const ConsoleKeyEvent& e) {
   return k;
 }
 
-ConsoleCell ConsoleCellOf(uint8_t ch, uint8_t attr) {
-  return ConsoleCell{char16_t(Cp437ToUnicode(ch)), uint16_t(attr)};
+ConsoleCell ConsoleCellOf(const Cell& cell) {
+  const char32_t c = cell.ch;
+  const bool one_unit = c < 0x10000 && !(c >= 0xD800 && c < 0xE000);
+  uint16_t attributes = cell.attr;
+  if (cell.width == 2) attributes |= kConsoleLeadingHalf;
+  if (cell.width == 0) attributes |= kConsoleTrailingHalf;
+  return ConsoleCell{cell.width == 0 ? u' ' : one_unit ? char16_t(c) : u'\uFFFD', attributes};
 }
 
 int ConsoleCursorPercent(uint8_t start, uint8_t end) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/console.h"
 #include "platform/keys.h"
 
 namespace bindery {
@@ -96,7 +97,12 @@ struct ConsoleCell {
   uint16_t attributes = 0x07;
   bool operator==(const ConsoleCell&) const = default;
 };
-ConsoleCell ConsoleCellOf(uint8_t ch, uint8_t attr);
+// A wide character's halves carry the console's leading and trailing flags;
+// the right half's glyph is the left one's, which the caller gives it. The
+// console holds one UTF-16 unit a cell: a character beyond the Basic
+// Multilingual Plane shows as U+FFFD, a cluster as its first character.
+inline constexpr uint16_t kConsoleLeadingHalf = 0x0100, kConsoleTrailingHalf = 0x0200;
+ConsoleCell ConsoleCellOf(const Cell& cell);
 
 // The console's cursor size (the percentage of the cell it fills, 1..100)
 // for the reader's cursor shape, scan lines start..end of an 8-line cell (or

@@ -106,23 +106,24 @@ TEST(ConsoleInputMap, SurrogatePairsMakeOneCharacter) {
 
 TEST(ConsoleInputMap, AttributesGoOverAsTheyAreAndGlyphsAsUnicode) {
   struct CellCase {
-    uint8_t ch, attr;
+    Cell cell;
     ConsoleCell want;
   };
   const std::vector<CellCase> cases = {
-      {'A', 0x07, {u'A', 0x07}},
-      {' ', 0x1F, {u' ', 0x1F}},          // bright white on blue
-      {0xB3, 0x70, {u'\u2502', 0x70}},    // the box line, black on grey
-      {0xDB, 0x4E, {u'\u2588', 0x4E}},    // full block, yellow on red
-      {0x01, 0x0A, {u'\u263a', 0x0A}},    // the control range shows its glyphs
-      {0x00, 0x07, {u' ', 0x07}},         // NUL shows as a space
-      {'x', 0xF0, {u'x', 0xF0}},          // bit 7: a bright background, not a blink
-      {0xE1, 0x8C, {u'\u00df', 0x8C}},    // sharp s, bright red on dark grey
+      {{U'A', 0x07}, {u'A', 0x07}},
+      {{U' ', 0x1F}, {u' ', 0x1F}},              // bright white on blue
+      {{U'\u2502', 0x70}, {u'\u2502', 0x70}},    // the box line, black on grey
+      {{U'\u2588', 0x4E}, {u'\u2588', 0x4E}},    // full block, yellow on red
+      {{U'x', 0xF0}, {u'x', 0xF0}},              // bit 7: a bright background, not a blink
+      {{U'\u0142', 0x8C}, {u'\u0142', 0x8C}},    // l with stroke, bright red on dark grey
+      {{U'\u65e5', 0x07, 2}, {u'\u65e5', 0x07 | kConsoleLeadingHalf}},  // a wide character's halves
+      {{U' ', 0x07, 0}, {u' ', 0x07 | kConsoleTrailingHalf}},
+      {{U'\U0001F600', 0x07, 2}, {u'\uFFFD', 0x07 | kConsoleLeadingHalf}},  // beyond one UTF-16 unit
   };
   for (const CellCase& c : cases) {
-    const ConsoleCell got = ConsoleCellOf(c.ch, c.attr);
-    EXPECT_EQ(uint32_t(got.glyph), uint32_t(c.want.glyph)) << int(c.ch);
-    EXPECT_EQ(got.attributes, c.want.attributes) << int(c.ch);
+    const ConsoleCell got = ConsoleCellOf(c.cell);
+    EXPECT_EQ(uint32_t(got.glyph), uint32_t(c.want.glyph)) << uint32_t(c.cell.ch);
+    EXPECT_EQ(got.attributes, c.want.attributes) << uint32_t(c.cell.ch);
   }
 }
 

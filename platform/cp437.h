@@ -1,5 +1,5 @@
-// Code page 437: the character set books are stored in. Every byte has a
-// glyph, the control range included, so that any byte can be shown.
+// Code page 437 as book text: which form each character of a manuscript
+// takes in the classic and large layouts (unicode/cp437.h holds the table).
 #ifndef BINDERY_PLATFORM_CP437_H_
 #define BINDERY_PLATFORM_CP437_H_
 
@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "unicode/utf8.h"  // AppendUtf8, DecodeUtf8, IsValidUtf8 for this header's users
+#include "unicode/cp437.h"  // the table itself, for this header's users
+#include "unicode/utf8.h"   // AppendUtf8, DecodeUtf8, IsValidUtf8 for this header's users
 
 namespace bindery {
-
-// The Unicode character shown for byte b (0 shows as a space).
-char32_t Cp437ToUnicode(uint8_t b);
-// The byte whose glyph is c, for c outside the control-code glyphs' use as
-// text: ASCII 32..126 map to themselves, the rest by the table (128..255 first).
-std::optional<uint8_t> UnicodeToCp437(char32_t c);
-std::string Cp437ToUtf8(std::string_view bytes);
 
 // The plain replacement for a typographic character without a code page 437
 // form (curly quotes, dashes, ellipsis, special spaces, ligatures, signs such

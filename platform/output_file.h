@@ -15,6 +15,14 @@
 
 namespace bindery {
 
+// How a text file's lines end on this system: LF, or CR LF on Windows, where
+// the editors expect it.
+#ifdef _WIN32
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
+
 // True when `name` leads to one of `protected_paths`: the same file, or the
 // same place once every link is followed (also when nothing is there yet).
 bool NamesProtectedFile(const std::string& name, const std::vector<std::string>& protected_paths);

@@ -2,7 +2,6 @@
 #ifndef BINDERY_SCREEN_KEYBOARD_H_
 #define BINDERY_SCREEN_KEYBOARD_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,45 +17,24 @@ Key GetKey(Screen& s);
 // waits only while a resize has left the display too small for the book.
 bool KeyWaiting(Screen& s);
 
-namespace keyboard_detail {
-
-// a..z, and the accented letters whose capitals the character set has too
-// (é É, ü Ü, ä Ä, ö Ö, å Å, æ Æ, ç Ç, ñ Ñ), so that a search for "été"
-// finds "Été". Letters without a capital there (à, ê, ß, ...) stay as they are.
-constexpr std::array<uint8_t, 256> MakeUpperTable() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c);
-  for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = uint8_t(c - 32);
-  constexpr uint8_t kPairs[][2] = {{0x82, 0x90}, {0x81, 0x9A}, {0x84, 0x8E}, {0x94, 0x99},
-                                   {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80}, {0xA4, 0xA5}};
-  for (const auto& p : kPairs) t[p[0]] = p[1];
-  return t;
-}
-inline constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
-
-}  // namespace keyboard_detail
-
-// Text: lower-case letters become their capitals (see kUpper above); every
-// other byte is kept. UpperCaseText keeps at most 255 characters, as a typed
-// line holds; UpperCaseInPlace changes the string itself, for a scan that
-// must not allocate for every line.
+// Text with a..z made A..Z and nothing else changed, at most 255
+// characters (as a typed line holds): names in messages. UTF-8 stays UTF-8.
 std::string UpperCaseText(std::string_view text);
-void UpperCaseInPlace(std::string& text);
 // One byte of text: a..z become A..Z and nothing else changes.
 inline uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 // Edits Initial in a field of width cells at (x, y) in the console's current
 // attribute. exit_key gets the key that ended the edit: Enter, Esc, Up or
-// Down. After Esc the result is Initial. The text is code page 437: a typed
-// character goes in as its byte there, and one the character set lacks is
-// not taken. A typed character as the first key replaces Initial; an
-// editing key keeps it. Ins toggles s.insert_mode, which stays for the next
-// field. The cursor is turned on and
-// left on: the caller hides it. A resize while the field is open draws it
-// again as it was (a field on the last row moves to the new last row); the
-// caller lays out what lies beneath it. The text holds at most max_length
-// characters (at least width, at most 255); where that is more than the
-// field's width, the field scrolls sideways to keep the cursor in it.
+// Down. After Esc the result is Initial. The text is UTF-8; any character
+// typed goes in (a control does not), and the cursor moves by characters as
+// the reader sees them (grapheme clusters), a wide one taking two cells. A
+// typed character as the first key replaces Initial; an editing key keeps
+// it. Ins toggles s.insert_mode, which stays for the next field. The cursor
+// is turned on and left on: the caller hides it. A resize while the field is
+// open draws it again as it was (a field on the last row moves to the new
+// last row); the caller lays out what lies beneath it. The text holds at
+// most max_length characters (at least width, at most 255); where it is
+// wider than the field, the field scrolls sideways to keep the cursor in it.
 std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, Key& exit_key,
                      int max_length = 0);
 // Writes prompt at (x, y) in bright white on the caller's background, a field

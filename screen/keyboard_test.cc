@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/headless_backend.h"
-#include "tests/key_print.h"
 #include "screen/windows.h"
 #include "tests/headless_backend.h"
+#include "tests/key_print.h"
 
 namespace bindery {
 namespace {
@@ -23,9 +22,10 @@ struct Kit {
     console = std::make_unique<Console>(std::move(b));
     s = std::make_unique<Screen>(*console);
   }
+  // What columns from..from+count-1 of the row show, in UTF-8.
   std::string Chars(int row, int from, int count) {
     std::string out;
-    for (int c = from; c < from + count; ++c) out.push_back(char(console->At(c, row).ch));
+    for (int c = from; c < from + count; ++c) AppendCellText(out, console->At(c, row));
     return out;
   }
   HeadlessBackend* backend;
@@ -44,12 +44,9 @@ TEST_F(KeyboardTest, GetKeyReturnsTheKeysInTurn) {
   EXPECT_FALSE(KeyWaiting(*s));
 }
 
-TEST(UpperCaseTextTest, LettersWithACapitalChange) {
+TEST(UpperCaseTextTest, AsciiLettersChangeAndUtf8StaysWhole) {
   EXPECT_EQ(UpperCaseText("abc xyz-AZ{}"), "ABC XYZ-AZ{}");
-  // é ü ä ö å æ ç ñ have capitals in the book's character set ...
-  EXPECT_EQ(UpperCaseText("\x82\x81\x84\x94\x86\x91\x87\xA4"), "\x90\x9A\x8E\x99\x8F\x92\x80\xA5");
-  // ... à ê ß á and the capitals themselves do not change.
-  EXPECT_EQ(UpperCaseText("\x85\x88\xE1\xA0\x90\x9A"), "\x85\x88\xE1\xA0\x90\x9A");
+  EXPECT_EQ(UpperCaseText("caf\u00e9 \u65e5\u672c"), "CAF\u00e9 \u65e5\u672c");
   EXPECT_EQ(UpperCaseText(std::string(300, 'q')), std::string(255, 'Q'));
 }
 
@@ -90,14 +87,21 @@ TEST_F(KeyboardTest, EditLineCases) {
       {"insert at full width ignored", "", 3, true, Typed("abcd", {kEnter}), "abc", kEnter, 12},
       {"overwrite stays on last cell", "", 3, false, Typed("abcd", {kEnter}), "abd", kEnter, 12},
       {"overwrite in the middle", "abcd", 10, false, {kHome, kRight, Char('Z'), kEnter}, "aZcd", kEnter, 12},
-      // Keys that are no text, a character the book's character set lacks
-      // (the euro sign), and the glyphs it shows for control bytes.
+      // Keys that are no text, and a control character.
       {"untypeable keys ignored", "ab", 10, true,
-       {Ctrl('a'), Alt('x'), key::kTab, Char(U'\u20ac'), Char(U'\u263a'), Char(U'\u2302'), Char('c'), kEnter},
-       "abc", kEnter, 13},
-      // A typed character goes in as the book's own byte: é, ╚, the no-break space.
-      {"tilde and the upper half are typed", "", 10, true,
-       {Char('~'), Char(U'\u00e9'), Char(U'\u255a'), Char(U'\u00a0'), kEnter}, "~\x82\xC8\xFF", kEnter, 14},
+       {Ctrl('a'), Alt('x'), key::kTab, Char(U'\u0085'), Char('c'), kEnter}, "abc", kEnter, 13},
+      // Any character goes in: the euro sign, the smiley, é, ł, a box corner.
+      {"every character is typed", "", 10, true,
+       {Char('~'), Char(U'\u20ac'), Char(U'\u263a'), Char(U'\u00e9'), Char(U'\u0142'), Char(U'\u255a'), kEnter},
+       "~\u20ac\u263a\u00e9\u0142\u255a", kEnter, 16},
+      // A wide character takes two cells, and the cursor moves past both.
+      {"wide characters take two cells", "", 10, true, {Char(U'\u65e5'), Char(U'\u672c'), Char('x'), kEnter},
+       "\u65e5\u672cx", kEnter, 15},
+      {"Backspace takes a wide character whole", "", 10, true, {Char(U'\u65e5'), Char(U'\u672c'), kBs, kEnter},
+       "\u65e5", kEnter, 12},
+      // A combining accent joins the letter before it: one character, one cell.
+      {"a mark joins its letter", "", 10, true, {Char('e'), Char(U'\u0301'), Char('x'), kLeft, kLeft, Char('y'), kEnter},
+       "ye\u0301x", kEnter, 11},
       // Editing keys with a modifier are no edits.
       {"modified editing keys ignored", "abc", 10, true,
        {Ctrl(kLeft), Shift(kHome), Ctrl(kBs), Shift(kDel), Char('d'), kEnter}, "abcd", kEnter, 14},
@@ -131,7 +135,7 @@ TEST_F(KeyboardTest, EditLineCases) {
     EXPECT_EQ(fresh.console->CursorRow(), 5);
     EXPECT_EQ(fresh.backend->Pending(), 0u);
     // What the field shows is the text, padded where the editor cleared it.
-    EXPECT_EQ(fresh.Chars(5, 10, int(c.text.size())), c.text);
+    EXPECT_EQ(fresh.Chars(5, 10, TextColumns(c.text)), c.text);
     EXPECT_EQ(fresh.console->At(10, 5).attr, 0x1F);
     EXPECT_EQ(fresh.console->At(9, 5).ch, ' ');
     EXPECT_EQ(fresh.console->At(10 + c.width, 5).ch, ' ');

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "unicode/cp437.h"
+#include "unicode/grapheme.h"
+#include "unicode/utf8.h"
+#include "unicode/width.h"
+
 namespace bindery {
 
 namespace {
@@ -10,25 +15,47 @@ namespace {
 int LinearIndex(int col, int row) { return (row - 1) * kScreenColumns + (col - 1); }
 
 struct BoxChars {
-  uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+  char32_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
 };
 
 BoxChars BoxStyle(int style) {
   switch (style) {
-    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
-    case 1: return {218, 191, 192, 217, 196, 179};
-    case 2: return {201, 187, 200, 188, 205, 186};
-    case 3: return {214, 183, 211, 189, 196, 186};
-    case 4: return {213, 184, 212, 190, 205, 179};
+    case 0: return {U' ', U' ', U' ', U' ', U' ', U' '};
+    case 1: return {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
+    case 2: return {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
+    case 3: return {U'╓', U'╖', U'╙', U'╜', U'─', U'║'};
+    case 4: return {U'╒', U'╕', U'╘', U'╛', U'═', U'│'};
     default: {
-      uint8_t c = uint8_t(style);
+      // A frame character of the book's own set (code page 437), or any
+      // character by its code point.
+      const char32_t c = style < 256 ? Cp437ToUnicode(uint8_t(style)) : char32_t(style);
       return {c, c, c, c, c, c};
     }
   }
 }
 
-void PutChar(Screen& s, int col, int row, uint8_t attr, uint8_t c) {
+void PutChar(Screen& s, int col, int row, uint8_t attr, char32_t c) {
   if (s.con->InRange(col, row)) s.con->At(col, row) = Cell{c, attr};
+}
+
+// The cells of UTF-8 text, one a cluster (two for a wide one), as a run of
+// cells that writes on into the next row.
+template <typename Put>
+void ForEachCell(std::string_view text, uint8_t attr, Put put) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t next = NextGraphemeBoundary(text, i);
+    const std::string_view g = text.substr(i, next - i);
+    i = next;
+    const unsigned char b = static_cast<unsigned char>(g[0]);
+    if (g.size() == 1 && b >= 0x20 && b < 0x7F) {
+      put(Cell{char32_t(b), attr});
+      continue;
+    }
+    if (GraphemeWidth(g) < 0) continue;
+    const Cell cell = GlyphCell(g, attr);
+    put(cell);
+    if (cell.width == 2) put(Cell{U' ', attr, 0});
+  }
 }
 
 }  // namespace
@@ -37,18 +64,18 @@ bool IsColour(Screen& s) { return s.con->Backend().IsColour(); }
 
 void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text) {
   int index = LinearIndex(col, row);
-  for (char c : text) {
-    if (Cell* cell = s.con->Linear(index)) *cell = Cell{uint8_t(c), attr};
+  ForEachCell(text, attr, [&](const Cell& c) {
+    if (Cell* cell = s.con->Linear(index)) *cell = c;
     ++index;
-  }
+  });
 }
 
 void WriteCharsAt(Screen& s, int col, int row, std::string_view text) {
   int index = LinearIndex(col, row);
-  for (char c : text) {
-    if (Cell* cell = s.con->Linear(index)) cell->ch = uint8_t(c);
+  ForEachCell(text, 0, [&](const Cell& c) {
+    if (Cell* cell = s.con->Linear(index)) *cell = Cell{c.ch, cell->attr, c.width, c.cluster};
     ++index;
-  }
+  });
 }
 
 void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count) {
@@ -65,10 +92,14 @@ void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int 
     SetAttrAt(s, left, row, MakeAttr(fg, bg), right - left + 1);
 }
 
-std::string Replicate(uint8_t c, int count) {
+std::string Replicate(char32_t c, int count) {
   if (count <= 0) return {};
-  if (count > kScreenColumns) return std::string(1, char(c));
-  return std::string(size_t(count), char(c));
+  std::string one;
+  AppendUtf8(one, c);
+  if (count > kScreenColumns) return one;
+  std::string out;
+  for (int i = 0; i < count; ++i) out += one;
+  return out;
 }
 
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg) {
@@ -82,7 +113,7 @@ void DrawBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg
   const BoxChars b = BoxStyle(style);
   const uint8_t attr = MakeAttr(fg, bg);
   const std::string line = Replicate(b.horizontal, right - left - 1);
-  auto edge = [&](int row, uint8_t first, uint8_t last) {
+  auto edge = [&](int row, char32_t first, char32_t last) {
     PutChar(s, left, row, attr, first);
     WriteAt(s, left + 1, row, attr, line);
     PutChar(s, right, row, attr, last);
@@ -103,13 +134,13 @@ void DrawFramedBox(Screen& s, int left, int top, int right, int bottom, int fg, 
 }
 
 void WriteClipped(Screen& s, int col, int row, int fg, int bg, std::string_view text) {
-  WriteAt(s, col, row, MakeAttr(fg, bg), text.substr(0, kScreenColumns));
+  WriteAt(s, col, row, MakeAttr(fg, bg), FitColumns(text, kScreenColumns));
 }
 
 void WriteCentredClipped(Screen& s, int left, int right, int row, int fg, int bg, std::string_view text) {
-  text = text.substr(0, kScreenColumns);
+  text = FitColumns(text, kScreenColumns);
   const int width = right - left + 1;
-  const int len = int(text.size());
+  const int len = TextColumns(text);
   const int col = len >= width ? left : left + (width - len) / 2;
   WriteClipped(s, col, row, fg, bg, text);
 }

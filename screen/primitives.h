@@ -1,5 +1,6 @@
 // Screen primitives: direct writes of characters and attributes into the cell
-// buffer, rectangles and boxes. Coordinates are 1-based, columns 1..80.
+// buffer, rectangles and boxes. Coordinates are 1-based, columns 1..80. Text
+// is UTF-8, written a character (grapheme cluster) a cell, a wide one in two.
 #ifndef BINDERY_SCREEN_PRIMITIVES_H_
 #define BINDERY_SCREEN_PRIMITIVES_H_
 
@@ -32,18 +33,19 @@ void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count);
 // Gives every cell of the rectangle fg on bg and keeps its character. The
 // rectangle stops at column 80 instead of running on to the next row.
 void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
-// count copies of c; 0 gives "", a count above 80 a single character.
-std::string Replicate(uint8_t c, int count);
+// count copies of c in UTF-8; 0 gives "", a count above 80 a single character.
+std::string Replicate(char32_t c, int count);
 // Blanks in fg on bg over the rectangle, which stops at column 80.
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
 // The frame alone, in fg on bg; the cells inside keep what they show. Box
 // styles 0..4 (none, single, double, double sides, double top); any other
-// value draws the frame with that character.
+// value draws the frame with that character (below 256 the code page 437
+// character of that number, else the code point).
 void DrawBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
 // Clears the rectangle in fg on bg, then draws the frame one column in from
 // its left and right sides, so text inside never touches the cleared edge.
 void DrawFramedBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
-// WriteAt in fg on bg of at most the first 80 characters of text.
+// WriteAt in fg on bg of as much of text as 80 columns hold.
 void WriteClipped(Screen& s, int col, int row, int fg, int bg, std::string_view text);
 // The same, centred between columns left and right (an odd blank goes to the
 // right); a text as wide as that or wider starts at left.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unicode/cp437.h"
+
 #include <memory>
 #include <string>
 
@@ -16,7 +18,8 @@ struct ScreenFixture : ::testing::Test {
   // Characters of columns from..to of one row.
   std::string Chars(int row, int from = 1, int to = kScreenColumns) {
     std::string out;
-    for (int c = from; c <= to; ++c) out.push_back(char(console.At(c, row).ch));
+    // As code page 437 bytes, the form the frames are named in here.
+    for (int c = from; c <= to; ++c) out.push_back(char(UnicodeToCp437(console.At(c, row).ch).value_or('?')));
     return out;
   }
   void FillScreen(uint8_t ch, uint8_t attr) {
@@ -95,15 +98,15 @@ TEST_F(PrimitivesTest, BoxStyles) {
     SCOPED_TRACE(c.style);
     FillScreen('.', 0x07);
     DrawBox(s, 5, 3, 15, 8, 14, 4, c.style);
-    EXPECT_EQ(console.At(5, 3).ch, c.tl);
-    EXPECT_EQ(console.At(15, 3).ch, c.tr);
-    EXPECT_EQ(console.At(5, 8).ch, c.bl);
-    EXPECT_EQ(console.At(15, 8).ch, c.br);
+    EXPECT_EQ(console.At(5, 3).ch, Cp437ToUnicode(c.tl));
+    EXPECT_EQ(console.At(15, 3).ch, Cp437ToUnicode(c.tr));
+    EXPECT_EQ(console.At(5, 8).ch, Cp437ToUnicode(c.bl));
+    EXPECT_EQ(console.At(15, 8).ch, Cp437ToUnicode(c.br));
     EXPECT_EQ(Chars(3, 6, 14), std::string(9, char(c.h)));
     EXPECT_EQ(Chars(8, 6, 14), std::string(9, char(c.h)));
     for (int row = 4; row <= 7; ++row) {
-      EXPECT_EQ(console.At(5, row).ch, c.v);
-      EXPECT_EQ(console.At(15, row).ch, c.v);
+      EXPECT_EQ(console.At(5, row).ch, Cp437ToUnicode(c.v));
+      EXPECT_EQ(console.At(15, row).ch, Cp437ToUnicode(c.v));
     }
     EXPECT_EQ(console.At(15, 8).attr, 0x4E);
     EXPECT_EQ(Chars(5, 6, 14), std::string(9, '.'));  // the inside is left alone
@@ -115,8 +118,8 @@ TEST_F(PrimitivesTest, FramedBoxKeepsAMarginColumn) {
   FillScreen('.', 0x07);
   DrawFramedBox(s, 10, 4, 30, 9, 15, 1, 2);
   EXPECT_EQ(console.At(10, 4), (Cell{' ', 0x1F}));
-  EXPECT_EQ(console.At(11, 4).ch, 201);
-  EXPECT_EQ(console.At(29, 9).ch, 188);
+  EXPECT_EQ(console.At(11, 4).ch, Cp437ToUnicode(201));
+  EXPECT_EQ(console.At(29, 9).ch, Cp437ToUnicode(188));
   EXPECT_EQ(console.At(30, 6), (Cell{' ', 0x1F}));
   EXPECT_EQ(console.At(31, 6).ch, '.');
 }

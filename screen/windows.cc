@@ -23,13 +23,13 @@ void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std:
     }
 }
 
-void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, uint8_t ch) {
+void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, char32_t ch) {
   PaintRect(s, left, top, right, bottom, fg, bg);
   const std::string line = Replicate(ch, right - left + 1);
   for (int row = top; row <= bottom; ++row) WriteCharsAt(s, left, row, line);
 }
 
-uint8_t ReadChar(Screen& s, int col, int row) { return s.con->At(col, row).ch; }
+char32_t ReadChar(Screen& s, int col, int row) { return s.con->At(col, row).ch; }
 
 void MoveCursor(Screen& s, int col, int row) { s.con->MoveCursor(col, row); }
 int CursorColumn(Screen& s) { return s.con->CursorColumn(); }

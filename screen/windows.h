@@ -16,9 +16,9 @@ void SaveRect(Screen& s, int left, int top, int right, int bottom, std::vector<C
 // and those past the end of a short buffer, are left alone.
 void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std::vector<Cell>& buffer);
 // Every cell of the rectangle becomes ch in fg on bg.
-void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, uint8_t ch);
+void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, char32_t ch);
 // The character cell (col, row) holds.
-uint8_t ReadChar(Screen& s, int col, int row);
+char32_t ReadChar(Screen& s, int col, int row);
 
 // The text cursor: where console output goes and where the terminal shows
 // it. The position is not checked; it may stand just past column 80.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unicode/cp437.h"
+
 #include <memory>
 #include <vector>
 
@@ -36,8 +38,8 @@ TEST_F(WindowsTest, WindowRestoresCellsAndCursorExactly) {
   EXPECT_EQ(w.left, 8);
   EXPECT_EQ(w.right, 72);
   EXPECT_EQ(w.bottom, 20);
-  EXPECT_EQ(console.At(9, 6).ch, 218);
-  EXPECT_EQ(console.At(71, 20).ch, 217);
+  EXPECT_EQ(console.At(9, 6).ch, Cp437ToUnicode(218));
+  EXPECT_EQ(console.At(71, 20).ch, Cp437ToUnicode(217));
   EXPECT_EQ(console.At(8, 6), (Cell{' ', 0x1F}));
   EXPECT_EQ(console.At(7, 6), before[5 * 80 + 6]);  // outside is untouched
 
@@ -73,7 +75,7 @@ TEST_F(WindowsTest, ShadowFallsLeftAndBelow) {
   EXPECT_EQ(w.right, 30);
   EXPECT_EQ(w.bottom, 13);
 
-  EXPECT_EQ(console.At(11, 5).ch, 218);  // style 6 draws the single frame
+  EXPECT_EQ(console.At(11, 5).ch, Cp437ToUnicode(218));  // style 6 draws the single frame
   EXPECT_EQ(console.At(9, 5), old(9, 5));
   for (int row = 6; row <= 13; ++row)
     EXPECT_EQ(console.At(9, row), (Cell{old(9, row).ch, 0x03})) << row;
@@ -91,8 +93,8 @@ TEST_F(WindowsTest, NoShadowAtTheLeftEdge) {
   const SavedWindow& w = s.windows.back();
   EXPECT_EQ(w.left, 1);
   EXPECT_EQ(w.bottom, 12);
-  EXPECT_EQ(console.At(2, 5).ch, 6);  // the frame is character 6 throughout
-  EXPECT_EQ(console.At(16, 12).ch, 6);
+  EXPECT_EQ(console.At(2, 5).ch, Cp437ToUnicode(6));  // the frame is character 6 throughout
+  EXPECT_EQ(console.At(16, 12).ch, Cp437ToUnicode(6));
   EXPECT_EQ(console.At(5, 13), before[12 * 80 + 4]);  // no shadow row
   CloseWindow(s);
   EXPECT_EQ(Snapshot(), before);

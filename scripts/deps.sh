@@ -26,7 +26,7 @@ bindery_install_deps() {
   # pages (man-db, bsdextrautils for col), look at processes (procps) and
   # executables (binutils), and convert text (iconv, in libc-bin, which every
   # system has).
-  local pkgs=(cmake g++ make pkg-config libncurses-dev libmd4c-dev libzip-dev libxml2-dev libunibreak-dev
+  local pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libmd4c-dev libzip-dev libxml2-dev libunibreak-dev
               libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 tmux less man-db bsdextrautils procps
               binutils)
   local arches=()
@@ -43,10 +43,10 @@ bindery_install_deps() {
       local arch=${target%%:*} triplet=${target#*:}
       [ "$arch" = "$native" ] && continue
       arches+=("$arch")
-      pkgs+=("g++-$triplet" "libncurses-dev:$arch")
+      pkgs+=("g++-$triplet" "libncurses-dev:$arch" "zlib1g-dev:$arch")
     done
     pkgs+=(qemu-user)
-    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 wine wine64)
+    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
   fi
   local missing=()
   for p in "${pkgs[@]}"; do

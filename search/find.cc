@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "book/decoder.h"
+#include "unicode/grapheme.h"
+#include "unicode/width.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -16,6 +18,13 @@ namespace bindery {
 namespace {
 
 constexpr size_t kSearchTextCapacity = 80;
+
+// The first `count` characters (grapheme clusters) of UTF-8 text.
+std::string_view FitCharacters(std::string_view text, size_t count) {
+  size_t i = 0;
+  for (size_t k = 0; k < count && i < text.size(); ++k) i = NextGraphemeBoundary(text, i);
+  return text.substr(0, i);
+}
 // The keyboard is polled and the progress figure redrawn only this often, so
 // the scan is not slowed by the screen.
 constexpr unsigned kPollEvery = 80;
@@ -24,35 +33,37 @@ constexpr int kFailurePauseMs = 1500;
 // The hit lands on this screen row, so the reader sees some lines above it.
 constexpr int kHitRow = 12;
 
-// Paints the characters first..first+length-1 (0-based, in the decoded text
-// of line `line`) that stand in the window in the hit colour. Each
-// character's column follows the renderer's layout: the margin, then one
-// column per decoded character, with the markers and the page-break character
-// taking none. A cell is painted only when it still shows that character, so
-// the parts the renderer hides (a word cut by the horizontal offset, the
-// shift mark in column 1, the continuation mark in column 80) keep their look.
+// Paints the characters of decoded bytes [first, first + length) of line
+// `line` that stand in the window in the hit colour. Each character's column
+// follows the renderer's layout: the margin, then the columns each decoded
+// character takes, with the markers and the page break taking none. A cell
+// is painted only when it still shows that character, so the parts the
+// renderer hides (a word cut by the horizontal offset, the shift mark in
+// column 1, the continuation mark in column 80) keep their look.
 void PaintHit(Reader& r, int line, size_t first, size_t length) {
   const int row = line - r.view.top_line + 2;
   if (row < 2 || row > r.view.screen_rows - 1) return;
   std::string text;
   const LineKind kind = DecodeLine(r.book, line, false, text);
   const bool run = IsRunLine(kind);
-  const uint8_t page_break = r.book.PageBreakChar();
   const int h = r.view.h_offset;
   int column = run ? 0 : r.book.LeftMargin();  // columns used so far, before the offset
-  for (size_t i = run ? 0 : ShownTextStart(text); i < text.size(); ++i) {
-    const uint8_t c = uint8_t(text[i]);
-    if (!run && c == page_break) continue;
-    ++column;
-    if (i < first || i >= first + length) continue;
-    const int col = column - h;
-    if (col < 1 || col > kScreenColumns || (h > 0 && col == 1)) continue;
-    const uint8_t shown = ReadChar(r.screen, col, row);
+  for (size_t i = run ? 0 : ShownTextStart(text); i < text.size();) {
+    const size_t next = NextGraphemeBoundary(text, i);
+    const std::string_view g = std::string_view(text).substr(i, next - i);
+    const size_t at = i;
+    i = next;
+    if (!run && uint8_t(g[0]) == kDecodedPageBreak) continue;
+    const int width = g == "\f" ? 1 : std::max(GraphemeWidth(g), 0);
+    const int col = column + 1 - h;
+    column += width;
+    if (at + g.size() <= first || at >= first + length || width == 0) continue;
+    if (col < 1 || col + width - 1 > kScreenColumns || (h > 0 && col == 1)) continue;
+    const Cell shown = r.con().At(col, row);
     // Run lines show their control characters as glyphs where the decoded
     // text has blanks; every other character appears as itself.
-    const uint8_t expected = c == kFormFeed ? uint8_t(' ') : c;
-    if (!run && shown != expected) continue;
-    WriteAt(r.screen, col, row, r.colours.hit, std::string(1, char(shown)));
+    if (!run && CellText(shown) != (g == "\f" ? std::string_view(" ") : g)) continue;
+    for (int c = col; c < col + width; ++c) r.con().At(c, row).attr = r.colours.hit;
   }
 }
 
@@ -76,6 +87,12 @@ unsigned Progress(unsigned line, unsigned first, unsigned last) {
 
 }  // namespace
 
+void SetSearchText(SearchState& s, std::string_view text) {
+  s.search_text = std::string(FitCharacters(text, kSearchTextCapacity));
+  s.accents = HasAccents(s.search_text) ? Accents::kMatch : Accents::kIgnore;
+  FoldForSearch(s.search_text, s.accents, s.search_key);
+}
+
 void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
   r.prompt_exit_key = Key{};
@@ -87,9 +104,7 @@ void Find(Reader& r, SearchState& s) {
       DrawBars(r);
       return;
     }
-    if (text.size() > kSearchTextCapacity) text.resize(kSearchTextCapacity);
-    s.search_text = text;
-    s.search_key = UpperCaseText(text);
+    SetSearchText(s, text);
 
     const uint8_t scope = AskChoice(r, " <G>lobal or <L>ocal search? ", s.global_scope ? 'G' : 'L', "GL");
     if (scope == kCancelled)
@@ -119,12 +134,14 @@ void Find(Reader& r, SearchState& s) {
   // A repeat before any hit has no line to go on from: it starts where a new
   // search of the same range would.
   const bool resume = repeat && s.last_hit_line != 0;
-  const unsigned first = s.search_first;
-  const unsigned last = std::min<unsigned>(s.search_last, r.LineCount());
+  const unsigned first = unsigned(std::max(s.search_first, 0));
+  const unsigned last = std::min<unsigned>(unsigned(std::max(s.search_last, 0)), unsigned(r.LineCount()));
   unsigned line = std::max(1u, resume ? unsigned(s.last_hit_line) : first);
 
-  std::string text;
-  size_t found_at = std::string::npos;  // 0-based, within the whole line
+  std::string text, folded;
+  FoldedText mapped;
+  size_t found_at = std::string::npos;  // 0-based, in the decoded line's bytes
+  size_t found_length = 0;
   bool first_line = true;
   for (; line <= last; ++line) {
     if (!(resume && first_line) && line % kPollEvery == 0) {
@@ -139,15 +156,25 @@ void Find(Reader& r, SearchState& s) {
               NumStr(Progress(line, first, last), 3) + "%");
     }
     first_line = false;
+    if (s.search_key.empty()) continue;
     DecodeLine(r.book, int(line), false, text);
-    UpperCaseInPlace(text);
     // Going on in the line of the last hit starts one character after that
     // hit's start, so overlapping occurrences are found in turn.
-    const size_t skip = (resume && line == s.last_hit_line) ? std::min<size_t>(s.last_hit_pos, text.size()) : 0;
-    if (s.search_key.empty()) continue;
-    const size_t p = text.find(s.search_key, skip);
+    const bool again = resume && int(line) == s.last_hit_line;
+    if (!again) {
+      FoldForSearch(text, s.accents, folded);
+      if (folded.find(s.search_key) == std::string::npos) continue;
+    }
+    // A line with a hit: where in the decoded text it stands.
+    FoldForSearch(text, s.accents, mapped);
+    size_t from = 0;
+    if (again)
+      while (from < mapped.text.size() && mapped.source[from] < s.last_hit_pos) ++from;
+    const size_t p = mapped.text.find(s.search_key, from);
     if (p != std::string::npos) {
-      found_at = p;
+      const SourceSpan span = OriginalSpan(mapped, p, p + s.search_key.size());
+      found_at = span.begin;
+      found_length = span.end - span.begin;
       break;
     }
   }
@@ -158,14 +185,14 @@ void Find(Reader& r, SearchState& s) {
     return;
   }
 
-  const uint16_t hit = uint16_t(line);
+  const int hit = int(line);
   s.last_hit_line = hit;
-  s.last_hit_pos = uint8_t(found_at + 1);
+  s.last_hit_pos = found_at + 1;
   if (!repeat) PushHistory(r);
-  SetTopLine(r, hit >= kHitRow - 1 ? uint16_t(hit - (kHitRow - 2)) : uint16_t(1));
+  SetTopLine(r, hit >= kHitRow - 1 ? hit - (kHitRow - 2) : 1);
   ExtendMark(r);
   Redraw(r);
-  PaintHit(r, hit, found_at, s.search_text.size());
+  PaintHit(r, hit, found_at, found_length);
   DrawBars(r);
 }
 

@@ -44,6 +44,27 @@ std::vector<int> HitColumns(const RecordingReader& t, int row) {
   return cols;
 }
 
+// The highlight covers the cells of what was found, two for each wide
+// character, and the accented letters a search without accents found.
+TEST(FindTest, TheHitCoversItsCellsWideOnesToo) {
+  struct Case {
+    std::string line, text;
+    std::vector<int> columns;  // the margin is 8
+  } cases[] = {
+      {"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8", "\u30c6\u30ad\u30b9\u30c8",
+       {17, 18, 19, 20, 21, 22, 23, 24}},
+      {"Jagie\u0142\u0142o and Jagiello", "jagiello", {9, 10, 11, 12, 13, 14, 15, 16}},
+      {"x\u65e5y", "Y", {12}},
+  };
+  for (const Case& c : cases) {
+    RawBook rb = BookOf({c.line});
+    rb.layout = ImageLayout::kUnicode;
+    RecordingReader t(rb.Build());
+    NewFind(t, c.text, Char('G'));
+    EXPECT_EQ(HitColumns(t, 2), c.columns) << c.text;
+  }
+}
+
 TEST(FindTest, RepeatFindsOverlappingHitsInTheSameLineThenFails) {
   RecordingReader t(BookOf({"zzzz", "aaaa"}).Build());
   NewFind(t, "aa", Char('G'));
@@ -61,32 +82,43 @@ TEST(FindTest, RepeatFindsOverlappingHitsInTheSameLineThenFails) {
   EXPECT_EQ(t.backend->PausedMs(), 1500);
 }
 
-TEST(FindTest, MatchingFoldsLettersThatHaveACapital) {
+// Case never matters; a text typed without accents finds them, one typed
+// with them matches them exactly. Lines of a code page 437 book (bytes) and
+// of a Unicode book (UTF-8) alike.
+TEST(FindTest, MatchingFoldsCaseAndAccentsAsTyped) {
   struct Case {
     std::string line, text;
     bool found;
+    ImageLayout layout = ImageLayout::kClassic;
   } cases[] = {
       {"The TIME Machine", "time m", true},
       {"the time machine", "TIME", true},
-      {"caf\x82 noir", "CAF\x82", true},    // the accented letter itself matches
-      {"caf\x82 noir", "caf\x90", true},    // and so does its capital, both ways
-      {"\x90t\x82", "\x82T\x90", true},      // "Été" and "éTÉ"
-      {"Gr\x94\xE1" "e", "GR\x99\xE1" "E", true},  // ö Ö; ß has no capital and matches itself
-      {"\x85 la", "\xB7 LA", false},          // à has no capital here: À is another letter
-      {"CAF\x90", "caf\x82", true},
-      {"[{}]", "[{", true},                 // no folding of the neighbours of a..z
+      {"caf\x82 noir", "CAF\u00c9", true},    // é and É
+      {"caf\x82 noir", "cafe", true},          // typed without the accent
+      {"cafe noir", "caf\u00e9", false},       // typed with it: matched exactly
+      {"\x90t\x82", "\u00e9T\u00c9", true},   // "Été" and "éTÉ"
+      {"Gro\xE1" "e", "GROSSE", true},         // ß is ss in either case
+      {"\x85 la", "\u00c0 LA", true},          // à and À, though the book's set lacks À
+      {"[{}]", "[{", true},                    // no folding of the neighbours of a..z
       {"@", "`", false},
-      {"anything", "", false},              // an empty text is never found
+      {"anything", "", false},                 // an empty text is never found
+      {"W\u0142adys\u0142aw Jagie\u0142\u0142o", "jagiello", true, ImageLayout::kUnicode},
+      {"W\u0142adys\u0142aw Jagie\u0142\u0142o", "jagie\u0142\u0142o", true, ImageLayout::kUnicode},
+      {"Caf\u00e9 de Flore", "cafe", true, ImageLayout::kUnicode},
+      {"Cafe\u0301 de Flore", "caf\u00e9", true, ImageLayout::kUnicode},  // decomposed in the book
+      {"Cafe de Flore", "caf\u00e9", false, ImageLayout::kUnicode},
+      {"\u041c\u043e\u0441\u043a\u0432\u0430", "\u043c\u041e\u0421\u041a\u0412\u0410", true, ImageLayout::kUnicode},
+      {"\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u03bf\u03c6\u03b9\u03b1", true, ImageLayout::kUnicode},
+      {"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8", "\u30c6\u30ad", true, ImageLayout::kUnicode},
   };
   for (const Case& c : cases) {
     RawBook rb = BookOf({"filler", c.line});
     rb.dictionary_on = false;  // bytes from 127 up are characters here, not words
+    rb.layout = c.layout;
     RecordingReader t(rb.Build());
-    // Typed text is limited to printable ASCII, so the search is set up as a
-    // repeat of a search for the text.
+    // Set up as a repeat of a search for the text, so no key is typed.
     SearchState& s = t.r().search;
-    s.search_text = c.text;
-    s.search_key = UpperCaseText(c.text);
+    SetSearchText(s, c.text);
     s.search_first = 1;
     s.search_last = 2;
     s.repeat_search = true;
@@ -237,7 +269,7 @@ TEST(FindTest, EscAtThePromptsKeepsOrSetsTheRightState) {
   Session& r = t.r();
   NewFind(t, "needle", key::kEsc);  // Esc at the scope question
   EXPECT_EQ(r.search.search_text, "needle");
-  EXPECT_EQ(r.search.search_key, "NEEDLE");
+  EXPECT_EQ(r.search.search_key, "needle");
   EXPECT_EQ(r.search.search_last, 40);
   EXPECT_EQ(r.search.last_hit_line, 0);
   EXPECT_EQ(r.view.top_line, 1);

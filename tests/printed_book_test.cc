@@ -100,7 +100,9 @@ std::vector<std::vector<std::string>> ExpectedPages(const Bound& b) {
   const uint8_t page_break = b.book.PageBreakChar();
   for (int n = 1; n <= b.book.LineCount(); ++n) {
     LineKind kind;
-    std::string text = DecodeLine(b.book, n, false, &kind);
+    DecodeLine(b.book, n, false, &kind);
+    // The printer takes code page 437, the book's own bytes.
+    const std::string text = testing::DecodedCp437(b.book, n, false);
     if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
     if (pages.back().size() == size_t(kBodyLines) ||
         (b.manuscript.lines[size_t(n - 1)].page_break && !pages.back().empty()))

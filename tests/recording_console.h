@@ -31,10 +31,10 @@ class RecordingBackend : public HeadlessBackend {
     status_.clear();
     const int row = c.Rows();
     first_non_blank_attr_ = 0;
+    status_ = CellsAsCp437(c, row);
     for (int col = 1; col <= kScreenColumns; ++col) {
       const Cell& cell = c.At(col, row);
-      status_.push_back(char(cell.ch));
-      if (first_non_blank_attr_ == 0 && cell.ch != ' ') first_non_blank_attr_ = cell.attr;
+      if (first_non_blank_attr_ == 0 && cell.ch != U' ') first_non_blank_attr_ = cell.attr;
     }
     HeadlessBackend::Present(c);
   }

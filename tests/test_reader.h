@@ -9,9 +9,21 @@
 #include "book/book_image.h"
 #include "platform/console.h"
 #include "tests/headless_backend.h"
+#include "unicode/cp437.h"
 #include "tests/test_support.h"
 
 namespace bindery::testing {
+
+inline std::string CellsAsCp437(const Console& console, int row) {
+  std::string s;
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    const Cell& cell = console.At(c, row);
+    if (cell.width == 0) continue;
+    const std::optional<uint8_t> b = cell.cluster == 0 ? UnicodeToCp437(cell.ch) : std::nullopt;
+    s.push_back(b ? char(*b) : cell.ch == U' ' ? ' ' : '?');
+  }
+  return s;
+}
 
 // A reader on a headless console of `rows` rows, with the commands' state
 // beside it as the key loop has it. Backend is the headless back end itself
@@ -30,10 +42,15 @@ struct BasicTestReader {
   std::unique_ptr<Console> console;
   std::unique_ptr<Session> reader;
   Session& r() { return *reader; }
-  // The characters of screen row `row`, columns 1..80, as code page 437 bytes.
-  std::string Row(int row) const {
+  // The characters of screen row `row`, columns 1..80, as code page 437
+  // bytes (a cell's character there, '?' where it has none, nothing for the
+  // right half of a wide one), so that a test states a row as the classic
+  // books store it.
+  std::string Row(int row) const { return CellsAsCp437(*console, row); }
+  // The same row in UTF-8.
+  std::string RowText(int row) const {
     std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
+    for (int c = 1; c <= kScreenColumns; ++c) AppendCellText(s, console->At(c, row));
     return s;
   }
   uint8_t Attr(int col, int row) const { return console->At(col, row).attr; }

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "book/decoder.h"
+#include "unicode/cp437.h"
+#include "unicode/utf8.h"
+
 namespace bindery::testing {
 
 namespace {
@@ -35,6 +39,7 @@ Book LargeBook(const std::vector<const std::string*>& all) {
 }  // namespace
 
 Book RawBook::Build() const {
+  if (layout == ImageLayout::kUnicode) return BuildUnicode();
   int total = int(lines.size() + backdrop.size());
   std::vector<const std::string*> all;
   for (auto& l : lines) all.push_back(&l);
@@ -63,6 +68,31 @@ Book RawBook::Build() const {
   if (split == 0) split = total;
   book.SetU16(hdr::kSplitLine, uint16_t(std::max(split, 1)));
   return FillHeader(book, total);
+}
+
+// The lines as a Unicode book's: fixed text, or with unicode_stored each as
+// it is stored, its kind byte first.
+Book RawBook::BuildUnicode() const {
+  UnicodeBook u;
+  u.settings.left_margin = uint8_t(left_margin);
+  u.settings.scheme_number = uint8_t(scheme);
+  u.settings.output_level = uint8_t(output_level);
+  u.settings.mark_limit = uint16_t(mark_limit);
+  u.settings.menu_style = uint32_t(menu_style);
+  u.settings.backdrop_on = !backdrop.empty();
+  u.title = title;
+  u.banner_lines = banner_lines;
+  u.info_lines = info_lines;
+  for (const auto& [name, first] : sections) u.sections.push_back({uint32_t(first), 1, name});
+  auto stored = [this](const std::string& l) {
+    return unicode_stored ? l : std::string(1, uline::kFixed) + l;
+  };
+  for (const std::string& l : lines) u.lines.push_back(stored(l));
+  for (const std::string& l : backdrop) u.lines.push_back(stored(l));
+  u.line_count = uint32_t(lines.size());
+  std::string error;
+  std::optional<std::vector<uint8_t>> payload = WriteUnicodePayload(u, error);
+  return Book(payload ? std::move(*payload) : std::vector<uint8_t>(), ImageLayout::kUnicode);
 }
 
 Book RawBook::FillHeader(Book& book, int total) const {
@@ -100,6 +130,28 @@ Book RawBook::FillHeader(Book& book, int total) const {
   for (int k = 0; k < int(kDictionaryEntries); ++k)
     book.SetDictionaryEntry(k, size_t(k) < dictionary.size() ? dictionary[size_t(k)] : std::string("?"));
   return book;
+}
+
+std::string DecodedCp437(const Book& book, int n, bool keep_codes) {
+  const std::string text = DecodeLine(book, n, keep_codes);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t len = DecodeUtf8(text, i, c);
+    if (len == 0) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    i += len;
+    if (c == kDecodedPageBreak)
+      out.push_back(char(book.PageBreakChar()));
+    else if (c < 0x20)
+      out.push_back(char(c));
+    else
+      out.push_back(char(UnicodeToCp437(c).value_or('?')));
+  }
+  return out;
 }
 
 std::vector<std::string> NumberedLines(int n) {

@@ -29,12 +29,22 @@ struct RawBook {
   std::vector<std::string> banner_lines;
   int split_line = 0;  // 0: fill the first block as far as it goes
   // kLarge: the lines in a large layout's text area (split_line unused).
+  // kUnicode: a Unicode book, the lines its UTF-8 text; each stored as fixed
+  // text, or as it is (kind byte first) with unicode_stored set.
   ImageLayout layout = ImageLayout::kClassic;
+  bool unicode_stored = false;
   Book Build() const;
 
  private:
   Book FillHeader(Book& book, int total) const;
+  Book BuildUnicode() const;
 };
+
+// Line n of a code page 437 book decoded, then spelt as such a book stores
+// text: DecodeLine's UTF-8 back in code page 437 bytes (every character of
+// such a book has one), the page break as the book's page-break character,
+// so a test compares it with the text it bound.
+std::string DecodedCp437(const Book& book, int n, bool keep_codes);
 
 // n lines "Line 1" .. "Line n".
 std::vector<std::string> NumberedLines(int n);

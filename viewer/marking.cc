@@ -9,7 +9,7 @@ namespace bindery {
 void StartOrDropMarking(Reader& r) {
   MarkedBlock& m = r.mark;
   if (!m.marking_on) {
-    const uint16_t bottom = r.BottomLine();
+    const int bottom = r.BottomLine();
     m.marking_on = true;
     m.marking_live = true;
     m.block_anchor = m.block_first = m.block_last = bottom;
@@ -21,9 +21,9 @@ void StartOrDropMarking(Reader& r) {
 
 void ExtendMark(Reader& r) {
   MarkedBlock& m = r.mark;
-  const uint16_t before = m.block_first;
+  const int before = m.block_first;
   if (m.marking_on && m.marking_live) {
-    const uint16_t bottom = r.BottomLine();
+    const int bottom = r.BottomLine();
     m.block_first = std::min(bottom, m.block_anchor);
     m.block_last = std::max(bottom, m.block_anchor);
   }
@@ -33,7 +33,7 @@ void ExtendMark(Reader& r) {
     // and the most lines the book allows from there.
     m.block_first = before;
     const unsigned last = unsigned(before) + limit - 1;
-    m.block_last = uint16_t(std::min<unsigned>(last, r.LineCount()));
+    m.block_last = int(std::min<unsigned>(last, unsigned(r.LineCount())));
     if (limit == 0) m.block_last = before;  // a limit of 0 still leaves one line
   }
 }

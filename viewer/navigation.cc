@@ -32,7 +32,7 @@ void ScrollUpOne(Reader& r) {
     return;
   }
   ScrollTextWindow(r, true);
-  SetTopLine(r, uint16_t(r.view.top_line - 1));
+  SetTopLine(r, r.view.top_line - 1);
   ExtendMark(r);
   if (r.mark.marking_live)
     Redraw(r);
@@ -47,7 +47,7 @@ void ScrollDownOne(Reader& r) {
     return;
   }
   const MarkedBlock before = r.mark;
-  SetTopLine(r, uint16_t(r.view.top_line + 1));
+  SetTopLine(r, r.view.top_line + 1);
   ExtendMark(r);
   ScrollTextWindow(r, false);
   RenderLine(r, LastTopInWindow(r), Rows(r) - 1);
@@ -74,7 +74,7 @@ void ShiftRight8(Reader& r) {
 void PageDown(Reader& r) {
   if (LastTopInWindow(r) < r.LineCount()) {
     r.nav.scroll_down = true;
-    SetTopLine(r, uint16_t(r.view.top_line + Rows(r) - 3));
+    SetTopLine(r, r.view.top_line + Rows(r) - 3);
     ExtendMark(r);
     Redraw(r);
   } else {
@@ -89,7 +89,7 @@ void PageUp(Reader& r) {
     if (r.view.top_line < Rows(r) - 2)
       SetTopLine(r, 1);
     else
-      SetTopLine(r, uint16_t(r.view.top_line - (Rows(r) - 3)));
+      SetTopLine(r, r.view.top_line - (Rows(r) - 3));
     ExtendMark(r);
     Redraw(r);
   } else {
@@ -110,7 +110,7 @@ void EndOfBook(Reader& r) {
   if (Rows(r) - 2 >= r.LineCount()) return;
   AutoScrollOff(r);
   r.nav.scroll_down = false;
-  SetTopLine(r, uint16_t(r.LineCount() - (Rows(r) - 3)));
+  SetTopLine(r, r.LineCount() - (Rows(r) - 3));
   ExtendMark(r);
   Redraw(r);
 }
@@ -134,7 +134,7 @@ void PreviousSection(Reader& r) {
   if (r.book.SectionStartCount() <= 1) {
     SetTopLine(r, 1);
   } else {
-    const uint16_t start = CurrentSectionStart(r);
+    const int start = CurrentSectionStart(r);
     const int k = r.nav.current_section_index;
     if (r.view.top_line != start)
       SetTopLine(r, start);
@@ -145,7 +145,7 @@ void PreviousSection(Reader& r) {
   Redraw(r);
 }
 
-void SetTopLine(Reader& r, uint16_t line) {
+void SetTopLine(Reader& r, int line) {
   r.view.top_line = line;
 }
 
@@ -172,7 +172,7 @@ void GoBack(Reader& r) {
   if (ValidForRecall(r, saved)) MoveTo(r, saved);
 }
 
-uint16_t CurrentSectionStart(Reader& r) {
+int CurrentSectionStart(Reader& r) {
   const int starts = r.book.SectionStartCount();
   if (starts == 0) {
     r.nav.current_section_index = 0;
@@ -181,18 +181,18 @@ uint16_t CurrentSectionStart(Reader& r) {
   int k = 1;
   for (int i = 1; i <= starts; ++i)
     if (r.book.SectionStart(i) <= r.view.top_line) k = i;
-  r.nav.current_section_index = uint16_t(k);
+  r.nav.current_section_index = k;
   return r.book.SectionStart(k);
 }
 
-uint16_t CurrentSectionEnd(Reader& r) {
+int CurrentSectionEnd(Reader& r) {
   const int starts = r.book.SectionStartCount();
   const int lines = r.LineCount();
-  if (starts == 0) return uint16_t(lines);
+  if (starts == 0) return lines;
   CurrentSectionStart(r);
   const int k = r.nav.current_section_index;
-  if (k < starts) return uint16_t(std::min(int(r.book.SectionStart(k + 1)) - 1, lines));
-  return uint16_t(lines);
+  if (k < starts) return std::min(r.book.SectionStart(k + 1) - 1, lines);
+  return lines;
 }
 
 void GoToBookmark(Reader& r) {

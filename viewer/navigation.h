@@ -38,7 +38,7 @@ void EndOfBook(Reader& r);
 void NextSection(Reader& r);
 void PreviousSection(Reader& r);
 // Only sets the top line (1..LineCount); the caller draws.
-void SetTopLine(Reader& r, uint16_t line);
+void SetTopLine(Reader& r, int line);
 // Returns to the bookmark (Ctrl-S) when it is set and within the book,
 // remembering the position left in the history.
 void GoToBookmark(Reader& r);
@@ -51,9 +51,9 @@ void PushHistory(Reader& r);
 void GoBack(Reader& r);
 // The first line of the section holding the top line (1 without sections);
 // also sets nav.current_section_index.
-uint16_t CurrentSectionStart(Reader& r);
+int CurrentSectionStart(Reader& r);
 // The last line of that section, at most LineCount.
-uint16_t CurrentSectionEnd(Reader& r);
+int CurrentSectionEnd(Reader& r);
 void AutoScrollOff(Reader& r);
 // The view as a history or bookmark entry.
 PositionRecord CurrentPosition(const Reader& r);

@@ -4,9 +4,9 @@
 
 namespace bindery {
 
-uint16_t Reader::BottomLine() const {
+int Reader::BottomLine() const {
   int last = int(view.top_line) + int(view.screen_rows) - 3;
-  return uint16_t(std::min(last, int(book.LineCount())));
+  return std::min(last, book.LineCount());
 }
 
 }  // namespace bindery

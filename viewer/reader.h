@@ -18,14 +18,14 @@ namespace bindery {
 
 // A place in the book, as the history, the bookmark and the ConfigFile keep it.
 struct PositionRecord {
-  uint16_t top_line = 0;     // 0 marks an empty slot / no bookmark
+  int top_line = 0;          // 0 marks an empty slot / no bookmark
   uint16_t h_offset = 0;
   bool operator==(const PositionRecord&) const = default;
 };
 
 // What the text window shows.
 struct ViewState {
-  uint16_t top_line = 1;     // the book line on the window's first row
+  int top_line = 1;          // the book line on the window's first row
   uint8_t h_offset = 0;      // columns the text stands shifted left, 0..193
   uint8_t screen_rows = 25;  // the display's height as the reader last took it
 };
@@ -38,7 +38,7 @@ struct NavState {
   std::array<PositionRecord, 10> history{};  // the newest at [0]
   uint8_t history_count = 0;         // entries of the history in use
   PositionRecord bookmark{};
-  uint16_t current_section_index = 0;  // as CurrentSectionStart last found it; 0 without sections
+  int current_section_index = 0;  // as CurrentSectionStart last found it; 0 without sections
 };
 
 // The attributes in force: the scheme's, and those of prompts, hits and the
@@ -67,9 +67,9 @@ struct StartupState {
 struct MarkedBlock {
   bool marking_on = false;    // a block is marked
   bool marking_live = false;  // it still follows the window's bottom line
-  uint16_t block_anchor = 0;  // the line B was pressed on
-  uint16_t block_first = 0;
-  uint16_t block_last = 0;
+  int block_anchor = 0;  // the line B was pressed on
+  int block_first = 0;
+  int block_last = 0;
 };
 
 // Thrown to end the program from inside a command (a confirmed quit, a quit
@@ -99,9 +99,9 @@ struct Reader {
   bool draw_past_end = false;
 
   Console& con() { return *screen.con; }
-  uint16_t LineCount() const { return book.LineCount(); }
+  int LineCount() const { return book.LineCount(); }
   // The last book line in the window: min(top_line + screen_rows - 3, LineCount).
-  uint16_t BottomLine() const;
+  int BottomLine() const;
 };
 
 }  // namespace bindery

@@ -4,6 +4,9 @@
 
 #include "book/decoder.h"
 #include "screen/keyboard.h"
+#include "unicode/cp437.h"
+#include "unicode/grapheme.h"
+#include "unicode/width.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 
@@ -11,25 +14,17 @@ namespace bindery {
 
 namespace {
 
-constexpr uint8_t kShiftedMark = 174;
-constexpr uint8_t kContinuationMark = 175;
-constexpr uint8_t kSectionSign = 21;
-constexpr uint8_t kUpArrow = 24;
-constexpr uint8_t kDownArrow = 25;
+constexpr char32_t kShiftedMark = U'«';
+constexpr char32_t kContinuationMark = U'»';
 constexpr int kMinLayoutRows = 4;
 
-// Writes text on one row from col on, never past column 80 (a write that ran on
-// would land on the next row).
+// Writes UTF-8 text on one row from col on, never past column 80 (a write
+// that ran on would land on the next row).
 void WriteRow(Reader& r, int col, int row, uint8_t attr, std::string_view text) {
-  Console& con = r.con();
-  for (char c : text) {
-    if (col > kScreenColumns) break;
-    if (col >= 1) con.At(col, row) = Cell{uint8_t(c), attr};
-    ++col;
-  }
+  PutText(r.con(), col, row, attr, text);
 }
 
-void FillRow(Reader& r, int from, int to, int row, uint8_t attr, uint8_t ch = ' ') {
+void FillRow(Reader& r, int from, int to, int row, uint8_t attr, char32_t ch = U' ') {
   Console& con = r.con();
   from = std::max(from, 1);
   to = std::min(to, kScreenColumns);
@@ -50,13 +45,16 @@ void FollowDisplayHeight(Reader& r) {
   const int rows = r.view.screen_rows;
   const int lines = r.LineCount();
   if (r.view.top_line > lines) {
-    r.view.top_line = uint16_t(std::max(1, lines - (rows - 3)));
+    r.view.top_line = std::max(1, lines - (rows - 3));
   }
 }
 
-// The title row without a section label: the title, then the key hint
-// ending in column 80 when both fit.
-std::string TitleRow(const Reader& r) {
+// The title as the title row shows it: what fits in 80 columns.
+std::string ShownTitle(const Reader& r) { return std::string(FitColumns(r.book.TitleText(), kScreenColumns)); }
+
+// The title row after the title: blanks, then the key hint ending in column
+// 80 when it fits beside the title.
+std::string AfterTitle(const Reader& r, int title_columns) {
   const Book& b = r.book;
   std::string hint;
   if (b.SectionCount() > 0) {
@@ -65,12 +63,9 @@ std::string TitleRow(const Reader& r) {
   } else {
     hint = " <H>elp, <I>nfo ";
   }
-  std::string title = b.BookTitle().substr(0, kScreenColumns);
-  std::string top = title;
-  if (title.size() + hint.size() <= size_t(kScreenColumns))
-    top += std::string(kScreenColumns - title.size() - hint.size(), ' ') + hint;
-  top.resize(kScreenColumns, ' ');
-  return top;
+  const int room = kScreenColumns - title_columns;
+  if (int(hint.size()) > room) return std::string(size_t(std::max(room, 0)), ' ');
+  return std::string(size_t(room) - hint.size(), ' ') + hint;
 }
 
 }  // namespace
@@ -80,17 +75,17 @@ void DrawBars(Reader& r) {
   const int status = r.view.screen_rows;
   const uint8_t bar = r.colours.bar;
 
-  WriteRow(r, 1, 1, bar, TitleRow(r));
+  const std::string title = ShownTitle(r);
+  const int t = TextColumns(title);
+  WriteRow(r, 1, 1, bar, title);
+  WriteRow(r, t + 1, 1, bar, AfterTitle(r, t));
 
   std::string output;
   const uint8_t level = b.OutputLevel();
   if (level == 1) output = "<P>rint, ";
   else if (level == 2 || level == 3) output = "<P>rint, <T>o file,";
   output.resize(19, ' ');
-  std::string bottom = " L: " + std::string(10, ' ');
-  bottom += char(kUpArrow);
-  bottom += '/';
-  bottom += char(kDownArrow);
+  std::string bottom = " L: " + std::string(10, ' ') + "\u2191/\u2193";
   bottom += ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + output + " <Q>uit ";
   WriteRow(r, 1, status, bar, bottom);
 
@@ -106,31 +101,31 @@ void UpdateCounters(Reader& r) {
 
   const int count = r.book.SectionCount();
   if (count > 0) {
-    int k = count;
-    for (int i = 1; i <= count - 1; ++i) {
-      if (r.book.SectionStart(i + 1) > r.view.top_line) {
-        k = i;
-        break;
-      }
+    // The last section that starts at or before the top line (the first
+    // when none does), found by halving: a book may have thousands.
+    int lo = 1, hi = count;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo + 1) / 2;
+      if (r.book.SectionStart(mid) <= r.view.top_line)
+        lo = mid;
+      else
+        hi = mid - 1;
     }
-    ShowSectionLabel(r, k);
+    ShowSectionLabel(r, lo);
   }
 }
 
 void ShowSectionLabel(Reader& r, int k) {
-  const std::string name = TrimRight(r.book.SectionName(k));
-  const int t = int(r.book.BookTitle().size());
+  const std::string name = TrimRight(r.book.SectionText(k));
+  const int t = TextColumns(ShownTitle(r));
   int left = t + 3;
   const int right = r.startup.help_found ? 60 : 65;
-  while (int(name.size()) + left >= right - 1 && left > std::max(12, t + 2)) --left;
+  while (TextColumns(name) + left >= right - 1 && left > std::max(12, t + 2)) --left;
   // A long label runs on over the key hint, and the moves that change the
   // label do not draw the bars: everything after the title is put back
   // first, so no part of the label before stays behind.
-  const size_t after_title = size_t(std::min(t, kScreenColumns));
-  WriteRow(r, int(after_title) + 1, 1, r.colours.bar, TitleRow(r).substr(after_title));
-  std::string label;
-  label += char(kSectionSign);
-  label += '-';
+  WriteRow(r, t + 1, 1, r.colours.bar, AfterTitle(r, t));
+  std::string label = "\u00a7-";
   label += name;
   WriteCentred(r, left, right, 1, r.colours.bar, label);
 }
@@ -155,6 +150,7 @@ void RenderLine(Reader& r, int n, int row) {
   }
 
   LineWalker walker(b, n);
+  const bool utf8 = walker.utf8();
   const bool run = IsRunLine(walker.kind());
   const int margin = run ? 0 : b.LeftMargin();
   // The markers and the program reference are for the menus, not for the reader.
@@ -163,11 +159,16 @@ void RenderLine(Reader& r, int n, int row) {
   auto run_attr = [&](const LinePiece& e) {
     return marked ? cs.mark : walker.kind() == LineKind::kAttributedRun ? e.attr : cs.normal;
   };
+  // The cell a run element repeats.
+  auto run_cell = [&](const LinePiece& e) {
+    return utf8 ? GlyphCell(e.text, run_attr(e)) : Cell{Cp437ToUnicode(e.ch), run_attr(e)};
+  };
 
   const int h = r.view.h_offset;
   LinePiece piece;
   bool have = walker.Next(piece);
   int col = margin - h + 1;  // where the piece at hand starts on the row
+  size_t skip = 0;           // bytes of the piece at hand's text that the offset hides
   if (h > 0) {
     // Step over what the offset hides: every piece that ends before the
     // first column shown, and the colour codes there too, which are
@@ -187,10 +188,24 @@ void RenderLine(Reader& r, int n, int row) {
       if (!have) {
         // The whole line lies left of the offset.
       } else if (piece.kind == LinePiece::kText) {
-        piece.text.remove_prefix(size_t(hidden));
+        // Characters wholly left of the edge are skipped; a wide one the
+        // edge cuts shows as a blank.
+        int passed = 0;
+        while (skip < piece.text.size() && passed < hidden) {
+          const size_t next = utf8 ? NextGraphemeBoundary(piece.text, skip) : skip + 1;
+          passed += utf8 ? std::max(GraphemeWidth(piece.text.substr(skip, next - skip)), 0) : 1;
+          skip = next;
+        }
+        if (passed > hidden) {
+          FillRow(r, 1, passed - hidden, row, a);
+          col = passed - hidden + 1;
+        }
       } else {
         const int visible = piece.Columns() - hidden;
-        FillRow(r, 1, visible, row, run ? run_attr(piece) : a, run ? piece.ch : uint8_t(' '));
+        if (run)
+          for (int c = 1; c <= std::min(visible, kScreenColumns); ++c) con.At(c, row) = run_cell(piece);
+        else
+          FillRow(r, 1, visible, row, a);
         col = visible + 1;
         have = walker.Next(piece);
       }
@@ -202,11 +217,15 @@ void RenderLine(Reader& r, int n, int row) {
     FillRow(r, 1, margin, row, a);
   }
 
-  for (; have; have = walker.Next(piece)) {
+  for (; have; have = walker.Next(piece), skip = 0) {
     if (piece.kind == LinePiece::kRun) {
       if (col <= kScreenColumns) {
-        const int w = std::min(piece.count, kScreenColumns + 1 - col);
-        FillRow(r, col, col + w - 1, row, run_attr(piece), piece.ch);
+        const Cell cell = run_cell(piece);
+        const int w = std::min(piece.count * cell.width, kScreenColumns + 1 - col);
+        for (int c = col; c + cell.width - 1 < col + w; c += cell.width) {
+          con.At(c, row) = cell;
+          if (cell.width == 2) con.At(c + 1, row) = Cell{U' ', cell.attr, 0};
+        }
         col += w;
       }
     } else if (piece.kind == LinePiece::kColour) {
@@ -231,11 +250,34 @@ void RenderLine(Reader& r, int n, int row) {
       // row shows the same characters as the decoded line; the continuation
       // mark says when more of the line is hidden.
       const std::string_view t = piece.text;
-      size_t i = 0;
-      for (; i < t.size() && col <= kScreenColumns; ++i, ++col)
-        con.At(col, row) = Cell{t[i] == char(kFormFeed) ? uint8_t(' ') : uint8_t(t[i]), a};
+      size_t i = skip;
+      while (i < t.size()) {
+        if (!utf8) {
+          if (col > kScreenColumns) break;
+          const uint8_t c = uint8_t(t[i]);
+          con.At(col, row) = Cell{c == kFormFeed ? U' ' : Cp437ToUnicode(c), a};
+          ++col;
+          ++i;
+          continue;
+        }
+        const size_t next = NextGraphemeBoundary(t, i);
+        const std::string_view g = t.substr(i, next - i);
+        const Cell cell = g == "\f" ? Cell{U' ', a} : GlyphCell(g, a);
+        if (col + cell.width - 1 > kScreenColumns) break;
+        con.At(col, row) = cell;
+        if (cell.width == 2) con.At(col + 1, row) = Cell{U' ', a, 0};
+        col += cell.width;
+        i = next;
+      }
       if (i < t.size()) {
-        if (i + 1 < t.size() || piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+        const size_t rest = utf8 ? NextGraphemeBoundary(t, i) : i + 1;
+        if (rest < t.size() || piece.more || col <= kScreenColumns) {
+          // A wide character that does not fit in the last column leaves
+          // it blank before the mark.
+          if (col <= kScreenColumns) FillRow(r, col, kScreenColumns, row, a);
+          if (rest < t.size() || piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+        }
+        col = kScreenColumns + 1;
         break;
       }
     }
@@ -268,7 +310,7 @@ void LayOutTextView(Reader& r) {
 
 void ShowMessage(Reader& r, std::string_view text) {
   std::string s = "  ";
-  s += text.substr(0, kScreenColumns);
+  s += FitColumns(text, kScreenColumns);
   s += ".  Press any key.  ";
   auto show = [&] { WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s); };
   show();
@@ -279,7 +321,7 @@ void ShowMessage(Reader& r, std::string_view text) {
 
 void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s) {
   const int w = right - left + 1;
-  const int len = int(s.size());
+  const int len = TextColumns(s);
   const int col = len >= w ? left : left + (w - len) / 2;
   WriteRow(r, col, row, attr, s);
 }
@@ -287,10 +329,8 @@ void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::st
 void WriteAtCursor(Reader& r, std::string_view s) {
   Console& con = r.con();
   const int row = con.CursorRow();
-  int col = con.CursorColumn();
-  WriteRow(r, col, row, con.TextAttr(), s);
-  col = std::min(col + int(s.size()), kScreenColumns + 1);
-  con.MoveCursor(col, row);
+  const int col = PutText(con, con.CursorColumn(), row, con.TextAttr(), s);
+  con.MoveCursor(std::min(col, kScreenColumns + 1), row);
 }
 
 void ClearStatusRow(Reader& r) { FillRow(r, 1, kScreenColumns, r.view.screen_rows, r.colours.normal); }

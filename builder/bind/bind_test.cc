@@ -51,7 +51,7 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
   ASSERT_TRUE(BindText(GetParam(), source, {}, image, diags)) << (diags.empty() ? "" : diags[0].Format());
   Book book(image.payload);
   std::string decoded;
-  for (int n = 1; n <= book.LineCount(); ++n) decoded += DecodeLine(book, n, false) + "\n";
+  for (int n = 1; n <= book.LineCount(); ++n) decoded += testing::DecodedCp437(book, n, false) + "\n";
   EXPECT_EQ(Words(decoded), Words(expected_text));
   EXPECT_LT(image.stats.Ratio(), 0.7);
   if (ascii) {
@@ -158,7 +158,7 @@ TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   EXPECT_EQ(out.substr(0, runtime.size()), runtime);
   LoadResult loaded = LoadPayloadFromFile(request.output);
   ASSERT_TRUE(loaded.book) << loaded.error;
-  EXPECT_EQ(DecodeLine(*loaded.book, 1, false), "Hello, reader.");
+  EXPECT_EQ(testing::DecodedCp437(*loaded.book, 1, false), "Hello, reader.");
   struct stat st;
   ASSERT_EQ(stat(request.output.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -171,7 +171,7 @@ TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   ASSERT_TRUE(Build("Second edition.\n")) << messages;
   std::string second = testing::ReadFileBytes(request.output);
   EXPECT_EQ(second.size(), out.size());
-  EXPECT_EQ(DecodeLine(*LoadPayloadFromFile(request.output).book, 1, false), "Second edition.");
+  EXPECT_EQ(testing::DecodedCp437(*LoadPayloadFromFile(request.output).book, 1, false), "Second edition.");
 }
 
 TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {

@@ -11,7 +11,7 @@
 
 #include "book/unicode_image.h"
 #include "builder/bind/bind.h"
-#include "builder/image/book_report.h"
+#include "book/book_image.h"
 #include "builder/text/book_text.h"
 #include "tests/epub_writer.h"
 #include "tests/test_support.h"
@@ -35,21 +35,28 @@ struct Read {
   int widest = 0;  // the widest line, in columns
 };
 
+// A stored line's text, after its kind and the length of its lead: the
+// bytes as the book keeps them, without the codes and marks that take no
+// column.
+std::string TextOf(std::string_view stored, size_t from) {
+  std::string out;
+  for (char c : stored.substr(std::min(from, stored.size())))
+    if (!IsColourCode(uint8_t(c)) && !IsUnicodeMark(uint8_t(c))) out.push_back(c);
+  return out;
+}
+
 Read ReadBack(const ImageResult& image) {
   Read r;
-  std::string error;
-  const std::optional<UnicodeImage> book = UnicodeImage::Parse(image.payload.data(), image.payload.size(), error);
-  EXPECT_TRUE(book) << error;
-  if (!book) return r;
-  for (uint32_t n = 1; n <= book->LineCount(); ++n) {
-    const std::string_view stored = book->Line(image.payload.data(), n);
-    const std::string shown = UnicodeLineText(stored, false);
-    r.widest = std::max(r.widest, VisibleWidth(shown, BookEncoding::kUtf8));
+  const Book book(image.payload, ImageLayout::kUnicode);
+  EXPECT_EQ(book.UnicodeProblem(), "");
+  for (int n = 1; n <= book.LineCount(); ++n) {
+    const std::string_view stored = book.UnicodeLine(n);
     if (stored.empty() || stored[0] == uline::kRule) continue;
-    // The text after the lead, which a paragraph's later lines repeat.
-    std::string words = shown;
-    if (uline::IsProse(stored[0]))
-      words = UnicodeLineText(std::string(1, uline::kFixed) + std::string(stored.substr(2 + uint8_t(stored[1]))), false);
+    const bool prose = uline::IsProse(stored[0]);
+    const std::string shown = TextOf(stored, prose ? 2 : 1);
+    r.widest = std::max(r.widest, VisibleWidth(shown, BookEncoding::kUtf8));
+    // A paragraph's later lines start with the lead, which the first line has.
+    const std::string words = prose ? TextOf(stored, 2 + uint8_t(stored[1])) : shown;
     switch (stored[0]) {
       case uline::kProseAfterBlank: r.paragraphs += " " + words; break;
       case uline::kProseJoined: r.paragraphs += words; break;

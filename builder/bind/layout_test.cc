@@ -116,7 +116,7 @@ TEST(LayoutChoice, ClassicAskedForTakesStandIns) {
       const Bound b = Bind(file, std::string("x") + c.utf8 + "y\n", o);
       ASSERT_TRUE(b.ok) << b.Messages();
       Book book(b.image.payload);
-      EXPECT_EQ(DecodeLine(book, 1, false), std::string("x") + c.stored + "y");
+      EXPECT_EQ(DecodeLine(book, 1, false), Cp437ToUtf8(std::string("x") + c.stored + "y"));
       // The accent that makes a letter code page 437 has is no stand-in.
       if (std::string(c.utf8) != "e\xCC\x81") {
         ASSERT_EQ(b.diagnostics.size(), 1u) << b.Messages();

@@ -237,16 +237,25 @@ std::optional<bindery::Book> Load(const std::string& path) {
 
 // Line n as the reader shows it (the marks at its start hidden, a picture's
 // characters as drawn, its glyphs of the control range too), or with
-// `stored` as the menus read it (the marks kept, a picture as its text). The
-// page-break character takes no column and a form feed is a blank.
+// `stored` as the menus read it (the marks kept, a picture as its text), in
+// UTF-8. The page-break character takes no column and a form feed is a
+// blank.
 std::string ShownLine(const bindery::Book& book, int n, bool stored) {
   bindery::LineWalker walker(book, n);
   if (!stored) walker.SkipHiddenPrefix();
+  // The book's own text: code page 437, of at most 255 characters a line,
+  // or UTF-8.
+  const bool utf8 = walker.utf8();
+  const size_t most = utf8 ? std::string::npos : size_t(bindery::kMaxLineLength);
   std::string shown;
-  for (bindery::LinePiece piece; shown.size() < size_t(bindery::kMaxLineLength) && walker.Next(piece);) {
+  for (bindery::LinePiece piece; shown.size() < most && walker.Next(piece);) {
     switch (piece.kind) {
       case bindery::LinePiece::kRun:
-        shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        if (utf8) {
+          for (int k = 0; k < piece.count; ++k) shown += piece.text;
+        } else {
+          shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        }
         break;
       case bindery::LinePiece::kTab:
         shown.append(size_t(bindery::kTabColumns), ' ');
@@ -259,35 +268,9 @@ std::string ShownLine(const bindery::Book& book, int n, bool stored) {
         break;
     }
   }
-  if (shown.size() > size_t(bindery::kMaxLineLength)) shown.resize(size_t(bindery::kMaxLineLength));
-  return shown;
-}
-
-// The book's lines from a Unicode book's file, when its trailer says it is
-// one; nullopt for a book of another layout.
-std::optional<int> UnicodeText(const std::string& path, bool stored) {
-  const std::optional<std::vector<uint8_t>> bytes = bindery::ReadWholeFile(path);
-  if (!bytes || bytes->size() < bindery::kTrailerSize) return std::nullopt;
-  const bindery::TrailerInfo info = bindery::ReadTrailer(bytes->data() + bytes->size() - bindery::kTrailerSize,
-                                                         bytes->size() - bindery::kTrailerSize);
-  if (!info.problem.empty() || info.layout != bindery::ImageLayout::kUnicode) return std::nullopt;
-  const bindery::UnicodeBookFile book = bindery::LoadUnicodeBook(*bytes, path);
-  if (!book.image) {
-    std::cerr << "bindery: error: " << book.error << "\n";
-    return 1;
-  }
-  std::string out;
-  for (uint32_t n = 1; n <= book.image->LineCount(); ++n) {
-    out += bindery::UnicodeLineText(book.image->Line(book.payload.data(), n), stored);
-    out += '\n';
-    if (out.size() > (size_t(1) << 20)) {
-      std::cout << out;
-      out.clear();
-    }
-  }
-  std::cout << out;
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  if (utf8) return shown;
+  if (shown.size() > most) shown.resize(most);
+  return bindery::Cp437ToUtf8(shown);
 }
 
 int Text(const std::vector<std::string>& args) {
@@ -305,12 +288,11 @@ int Text(const std::vector<std::string>& args) {
     }
   }
   if (path.empty()) return Usage("text needs exactly one book");
-  if (std::optional<int> done = UnicodeText(path, stored)) return *done;
   std::optional<bindery::Book> book = Load(path);
   if (!book) return 1;
   std::string out;
   for (int n = 1; n <= book->LineCount(); ++n) {
-    out += bindery::Cp437ToUtf8(ShownLine(*book, n, stored));
+    out += ShownLine(*book, n, stored);
     out += '\n';
   }
   std::cout << out;
@@ -325,24 +307,10 @@ int Info(const std::string& path) {
     Load(path);  // says why the file cannot be read
     return 1;
   }
-  const bool unicode =
-      bytes->size() >= bindery::kTrailerSize &&
-      bindery::ReadTrailer(bytes->data() + bytes->size() - bindery::kTrailerSize, bytes->size() - bindery::kTrailerSize)
-              .layout == bindery::ImageLayout::kUnicode;
-  bindery::LoadResult loaded;
-  bindery::UnicodeBookFile unicode_book;
-  if (unicode) {
-    unicode_book = bindery::LoadUnicodeBook(*bytes, path);
-    if (!unicode_book.image) {
-      std::cerr << "bindery: error: " << unicode_book.error << "\n";
-      return 1;
-    }
-  } else {
-    loaded = bindery::LoadPayload(*bytes, path);
-    if (!loaded.book) {
-      std::cerr << "bindery: error: " << loaded.error << "\n";
-      return 1;
-    }
+  bindery::LoadResult loaded = bindery::LoadPayload(*bytes, path);
+  if (!loaded.book) {
+    std::cerr << "bindery: error: " << loaded.error << "\n";
+    return 1;
   }
   std::cout << path << "\n";
   // The machine the book runs on.
@@ -353,8 +321,8 @@ int Info(const std::string& path) {
   const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
   std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
             << "\n";
-  std::cout << (unicode ? bindery::DescribeUnicodeBook(*unicode_book.image, unicode_book.payload.data())
-                        : bindery::DescribeBook(*loaded.book));
+  std::cout << (loaded.book->IsUnicode() ? bindery::DescribeUnicodeBook(*loaded.book)
+                                         : bindery::DescribeBook(*loaded.book));
   return 0;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "book/decoder.h"
-#include "book/payload.h"
-#include "builder/text/charset.h"
 #include "builder/text/numbers.h"
 #include "platform/cp437.h"
 
@@ -143,107 +141,29 @@ std::string DescribeBook(const Book& book) {
 
 // ---- the Unicode layout ----
 
-UnicodeBookFile LoadUnicodeBook(const std::vector<uint8_t>& file_bytes, const std::string& name) {
-  UnicodeBookFile book;
-  if (file_bytes.size() < kTrailerSize) {
-    book.error = name + ": no book is bound into this file";
-    return book;
-  }
-  const uint8_t* trailer = file_bytes.data() + file_bytes.size() - kTrailerSize;
-  const TrailerInfo info = ReadTrailer(trailer, file_bytes.size() - kTrailerSize);
-  if (!info.problem.empty() || info.layout != ImageLayout::kUnicode) {
-    book.error = name + ": " + (info.problem.empty() ? "the book is not in the Unicode layout" : info.problem);
-    return book;
-  }
-  const auto start = file_bytes.end() - std::ptrdiff_t(kTrailerSize + info.length);
-  book.payload.assign(start, start + std::ptrdiff_t(info.length));
-  const uint32_t crc = uint32_t(trailer[12]) | uint32_t(trailer[13]) << 8 | uint32_t(trailer[14]) << 16 |
-                       uint32_t(trailer[15]) << 24;
-  if (Crc32(book.payload.data(), book.payload.size()) != crc) {
-    book.error = name + ": the book is damaged (checksum mismatch)";
-    return book;
-  }
-  std::string problem;
-  book.image = UnicodeImage::Parse(book.payload.data(), book.payload.size(), problem);
-  if (!book.image) book.error = name + ": " + problem;
-  return book;
-}
-
-namespace {
-
-// The elements of a run line: the character of each and how many cells.
-template <typename F>
-void ForEachRunElement(std::string_view stored, F&& f) {
-  const bool attributed = stored[0] == uline::kAttributedRun;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(stored.data()) + 1;
-  const uint8_t* const end = reinterpret_cast<const uint8_t*>(stored.data()) + stored.size();
-  while (p < end) {
-    if (attributed) ++p;
-    if (p >= end) break;
-    const std::string_view rest(reinterpret_cast<const char*>(p), size_t(end - p));
-    char32_t c = 0;
-    const size_t n = DecodeUtf8(rest, 0, c);
-    if (n == 0) break;
-    p += n;
-    uint32_t count = 0;
-    if (!ReadVarint(p, end, count)) break;
-    f(rest.substr(0, n), count);
-  }
-}
-
-// Where the text of a stored text line starts: after its kind, and the
-// length of its lead for a paragraph's line.
-size_t TextStart(std::string_view stored) { return uline::IsProse(stored[0]) ? 2 : 1; }
-
-}  // namespace
-
-BookStatistics MeasureUnicodeBook(const UnicodeImage& image, const uint8_t* payload) {
+BookStatistics MeasureUnicodeBook(const Book& book) {
   BookStatistics st;
-  st.book_lines = int(image.LineCount());
-  st.backdrop_lines = int(image.StoredLineCount() - image.LineCount());
-  for (uint32_t n = 1; n <= image.LineCount(); ++n) {
-    const std::string_view stored = image.Line(payload, n);
+  const UnicodeImage& image = *book.Unicode();
+  st.book_lines = book.LineCount();
+  st.backdrop_lines = book.StoredLineCount() - book.LineCount();
+  for (int n = 1; n <= book.LineCount(); ++n) {
+    LineWalker walker(book, n);
     long text = 0;
-    if (!stored.empty() && uline::IsRun(stored[0])) {
-      ++st.run_lines;
-      ForEachRunElement(stored, [&](std::string_view c, uint32_t count) { text += long(c.size()) * long(count); });
-    } else if (!stored.empty()) {
-      if (uline::IsProse(stored[0])) ++st.prose_lines;
-      for (size_t i = std::min(TextStart(stored), stored.size()); i < stored.size(); ++i)
-        text += IsUnicodeMark(uint8_t(stored[i])) ? 0 : 1;
-    }
+    for (LinePiece piece; walker.Next(piece);)
+      text += piece.kind == LinePiece::kRun    ? long(piece.count) * long(piece.text.size())
+              : piece.kind == LinePiece::kText ? long(piece.text.size())
+                                               : 1;
+    if (IsRunLine(walker.kind())) ++st.run_lines;
+    if (uline::IsProse(walker.unicode_kind())) ++st.prose_lines;
     st.text_bytes += text + 1;
   }
   st.stored_bytes = long(image.StoredTextSize() + image.StoredDictionarySize() + 8 * (image.BlockCount() + 1));
   return st;
 }
 
-std::string UnicodeLineText(std::string_view stored, bool hidden) {
-  std::string shown;
-  if (stored.empty()) return shown;
-  if (uline::IsRun(stored[0])) {
-    ForEachRunElement(stored, [&](std::string_view c, uint32_t count) {
-      for (uint32_t k = 0; k < count && shown.size() < kMaxUnicodeLineBytes * 4; ++k) shown += c;
-    });
-    return shown;
-  }
-  std::string_view text = stored.substr(std::min(TextStart(stored), stored.size()));
-  if (!text.empty() && uint8_t(text[0]) == kUnicodePageBreak) text.remove_prefix(1);
-  if (!hidden) text.remove_prefix(ShownTextStart(text));
-  for (char c : text) {
-    const uint8_t b = uint8_t(c);
-    if (IsColourCode(b) || IsUnicodeMark(b)) continue;
-    if (b == kTab) {
-      shown.append(8, ' ');
-    } else {
-      shown.push_back(b == kFormFeed ? ' ' : c);
-    }
-  }
-  return shown;
-}
-
-std::string DescribeUnicodeBook(const UnicodeImage& image, const uint8_t* payload) {
-  const BookStatistics st = MeasureUnicodeBook(image, payload);
+std::string DescribeUnicodeBook(const Book& book) {
+  const BookStatistics st = MeasureUnicodeBook(book);
+  const UnicodeImage& image = *book.Unicode();
   const UnicodeSettings& u = image.settings();
   std::string s = "Header\n";
   s += Field("Title", "\"" + image.Title() + "\"");
@@ -253,13 +173,7 @@ std::string DescribeUnicodeBook(const UnicodeImage& image, const uint8_t* payloa
   s += Field("Custom scheme", "bar " + Hex(u.custom[0]) + ", normal " + Hex(u.custom[1]) + ", emphasis " +
                                   Hex(u.custom[2]) + " " + Hex(u.custom[3]) + " " + Hex(u.custom[4]));
   s += Field("Menu colours", "area " + Hex(u.menu_area) + ", bar " + Hex(u.menu_bar));
-  std::string style = std::to_string(u.menu_style);
-  if (u.menu_style > 4) {
-    style = CodePointName(u.menu_style) + " '";
-    AppendUtf8(style, char32_t(u.menu_style));
-    style += "'";
-  }
-  s += Field("Menu style", style);
+  s += Field("Menu style", std::to_string(u.menu_style));
   s += Field("Output level", std::to_string(u.output_level) + " (" + OutputLevelMeaning(u.output_level) + ")");
   s += Field("Mark limit", std::to_string(u.mark_limit));
   s += Field("Backdrop", std::string(u.backdrop_on ? "on, " : "off, ") + WithThousands(st.backdrop_lines) +

@@ -1,18 +1,12 @@
 // What a bound book holds and how well it is packed: used by `bindery info`
 // and for the statistics of a build, from the stored bytes themselves, so
-// both report the same figures. A book in the Unicode layout
-// (book/unicode_image.h) is loaded here too, for the tool.
+// both report the same figures, in each layout.
 #ifndef BINDERY_BUILDER_IMAGE_BOOK_REPORT_H_
 #define BINDERY_BUILDER_IMAGE_BOOK_REPORT_H_
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "book/book_image.h"
-#include "book/unicode_image.h"
 
 namespace bindery {
 
@@ -40,35 +34,17 @@ std::string DescribeBook(const Book& book);
 
 // ---- the Unicode layout ----
 
-// The largest payload the trailer's 32-bit length names.
-inline constexpr uint64_t kMaxUnicodePayloadBytes = 0xFFFFFFFFu;
-
-// A Unicode book's payload and its parts.
-struct UnicodeBookFile {
-  std::vector<uint8_t> payload;
-  std::optional<UnicodeImage> image;
-  std::string error;  // why there is no book, starting with the name
-};
-
-// The book at the end of a file's bytes, which its trailer says is in the
-// Unicode layout: the checksum and the parts checked.
-UnicodeBookFile LoadUnicodeBook(const std::vector<uint8_t>& file_bytes, const std::string& name);
-
 // Book lines, backdrop lines, run lines, paragraph lines; the text the book
-// lines hold (each line end one byte, a kind, a lead's length and the marks
-// of where a line may break none) and the bytes the book keeps for it: the
-// compressed blocks, their index and the dictionary.
-BookStatistics MeasureUnicodeBook(const UnicodeImage& image, const uint8_t* payload);
+// lines hold (as MeasureBook counts it: each line end one byte, a kind, a
+// lead's length and the marks of where a line may break none) and the bytes
+// the book keeps for it: the compressed blocks, their index and the
+// dictionary. `book` holds a Unicode payload.
+BookStatistics MeasureUnicodeBook(const Book& book);
 
-// A stored line's text as a reader shows it, in UTF-8: the kind, the lead's
-// length, the colour codes and the break marks dropped, a picture's cells as
-// their characters, a tab as eight blanks, a form feed as one; with
-// `hidden`, the "-C-" and "[X...]" markers at its start are kept.
-std::string UnicodeLineText(std::string_view stored, bool hidden);
-
-// The report `bindery info` prints: the settings, the sections with their
-// levels, the lines, the blocks, the dictionary, the sizes and the ratio.
-std::string DescribeUnicodeBook(const UnicodeImage& image, const uint8_t* payload);
+// The report `bindery info` prints for a Unicode book: the settings, the
+// sections with their levels, the lines, the blocks, the dictionary, the
+// sizes and the ratio.
+std::string DescribeUnicodeBook(const Book& book);
 
 }  // namespace bindery
 

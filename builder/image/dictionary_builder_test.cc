@@ -6,6 +6,7 @@
 
 #include "book/decoder.h"
 #include "builder/image/image_writer.h"
+#include "tests/test_support.h"
 
 namespace bindery {
 namespace {
@@ -189,7 +190,7 @@ TEST(ChooseDictionary, StressTextCostsWhatTheCoderMakesOfItAndRoundTrips) {
   for (int n = 1; n <= book.LineCount(); ++n) {
     std::string expected;
     for (char c : texts[size_t(n - 1)]) expected += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-    ASSERT_EQ(DecodeLine(book, n, true), expected) << "line " << n;
+    ASSERT_EQ(testing::DecodedCp437(book, n, true), expected) << "line " << n;
   }
 }
 

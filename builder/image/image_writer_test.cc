@@ -7,6 +7,7 @@
 
 #include "book/book_image.h"
 #include "book/decoder.h"
+#include "tests/test_support.h"
 
 namespace bindery {
 namespace {
@@ -52,7 +53,7 @@ TEST(ImageWriter, EveryLineDecodesToItsText) {
   Book book = Bind(m);
   ASSERT_EQ(book.LineCount(), m.lines.size());
   for (size_t i = 0; i < m.lines.size(); ++i)
-    EXPECT_EQ(DecodeLine(book, int(i + 1), true), m.lines[i].text == "\ttabbed" ? "        tabbed" : m.lines[i].text)
+    EXPECT_EQ(testing::DecodedCp437(book, int(i + 1), true), m.lines[i].text == "\ttabbed" ? "        tabbed" : m.lines[i].text)
         << "line " << i + 1;
   // The markers are stored as plain bytes at the start.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(book.Line(202).begin), 3), "-C-");
@@ -120,7 +121,7 @@ TEST_P(BlockLayoutTest, FillsFirstBlockAsFarAsItGoes) {
     EXPECT_EQ(book.LineIndex(int(n)), expected) << "line " << n;
     expected += c.sizes[n - 1];
   }
-  EXPECT_EQ(DecodeLine(book, c.split_line + 1 <= int(c.sizes.size()) ? c.split_line + 1 : c.split_line, true)[0],
+  EXPECT_EQ(testing::DecodedCp437(book, c.split_line + 1 <= int(c.sizes.size()) ? c.split_line + 1 : c.split_line, true)[0],
             '\x01');
 }
 
@@ -153,7 +154,7 @@ TEST(ImageWriter, BackdropFollowsTheBook) {
   EXPECT_TRUE(book.BackdropOn());
   LineBytes l = book.Line(6);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.begin), 5), "\x1B\x1F\xB0\x50\x0D");
-  EXPECT_EQ(DecodeLine(book, 6, true), "");  // backdrop lines are not book text
+  EXPECT_EQ(testing::DecodedCp437(book, 6, true), "");  // backdrop lines are not book text
 }
 
 struct PageBreakCase {
@@ -181,7 +182,7 @@ TEST_P(PageBreakCharTest, ChoosesOneTheTextNeverUses) {
   m.lines.push_back(Text("next page", true));
   Book book = Bind(m);
   EXPECT_EQ(book.PageBreakChar(), c.expected);
-  EXPECT_EQ(DecodeLine(book, book.LineCount(), true), std::string(1, char(c.expected)) + "next page");
+  EXPECT_EQ(testing::DecodedCp437(book, book.LineCount(), true), std::string(1, char(c.expected)) + "next page");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageBreakCharTest,
@@ -371,7 +372,7 @@ TEST(LargeLayout, ChosenOnlyWhenTheClassicOneCannotHoldTheBook) {
     EXPECT_EQ(r.layout, c.expected) << c.name;
     const Book book(r.payload, r.layout);
     EXPECT_EQ(book.LineCount(), c.lines) << c.name;
-    EXPECT_EQ(DecodeLine(book, c.lines, false), "\x01" + std::string(c.stored - 3, 'x')) << c.name;
+    EXPECT_EQ(testing::DecodedCp437(book, c.lines, false), "\x01" + std::string(c.stored - 3, 'x')) << c.name;
     EXPECT_EQ(r.stats.stored_bytes, long(c.stored) * c.lines) << c.name;
   }
 }

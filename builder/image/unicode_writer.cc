@@ -79,9 +79,7 @@ UnicodeBook MakeUnicodeBook(const Manuscript& m) {
   u.backdrop_on = !m.backdrop.empty();
   u.mark_limit = uint16_t(s.mark_limit);
   u.text_width = uint16_t(s.text_width > 0 ? s.text_width : DefaultTextWidth(s.left_margin));
-  // A style above 4 names the frame by its code page 437 byte; the Unicode
-  // book names the character.
-  u.menu_style = s.menu_style <= 4 ? uint32_t(s.menu_style) : uint32_t(Cp437ToUnicode(uint8_t(s.menu_style)));
+  u.menu_style = uint32_t(s.menu_style);
   book.title = s.title;
   book.banner_lines = s.banner_lines;
   book.info_lines = s.info_lines;
@@ -134,16 +132,16 @@ bool WriteUnicodeImage(const Manuscript& m, const std::string& file, ImageResult
     AddError(diags, file, 0, error);
     return false;
   }
-  std::string problem;
-  const std::optional<UnicodeImage> image = UnicodeImage::Parse(payload->data(), payload->size(), problem);
-  if (!image) {
-    AddError(diags, file, 0, "the book could not be written: " + problem);
+  const Book bound(*payload, ImageLayout::kUnicode);
+  if (!bound.UnicodeProblem().empty()) {
+    AddError(diags, file, 0, "the book could not be written: " + bound.UnicodeProblem());
     return false;
   }
-  out.stats = MeasureUnicodeBook(*image, payload->data());
+  out.stats = MeasureUnicodeBook(bound);
   out.fit.known = true;
   out.fit.stored_bytes = out.stats.stored_bytes;
-  out.fit.bytes_left = long(kMaxUnicodePayloadBytes) - long(payload->size());
+  // The payload's length is a 32-bit number of the trailer.
+  out.fit.bytes_left = long(0xFFFFFFFFu) - long(payload->size());
   out.payload = std::move(*payload);
   return true;
 }

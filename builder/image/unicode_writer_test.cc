@@ -66,7 +66,7 @@ Manuscript Sample() {
   Manuscript m;
   m.settings.encoding = BookEncoding::kUtf8;
   m.settings.title = "Książka";
-  m.settings.menu_style = 0xCD;  // a frame named by its code page 437 byte
+  m.settings.menu_style = 12;
   m.settings.info_lines = {"Autor: Jagiełło"};
   m.lines = {Text("Rozdział 1"), Text("Pierwsze zdanie", Flow::kParagraph), Text("Rozdział 2"),
              Text("Drugie zdanie", Flow::kParagraph)};
@@ -90,7 +90,7 @@ TEST(WriteUnicodeImage, ThePayloadReadsBackAsWritten) {
   ASSERT_TRUE(image) << error;
   EXPECT_EQ(image->Title(), "Książka");
   EXPECT_EQ(image->InfoLines(), m.settings.info_lines);
-  EXPECT_EQ(image->settings().menu_style, U'\u2550');
+  EXPECT_EQ(image->settings().menu_style, 12u);
   EXPECT_TRUE(image->settings().backdrop_on);
   EXPECT_EQ(image->settings().text_width, 70);
   EXPECT_EQ(image->LineCount(), 4u);
@@ -101,7 +101,7 @@ TEST(WriteUnicodeImage, ThePayloadReadsBackAsWritten) {
   EXPECT_EQ(image->Sections()[1].name, "Część");
   EXPECT_EQ(image->Sections()[1].first_line, 2u);
   EXPECT_EQ(image->Sections()[1].level, 2);
-  const BookStatistics st = MeasureUnicodeBook(*image, out.payload.data());
+  const BookStatistics st = MeasureUnicodeBook(Book(out.payload, ImageLayout::kUnicode));
   EXPECT_EQ(st.text_bytes, out.stats.text_bytes);
   // The lines' text and their ends; a kind and a lead's length are no text.
   EXPECT_EQ(st.text_bytes, long(std::string("Rozdział 1Pierwsze zdanieRozdział 2Drugie zdanie").size()) + 4);

@@ -340,12 +340,29 @@ class TerminalBackend : public ConsoleBackend {
     const int cols = std::min(kScreenColumns, cols_);
     for (int r = 1; r <= rows; ++r) {
       const bool row_valid = row_valid_[size_t(r - 1)];
+      // A wide character whose halves do not stand together (one was
+      // overwritten, or it reaches past the last column) shows as blanks, so
+      // the columns after it stay where the buffer has them.
+      auto effective = [&](int c) {
+        const Cell& x = console.At(c, r);
+        if ((x.width == 2 && (c == cols || console.At(c + 1, r).width != 0)) ||
+            (x.width == 0 && (c == 1 || console.At(c - 1, r).width != 2)))
+          return Cell{U' ', x.attr};
+        return x;
+      };
       for (int c = 1; c <= cols; ++c) {
-        const Cell& cell = console.At(c, r);
+        const Cell cell = effective(c);
         Cell& shown = shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)];
         if (row_valid && shown == cell) continue;
         shown = cell;
-        PutCell(r, c, cell);
+        if (cell.width == 0) {
+          // The right half is drawn with its left one.
+          shown_[size_t(r - 1) * kScreenColumns + size_t(c - 2)] = effective(c - 1);
+          PutCell(r, c - 1, effective(c - 1));
+        } else {
+          PutCell(r, c, cell);
+          if (cell.width == 2) shown_[size_t(r - 1) * kScreenColumns + size_t(c)] = effective(c + 1);
+        }
         changed = true;
         ++changed_cells;
       }
@@ -420,10 +437,9 @@ class TerminalBackend : public ConsoleBackend {
       std::string line;
       int last = 0;
       for (int c = 1; c <= std::min(kScreenColumns, cols_); ++c)
-        if (shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch != ' ') last = c;
+        if (shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch != U' ') last = c;
       if (last == 0) continue;
-      for (int c = 1; c <= last; ++c)
-        AppendUtf8(line, Cp437ToUnicode(shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch));
+      for (int c = 1; c <= last; ++c) AppendCellText(line, shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)]);
       out += "\x1b[" + std::to_string(r) + ";1H" + line;
     }
     out += "\x1b[" + std::to_string(cursor_row_) + ";" + std::to_string(cursor_col_) + "H\x1b[?25h";
@@ -530,7 +546,15 @@ class TerminalBackend : public ConsoleBackend {
     if (look.reverse) attrs |= A_REVERSE;
     short pair = 0;
     if (colours_ > 0) pair = PairFor(look.fg, look.bg);
-    wchar_t text[2] = {wchar_t(Cp437ToUnicode(cell.ch)), L'\0'};
+    // A cluster of several code points goes as one character with its
+    // marks, as many as ncurses keeps (CCHARW_MAX).
+    wchar_t text[CCHARW_MAX + 1] = {};
+    if (cell.cluster == 0) {
+      text[0] = wchar_t(cell.ch);
+    } else {
+      const std::u32string& cps = ClusterText(cell.cluster);
+      for (size_t i = 0; i < cps.size() && i < size_t(CCHARW_MAX); ++i) text[i] = wchar_t(cps[i]);
+    }
     cchar_t cc;
     setcchar(&cc, text, attrs, pair, nullptr);
     // The bottom-right cell reports an error (the cursor cannot move past

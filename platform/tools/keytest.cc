@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "unicode/cp437.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
@@ -57,10 +58,7 @@ void RecordTerminalModes(const std::string& path) {
 }
 
 void Write(Console& con, int col, int row, uint8_t attr, const std::string& text) {
-  for (char c : text) {
-    if (col > kScreenColumns) break;
-    con.At(col++, row) = Cell{uint8_t(c), attr};
-  }
+  PutText(con, col, row, attr, text);
 }
 
 void Fill(Console& con, int row, uint8_t attr) {
@@ -77,7 +75,7 @@ void DrawGlyphs(Console& con) {
     const int row = 3 + b / 16;
     for (int a = 0; a < 4; ++a) {
       const int col = 1 + a * 20 + (b % 16);
-      con.At(col, row) = Cell{uint8_t(b), attrs[a]};
+      con.At(col, row) = Cell{bindery::Cp437ToUnicode(uint8_t(b)), attrs[a]};
     }
   }
   // Attribute strip: row 20 + bg/4 ... each attribute as one cell holding 'A'.
@@ -122,6 +120,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   Console con(std::move(backend));
+  con.PassStopKey();  // Ctrl-Z is one of the keys it shows
   con.SetCursorShape(0, 0);  // hidden, as the reader keeps it
   std::ofstream log;
   if (!log_path.empty()) log.open(log_path, std::ios::app);

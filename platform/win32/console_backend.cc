@@ -102,7 +102,8 @@ class Win32ConsoleBackend : public ConsoleBackend {
       int first = -1, last = -1;
       for (int col = 1; col <= columns; ++col) {
         const Cell& cell = console.At(col, row);
-        const ConsoleCell c = ConsoleCellOf(cell.ch, cell.attr);
+        ConsoleCell c = ConsoleCellOf(cell);
+        if (cell.width == 0 && col > 1) c.glyph = ConsoleCellOf(console.At(col - 1, row)).glyph;
         CHAR_INFO& was = shown_[size_t(row - 1) * size.X + size_t(col - 1)];
         line[size_t(col - 1)].Char.UnicodeChar = wchar_t(c.glyph);
         line[size_t(col - 1)].Attributes = c.attributes;
@@ -159,8 +160,9 @@ class Win32ConsoleBackend : public ConsoleBackend {
     const int start = std::max(0, (columns - int(message.size())) / 2);
     for (int i = 0; i < columns; ++i) {
       const int at = i - start;
-      const uint8_t ch = at >= 0 && at < int(message.size()) ? uint8_t(message[size_t(at)]) : uint8_t(' ');
-      const ConsoleCell c = ConsoleCellOf(ch, at >= 0 && at < int(message.size()) ? attr : uint8_t(0x07));
+      // The messages shown here are the reader's own, in ASCII.
+      const bool in = at >= 0 && at < int(message.size());
+      const ConsoleCell c = ConsoleCellOf(Cell{in ? char32_t(uint8_t(message[size_t(at)])) : U' ', in ? attr : uint8_t(0x07)});
       row[size_t(i)].Char.UnicodeChar = wchar_t(c.glyph);
       row[size_t(i)].Attributes = c.attributes;
     }

@@ -134,11 +134,10 @@ keys W
 wait_for "Filename to send to:"
 keys "sent.txt" Enter
 wait_written "$work/sent.txt"
-# Code page 437 bytes, the margin, two empty lines first and CR LF ends; the
-# text tool shows byte 7 as a bullet, which iconv would take for the bell.
+# The book's text in UTF-8, the margin, two empty lines first and LF ends.
 {
-  printf '\r\n\r\n'
-  sed 's/•/\x07/g' "$work/big.out" | iconv -f UTF-8 -t CP437 | sed 's/^/        /; s/$/\r/'
+  printf '\n\n'
+  sed 's/^/        /' "$work/big.out"
 } >"$work/expected.txt"
 cmp -s "$work/sent.txt" "$work/expected.txt" ||
   fail "sent file differs: $(cmp "$work/sent.txt" "$work/expected.txt" 2>&1 | head -1)"

@@ -61,11 +61,11 @@ keys W
 wait_for "Filename to send to:"
 keys "sent.txt" Enter
 wait_written "$work/sent.txt"
-# The file holds code page 437 bytes; the text tool shows the bullet glyph of
-# byte 7, which iconv would take for the bell.
+# The file is the book's text in UTF-8, each line behind the margin, with
+# LF line ends.
 {
-  printf '\r\n\r\n'
-  sed 's/•/\x07/g' "$work/text.txt" | iconv -f UTF-8 -t CP437 | sed 's/^/        /; s/$/\r/'
+  printf '\n\n'
+  sed 's/^/        /' "$work/text.txt"
 } >"$work/expected.txt"
 cmp -s "$work/sent.txt" "$work/expected.txt" ||
   fail "sent file differs: $(cmp "$work/sent.txt" "$work/expected.txt" 2>&1 | head -1)"

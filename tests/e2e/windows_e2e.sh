@@ -6,7 +6,8 @@
 # a search); an [X entry that runs cmd /c echo on the same console, with the
 # prompt below its output and the page back after a key; Q, the exit status
 # and the ConfigFile beside book.exe; a printout to BINDERY_PRINTER and a
-# file sent from the book, the same bytes as the Linux book's.
+# file sent from the book: the same bytes as the Linux book's, the file with
+# CR LF line ends.
 #
 #   tests/e2e/windows_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
@@ -186,10 +187,14 @@ cp "$work/linux/book" "$work/print-linux/"
 cp "$work/windows/book.exe" "$work/print-windows/"
 printout "$work/print-linux" ./book
 printout "$work/print-windows" "$wine" ./book.exe
-for f in printer.out sent.txt; do
-  [ -s "$work/print-linux/$f" ] || fail "the Linux book wrote no $f"
-  cmp -s "$work/print-linux/$f" "$work/print-windows/$f" ||
-    fail "the Windows book's $f differs: $(cmp "$work/print-linux/$f" "$work/print-windows/$f" 2>&1 | head -1)"
+# The printout is the same bytes; the sent file the same text, with the line
+# ends each system's editors expect (LF, CR LF).
+sed 's/$/\r/' "$work/print-linux/sent.txt" >"$work/print-linux/sent-crlf.txt"
+for f in printer.out:printer.out sent-crlf.txt:sent.txt; do
+  linux=${f%%:*} windows=${f#*:}
+  [ -s "$work/print-linux/$linux" ] || fail "the Linux book wrote no $linux"
+  cmp -s "$work/print-linux/$linux" "$work/print-windows/$windows" ||
+    fail "the Windows book's $windows differs: $(cmp "$work/print-linux/$linux" "$work/print-windows/$windows" 2>&1 | head -1)"
 done
 
 # A wrong argument: the message on standard error under the book's own name,

@@ -11,7 +11,6 @@
 #include "book/runtime_mark.h"
 #include "book/unicode_image.h"
 #include "builder/bind/bind.h"
-#include "builder/image/book_report.h"
 #include "builder/text/book_text.h"
 #include "platform/cp437.h"
 #include "tests/epub_writer.h"
@@ -48,16 +47,18 @@ struct Bound {
   std::vector<std::string> Decoded() const {
     std::vector<std::string> lines;
     if (image.layout == ImageLayout::kUnicode) {
-      std::string error;
-      const std::optional<UnicodeImage> book = UnicodeImage::Parse(image.payload.data(), image.payload.size(), error);
-      EXPECT_TRUE(book) << error;
-      for (uint32_t n = 1; book && n <= book->LineCount(); ++n)
-        lines.push_back(UnicodeLineText(book->Line(image.payload.data(), n), false));
+      Book book(image.payload, ImageLayout::kUnicode);
+      EXPECT_EQ(book.UnicodeProblem(), "");
+      for (int n = 1; n <= book.LineCount(); ++n) {
+        std::string line = DecodeLine(book, n, false);
+        if (!line.empty() && uint8_t(line[0]) == kDecodedPageBreak) line.erase(0, 1);
+        lines.push_back(line);
+      }
       return lines;
     }
     Book book(image.payload);
     for (int n = 1; n <= book.LineCount(); ++n) {
-      std::string line = DecodeLine(book, n, false);
+      std::string line = testing::DecodedCp437(book, n, false);
       // The page-break character is for the printer; the screen never shows it.
       if (!line.empty() && uint8_t(line[0]) == book.PageBreakChar()) line.erase(0, 1);
       lines.push_back(Cp437ToUtf8(line));
