@@ -321,8 +321,7 @@ int Info(const std::string& path) {
   const std::optional<std::string> version = bindery::BookRuntimeVersion(*bytes);
   std::cout << "Runtime: " << (version ? "bindery " + *version : "bindery 0.1.0 or earlier (no version noted)")
             << "\n";
-  std::cout << (loaded.book->IsUnicode() ? bindery::DescribeUnicodeBook(*loaded.book)
-                                         : bindery::DescribeBook(*loaded.book));
+  std::cout << bindery::DescribeBook(*loaded.book);
   return 0;
 }
 

@@ -20,7 +20,8 @@ struct BookStatistics {
   int prose_lines = 0;          // Unicode: the lines of paragraphs a reader may fill again
   // Book lines only, each line end counted as one byte: the text as the
   // lines hold it (a dictionary byte as its entry, a tab as one byte, a run
-  // element as its count) and the bytes stored for it.
+  // element as its count) and the bytes stored for it (in a Unicode book the
+  // compressed blocks, their index and the dictionary).
   long text_bytes = 0;
   long stored_bytes = 0;
   double Ratio() const { return text_bytes == 0 ? 0.0 : double(stored_bytes) / double(text_bytes); }
@@ -29,22 +30,9 @@ struct BookStatistics {
 BookStatistics MeasureBook(const Book& book);
 
 // The report `bindery info` prints: header fields, sections with their first
-// lines, block use, sizes and ratio, the dictionary. UTF-8.
+// lines (and in a Unicode book their levels), block use, sizes and ratio, the
+// dictionary. UTF-8.
 std::string DescribeBook(const Book& book);
-
-// ---- the Unicode layout ----
-
-// Book lines, backdrop lines, run lines, paragraph lines; the text the book
-// lines hold (as MeasureBook counts it: each line end one byte, a kind, a
-// lead's length and the marks of where a line may break none) and the bytes
-// the book keeps for it: the compressed blocks, their index and the
-// dictionary. `book` holds a Unicode payload.
-BookStatistics MeasureUnicodeBook(const Book& book);
-
-// The report `bindery info` prints for a Unicode book: the settings, the
-// sections with their levels, the lines, the blocks, the dictionary, the
-// sizes and the ratio.
-std::string DescribeUnicodeBook(const Book& book);
 
 }  // namespace bindery
 

@@ -137,7 +137,7 @@ bool WriteUnicodeImage(const Manuscript& m, const std::string& file, ImageResult
     AddError(diags, file, 0, "the book could not be written: " + bound.UnicodeProblem());
     return false;
   }
-  out.stats = MeasureUnicodeBook(bound);
+  out.stats = MeasureBook(bound);
   out.fit.known = true;
   out.fit.stored_bytes = out.stats.stored_bytes;
   // The payload's length is a 32-bit number of the trailer.

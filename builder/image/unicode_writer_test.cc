@@ -101,7 +101,7 @@ TEST(WriteUnicodeImage, ThePayloadReadsBackAsWritten) {
   EXPECT_EQ(image->Sections()[1].name, "Część");
   EXPECT_EQ(image->Sections()[1].first_line, 2u);
   EXPECT_EQ(image->Sections()[1].level, 2);
-  const BookStatistics st = MeasureUnicodeBook(Book(out.payload, ImageLayout::kUnicode));
+  const BookStatistics st = MeasureBook(Book(out.payload, ImageLayout::kUnicode));
   EXPECT_EQ(st.text_bytes, out.stats.text_bytes);
   // The lines' text and their ends; a kind and a lead's length are no text.
   EXPECT_EQ(st.text_bytes, long(std::string("Rozdział 1Pierwsze zdanieRozdział 2Drugie zdanie").size()) + 4);
