@@ -12,18 +12,21 @@
 namespace bindery {
 namespace {
 
-// Builds one output line of code page 437 text while tracking the colour in
-// force.
+// Builds one output line while tracking the colour in force.
 class LineBuilder {
  public:
   explicit LineBuilder(char open) : open_(open) {
     if (open_) text_.push_back(open_);
   }
-  void Append(char b) {
-    if (IsColourCode(uint8_t(b))) open_ = CloserOf(b) ? b : 0;
-    width_ += VisibleWidth(std::string_view(&b, 1), BookEncoding::kCp437);
-    text_.push_back(b);
+  // Text that takes `width` columns; the codes in it change the colour.
+  void Append(std::string_view piece, int width) {
+    for (char b : piece)
+      if (IsColourCode(uint8_t(b))) open_ = CloserOf(b) ? b : 0;
+    text_ += piece;
+    width_ += width;
   }
+  // A mark of a Unicode line, which takes no column.
+  void Mark(uint8_t mark) { text_.push_back(char(mark)); }
   int width() const { return width_; }
   char open() const { return open_; }
   // Closes emphasis still open and drops a code pair left with nothing inside.
@@ -80,12 +83,13 @@ std::vector<std::string> WrapCp437(std::string_view text, int width, bool cut_ad
     int word_width = VisibleWidth(word, BookEncoding::kCp437);
     int needed = word_width + (pending_space ? 1 : 0);
     if (line.width() > 0 && line.width() + needed > width) end_line();
-    if (pending_space && line.width() > 0) line.Append(' ');
+    if (pending_space && line.width() > 0) line.Append(" ", 1);
     pending_space = false;
     const bool whole = !cut_addresses && IsAddress(word);
     for (char w : word) {
       if (!whole && !IsColourCode(uint8_t(w)) && line.width() >= width) end_line();
-      line.Append(w);
+      const std::string_view byte(&w, 1);
+      line.Append(byte, VisibleWidth(byte, BookEncoding::kCp437));
     }
     i = end;
   }
@@ -194,33 +198,6 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   return units;
 }
 
-// One output line of UTF-8 text, tracking the colour in force.
-class UnicodeLineBuilder {
- public:
-  explicit UnicodeLineBuilder(char open) : open_(open) {
-    if (open_) text_.push_back(open_);
-  }
-  void Append(std::string_view piece, int width) {
-    for (char b : piece)
-      if (IsColourCode(uint8_t(b))) open_ = CloserOf(b) ? b : 0;
-    text_ += piece;
-    width_ += width;
-  }
-  void Mark(uint8_t mark) { text_.push_back(char(mark)); }
-  int width() const { return width_; }
-  char open() const { return open_; }
-  std::string Finish() {
-    if (open_) text_.push_back(CloserOf(open_));
-    if (width_ == 0) return std::string();
-    return text_;
-  }
-
- private:
-  std::string text_;
-  char open_ = 0;
-  int width_ = 0;
-};
-
 }  // namespace
 
 std::vector<FilledLine> FillUnicode(std::string_view text, int first_width, int width, bool mark_breaks,
@@ -236,7 +213,7 @@ std::vector<FilledLine> FillUnicode(std::string_view text, int first_width, int 
     if (last_segment) end = text.size();
     const std::vector<Unit> units = Units(text.substr(start, end - start), cut_addresses, storage);
 
-    UnicodeLineBuilder line(open);
+    LineBuilder line(open);
     FilledLine::Joint joint = FilledLine::Joint::kStart;
     int limit = lines.empty() ? first_width : width;
     bool blank_before = false;  // the unit before ended in a blank
@@ -244,7 +221,7 @@ std::vector<FilledLine> FillUnicode(std::string_view text, int first_width, int 
     auto end_line = [&](FilledLine::Joint next) {
       open = line.open();
       lines.push_back(FilledLine{line.Finish(), joint});
-      line = UnicodeLineBuilder(open);
+      line = LineBuilder(open);
       joint = next;
       limit = width;
       any = false;
