@@ -22,6 +22,7 @@
 #include "builder/image/unicode_writer.h"
 #include "builder/readers/markdown/markdown_reader.h"
 #include "builder/readers/plain/plain_text_reader.h"
+#include "platform/cp437.h"
 #include "unicode/normalize.h"
 #include "unicode/utf8.h"
 
@@ -29,22 +30,29 @@ namespace {
 
 using namespace bindery;
 
-// What DecodeLine gives for a laid-out line, codes kept.
-std::string Expected(const ManuscriptLine& line, uint8_t page_break) {
-  std::string s;
+// What DecodeLine gives for a laid-out line, codes kept: the glyphs of its
+// code page 437 bytes in UTF-8, the page break as kDecodedPageBreak, at most
+// 255 characters.
+std::string Expected(const ManuscriptLine& line) {
+  std::vector<std::string> shown;  // a character each
   if (line.kind == ManuscriptLine::Kind::kText) {
-    if (line.page_break) s.push_back(char(page_break));
+    if (line.page_break) shown.emplace_back(1, char(kDecodedPageBreak));
     for (char c : line.text) {
-      if (c == '\t')
-        s += std::string(8, ' ');
-      else
-        s.push_back(c);
+      if (c == '\t') {
+        for (int k = 0; k < 8; ++k) shown.emplace_back(" ");
+      } else if (IsColourCode(uint8_t(c)) || uint8_t(c) == kFormFeed) {
+        shown.emplace_back(1, c);
+      } else {
+        shown.push_back(Cp437ToUtf8(std::string(1, c)));
+      }
     }
   } else {
     for (const RunCell& cell : line.run)
-      s += std::string(size_t(cell.count), uint8_t(cell.ch) < 32 ? ' ' : char(cell.ch));
+      for (int k = 0; k < cell.count; ++k) shown.push_back(cell.ch < 32 ? " " : Cp437ToUtf8(std::string(1, char(cell.ch))));
   }
-  if (s.size() > size_t(kMaxLineLength)) s.resize(size_t(kMaxLineLength));
+  if (shown.size() > size_t(kMaxLineLength)) shown.resize(size_t(kMaxLineLength));
+  std::string s;
+  for (const std::string& c : shown) s += c;
   return s;
 }
 
@@ -118,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string decoded;
   for (size_t i = 0; i < manuscript.lines.size(); ++i) {
     DecodeLine(book, int(i + 1), true, decoded);
-    if (decoded != Expected(manuscript.lines[i], book.PageBreakChar())) std::abort();
+    if (decoded != Expected(manuscript.lines[i])) std::abort();
   }
   return 0;
 }
