@@ -33,8 +33,9 @@ LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const T
   Book book(std::move(payload), info.layout);
   if (info.layout == ImageLayout::kUnicode && !book.UnicodeProblem().empty())
     return Fail(name, book.UnicodeProblem());
-  if (info.layout == ImageLayout::kLarge) {
-    const std::string problem = CheckLargeIndex(book);
+  if (info.layout != ImageLayout::kUnicode) {
+    std::string problem = info.layout == ImageLayout::kLarge ? CheckLargeIndex(book) : "";
+    if (problem.empty()) problem = CheckCp437Header(book);
     if (!problem.empty()) return Fail(name, "the book is damaged (" + problem + ")");
   }
   LoadResult r;
@@ -130,6 +131,19 @@ TrailerInfo ReadTrailer(const uint8_t* trailer, uint64_t bytes_before) {
   }
   if (info.problem.empty() && bytes_before < info.length) info.problem = "the book is damaged (the file is cut short)";
   return info;
+}
+
+std::string CheckCp437Header(const Book& book) {
+  const bool classic = book.layout() == ImageLayout::kClassic;
+  const int stored = book.StoredLineCount();
+  if (classic && stored > kMaxStoredLines) return "its header counts more lines than its index holds";
+  if (book.LineCount() > stored) return "its header counts more book lines than it stores";
+  if (stored - book.LineCount() != book.BackdropLineCount()) return "its backdrop lines do not add up";
+  if (classic && book.SplitLine() > stored) return "its first block ends past its last line";
+  if (book.SectionCount() > kMaxSectionNames || book.SectionStartCount() > kMaxSectionStarts ||
+      book.InfoLineCount() > kMaxInfoLines || book.BannerLineCount() > kMaxBannerLines)
+    return "its header counts more sections or info lines than a book may have";
+  return "";
 }
 
 std::string CheckLargeIndex(const Book& book) {

@@ -37,6 +37,9 @@ struct TrailerInfo {
 // not one the layout can have, or the file has no room for it. The checksum
 // is not looked at.
 TrailerInfo ReadTrailer(const uint8_t* trailer, uint64_t bytes_before);
+// What is wrong with the header of a classic or large payload (counts that
+// do not fit together or exceed what the layout holds), or "".
+std::string CheckCp437Header(const Book& book);
 // What is wrong with a large payload's index (entries out of order, past the
 // text area, or an end entry that is not the text area's end), or "".
 std::string CheckLargeIndex(const Book& book);

@@ -168,6 +168,42 @@ TEST(LargePayload, RoundTripsWithItsOwnTag) {
   EXPECT_EQ(inner.book->layout(), ImageLayout::kLarge);
 }
 
+// A classic header whose counts do not fit together is "damaged" even when
+// the checksum vouches for the bytes: a book made of them would read lines
+// the index does not hold.
+TEST(ClassicPayload, AHeaderThatDoesNotFitTogetherIsDamaged) {
+  struct Case {
+    const char* name;
+    size_t at;
+    uint16_t value;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"more lines than the index", hdr::kStoredLineCount, 16801, "its header counts more lines than its index holds"},
+      {"more book lines than stored", hdr::kLineCount, 9000, "its header counts more book lines than it stores"},
+      {"first block past the last line", hdr::kSplitLine, 9000, "its first block ends past its last line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book = SampleBook();
+    book.SetU16(c.at, c.value);
+    std::vector<uint8_t> payload = book.Payload();
+    std::vector<uint8_t> file = payload;
+    const std::vector<uint8_t> trailer = MakeTrailer(payload, ImageLayout::kClassic);
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    EXPECT_EQ(LoadPayload(file, "x").error, "x: the book is damaged (" + c.problem + ")");
+  }
+}
+
+// A classic line that has lost its carriage return reads no further than the
+// longest stored line, not on to the end of its block.
+TEST(ClassicPayload, ALineWithoutItsEndReadsNoFurtherThanALineCan) {
+  Book book = SampleBook();
+  std::fill(book.MutableBlock(1), book.MutableBlock(1) + kTextBlockSize, uint8_t('z'));
+  const LineBytes line = book.Line(1);
+  EXPECT_EQ(size_t(line.limit - line.begin), kMaxStoredLineBytes);
+}
+
 TEST(LargePayload, NamesWhatIsWrong) {
   const std::vector<BadFile> cases = {
       {"too short for its header", [](std::vector<uint8_t>& f) { PutLe32(f, f.size() - 8, uint32_t(kLargeIndexBase)); },

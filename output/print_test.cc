@@ -112,6 +112,19 @@ TEST_F(PrintTest, MarkedTextHasShortHeadersNoNumbersAndNoFilling) {
                      Printed("Line 26"));
 }
 
+// The printer takes code page 437: a Unicode book's letters print as that
+// set has them, or as their base letters, its symbols in a plain form.
+TEST_F(PrintTest, AUnicodeBookPrintsInTheCharactersThePrinterHas) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = {"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144", "caf\u00e9 \u2501\u2705 \u65e5"};
+  RecordingReader t(rb.Build());
+  // Epson, the whole manuscript, length 66, no pause, plain line drawing.
+  const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter});
+  EXPECT_EQ(out, EpsonStart(66) + Header(1) + Printed("Zaz\xA2lc gesla jazn") + Printed("caf\x82 \xCD[x] ?") +
+                     Blank(66 - 6 - 2));
+}
+
 TEST_F(PrintTest, AlternativeLineDrawingTranslatesOnlyTheListedCharacters) {
   struct Case {
     Key answer;
