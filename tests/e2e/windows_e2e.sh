@@ -327,6 +327,21 @@ else
   fail "osslsigncode or openssl is not installed (scripts/deps.sh installs them)"
 fi
 
+# A book in Cyrillic: its text on the console, its title in the version
+# resource (UTF-16 there).
+mkdir -p "$work/unicode"
+printf -- '---\ntitle: Книга\n---\n# Глава первая\n\nПривет, мир: кириллица.\n' >"$work/unicode/kniga.md"
+"$build/bindery" build "$work/unicode/kniga.md" -o "$work/unicode/kniga.exe" >"$work/bind.log" 2>&1 ||
+  fail "bind of the Cyrillic book: $(cat "$work/bind.log")"
+start "$work/unicode" "$wine ./kniga.exe"
+wait_for "Привет, мир: кириллица."
+grep -q "^Книга " <<<"$(row 1)" || fail "the title row of the Cyrillic book: $(row 1)"
+keys q
+wait_file "$work/exit" ""
+x86_64-w64-mingw32-windres -i "$work/unicode/kniga.exe" -O rc 2>&1 |
+  grep -q 'VALUE "FileDescription", L"\\x041a\\x043d\\x0438\\x0433\\x0430 ' ||
+  fail "the Cyrillic title is not the book's description: $(x86_64-w64-mingw32-windres -i "$work/unicode/kniga.exe" -O rc 2>&1 | grep FileDescription)"
+
 # A book whose folder the reader cannot write keeps its place under
 # %LOCALAPPDATA%\bindery and resumes after Q. Root writes anywhere, so the
 # book runs as another user, with a wine prefix of that user's own.
