@@ -173,7 +173,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
     WriteConsoleOutputW(user_out_, row.data(), COORD{SHORT(columns), 1}, COORD{0, 0}, &region);
     // Keys typed before the message showed are no answer.
     FlushConsoleInputBuffer(in_);
-    SetConsoleMode(in_, kBookInputMode);
+    SetConsoleMode(in_, BookInputMode());
     keys_.clear();
     for (;;) {
       ThrowIfTerminationPending();
@@ -206,11 +206,16 @@ class Win32ConsoleBackend : public ConsoleBackend {
   // selects with them, so that is off while the book has the console:
   // Shift and the mouse still select in Windows Terminal, and the window
   // menu's Edit > Mark in the classic console. The user's modes come back
-  // whenever the console is handed over.
-  static constexpr DWORD kBookInputMode = ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
+  // whenever the console is handed over; a console that did not report its
+  // quick edit setting (no extended flags) keeps quick edit on, as it could
+  // not be given back, and the wheel stays the console's there.
+  DWORD BookInputMode() const {
+    constexpr DWORD kKeys = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    return user_in_mode_ & ENABLE_EXTENDED_FLAGS ? kKeys | ENABLE_MOUSE_INPUT : kKeys | ENABLE_QUICK_EDIT_MODE;
+  }
 
   void TakeConsole() {
-    SetConsoleMode(in_, kBookInputMode);
+    SetConsoleMode(in_, BookInputMode());
     SetConsoleActiveScreenBuffer(out_);
     FitBufferToWindow();
     shown_rows_ = shown_columns_ = -1;  // the next Present sends everything
