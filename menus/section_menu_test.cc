@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/key_loop.h"
 #include "app/startup.h"
 #include "tests/book_sizes.h"
 #include "tests/menu_test_books.h"
@@ -79,14 +80,18 @@ TEST_F(SectionMenuTest, ColourSetsAndBannerShadingByStyle) {
 }
 
 TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
+  // Sections start at lines 5, 10, .. 30; the menu opens on the one that
+  // holds the top line (the first while no section has started).
   struct Case {
     int top_before;
     std::initializer_list<Key> keys;
     int top_after;
   } cases[] = {
       {1, {key::kDown, key::kDown, key::kEnter}, 15},
-      {17, {key::kDown, key::kDown, key::kEnter}, 15},  // the section already shown
-      {300, {key::kEnter}, 5},  // section 1 need not start at line 1
+      {17, {key::kEnter}, 15},  // the section already shown
+      {17, {key::kDown, key::kDown, key::kEnter}, 25},
+      {300, {key::kEnter}, 30},
+      {300, {key::kHome, key::kEnter}, 5},  // section 1 need not start at line 1
       {200, {key::kEnd, key::kEnter}, 30},
   };
   for (const Case& c : cases) {
@@ -107,15 +112,23 @@ TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
   Session& r = Make(BookWithSections(6));
   r.view.top_line = 37;
   r.view.h_offset = 3;
-  Open({key::kDown, Char('C')});
+  Open({key::kDown, Char('C')});  // from section 6, which holds line 37
   EXPECT_EQ(r.prompt_exit_key, key::kEsc);
-  EXPECT_EQ(r.menu.selection, 2);
+  EXPECT_EQ(r.menu.selection, 1);
   EXPECT_EQ(r.view.top_line, 37);
   EXPECT_EQ(t->Row(2).substr(0, 13), "\xAE    Line 37 ");
   EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
-  // The next opening starts on the section the bar was left on.
+  // The next opening, the view where it was, starts on the section the bar
+  // was left on.
+  Open({key::kDown, Char('C')});
+  EXPECT_EQ(r.menu.selection, 2);
   Open({key::kEnter});
   EXPECT_EQ(r.view.top_line, 10);
+  // Once the view has moved, on the section it shows.
+  HandleKey(r, key::kPgDn);
+  EXPECT_EQ(r.view.top_line, 32);
+  Open({key::kEnter});
+  EXPECT_EQ(r.view.top_line, 30);
 }
 
 TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
