@@ -82,7 +82,8 @@ TEST_P(InfoBoxSizeTest, ShowsEveryInfoLineOverTheEndOfTheBook) {
     const size_t col = size_t(10 + (61 - int(line.size())) / 2);
     EXPECT_EQ(t.Row(i + 7).substr(col - 1, line.size()), line) << i;
   }
-  EXPECT_EQ(t.Row(24).substr(8, 10), "Line " + std::to_string(GetParam().lines));
+  const std::string last = "Line " + std::to_string(GetParam().lines);
+  EXPECT_EQ(t.Row(24).substr(8, last.size() + 1), last + " ");
 }
 
 INSTANTIATE_TEST_SUITE_P(BookSizes, InfoBoxSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);

@@ -97,7 +97,7 @@ TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top_before);
     Session& r = Make(BookWithSections(6));
-    r.view.top_line = uint16_t(c.top_before);
+    r.view.top_line = c.top_before;
     Open(c.keys);
     EXPECT_EQ(r.prompt_exit_key, Key{});
     EXPECT_EQ(r.view.top_line, c.top_after);
@@ -174,8 +174,9 @@ TEST_P(SectionMenuSizeTest, ListsEverySectionAndGoesToTheFarthest) {
   Make(rb);
   Open({key::kEnd, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, lines - 5);
-  EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 5));
-  EXPECT_EQ(t->Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  EXPECT_EQ(t->Row(2).substr(0, 13), "        Line ");
+  EXPECT_EQ(t->Row(2).substr(13).find(std::to_string(lines - 5) + " "), 0u);
+  EXPECT_EQ(t->Row(25).substr(0, 8 + std::to_string(lines).size()), " L:" + std::to_string(lines) + " 100%");
   Open({key::kUp, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, start(count - 1));
 }

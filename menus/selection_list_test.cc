@@ -149,7 +149,7 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
     Session& r = Make(BookWithSections(c.sections));
-    r.menu.selection = uint8_t(c.from);
+    r.menu.selection = c.from;
     for (Key k : c.keys) t->backend->Push(k);
     r.prompt_exit_key = key::kEsc;
     Run({key::kEnter});

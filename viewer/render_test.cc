@@ -204,9 +204,42 @@ TEST(BarsTest, CounterShowsBottomLineAndPercent) {
     RawBook rb;
     rb.lines = std::vector<std::string>(size_t(c.lines), "x");
     Fixture f(rb, c.rows);
-    SetTopLine(f.r(), uint16_t(c.top));
+    SetTopLine(f.r(), c.top);
     DrawBars(f.r());
     EXPECT_EQ(f.t.Row(c.rows).substr(3, 10), c.text) << c.lines << " " << c.top;
+  }
+}
+
+// A Unicode book may have more lines than five digits count: each digit
+// more takes a blank that only spaced the keys out, and every hint stays.
+TEST(BarsTest, StatusRowMakesRoomForLongerLineNumbers) {
+  struct Case {
+    int lines, output_level;
+    std::string at_end;  // the row at the end of the book
+  };
+  const Case cases[] = {
+      {99999, 2, " L:99999 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit "},
+      {100000, 2, " L:100000 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"},
+      {100000, 1, " L:100000 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,            <Q>uit"},
+      {1000000, 3, " L:1000000 100% \x18/\x19,PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"},
+      {1000000, 0, " L:1000000 100% \x18/\x19,PgUp/Dn,Hm,End, <F>ind, <R>epeat,                     <Q>uit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, output level " + std::to_string(c.output_level));
+    RawBook rb;
+    rb.layout = ImageLayout::kUnicode;
+    rb.lines.assign(size_t(c.lines), "");
+    rb.output_level = c.output_level;
+    Fixture f(rb);
+    SetTopLine(f.r(), c.lines - 22);
+    DrawBars(f.r());
+    EXPECT_EQ(f.t.Row(25), c.at_end);
+    // A number of fewer digits stands right-aligned where the longest would.
+    SetTopLine(f.r(), 1);
+    UpdateCounters(f.r());
+    const std::string digits = std::to_string(c.lines);
+    EXPECT_EQ(f.t.Row(25).substr(0, 3 + digits.size() + 6),
+              " L:" + std::string(digits.size() - 2, ' ') + "23   0% ");
   }
 }
 
