@@ -10,6 +10,7 @@
 #include "tests/book_sizes.h"
 #include "tests/menu_test_books.h"
 #include "tests/test_reader.h"
+#include "viewer/navigation.h"
 #include "viewer/session.h"
 
 namespace bindery {
@@ -183,6 +184,54 @@ TEST_P(SectionMenuSizeTest, ListsEverySectionAndGoesToTheFarthest) {
 
 INSTANTIATE_TEST_SUITE_P(BookSizes, SectionMenuSizeTest, ::testing::ValuesIn(testing::kBookSizes),
                          testing::BookSizeName);
+
+}  // namespace
+}  // namespace bindery
+
+namespace bindery {
+namespace {
+
+// A Unicode book of more sections than a byte counts, spread over more lines
+// than sixteen bits count: the long list opens on the section being read,
+// scrolls to any of them and takes the view there.
+TEST_F(SectionMenuTest, TheLongListReachesEverySectionOfALongBook) {
+  const int lines = 123456, count = 300;
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = testing::NumberedLines(lines);
+  auto start = [&](int k) { return k == count ? lines - 5 : 1 + (k - 1) * (lines / count); };
+  for (int k = 1; k <= count; ++k) {
+    rb.sections.push_back({testing::NameOfSection(k), start(k)});
+    rb.section_levels.push_back(testing::LevelOfSection(k));
+  }
+  Session& r = Make(rb);
+  auto highlighted = [&] {
+    for (int row = 3; row <= 23; ++row)
+      if (t->Attr(40, row) == 0x30) return t->RowText(row);
+    return std::string();
+  };
+
+  // From the start, the first section; End and Enter: the last, near the end.
+  EXPECT_THROW(Open({}), ScriptExhausted);
+  EXPECT_NE(highlighted().find(testing::NameOfSection(1)), std::string::npos);
+  Open({key::kEnd, key::kEnter});
+  EXPECT_EQ(r.view.top_line, lines - 5);
+  EXPECT_NE(t->RowText(1).find("§-" + testing::NameOfSection(count)), std::string::npos) << t->RowText(1);
+
+  // Far into the book, the menu opens on the section being read; pages down
+  // from there reach one 42 sections on.
+  SetTopLine(r, start(255) + 7);
+  EXPECT_THROW(Open({}), ScriptExhausted);
+  EXPECT_EQ(r.menu.selection, 255);
+  EXPECT_NE(highlighted().find(testing::NameOfSection(255)), std::string::npos);
+  Open({key::kPgDn, key::kPgDn, key::kEnter});
+  EXPECT_EQ(r.menu.selection, 297);
+  EXPECT_EQ(r.view.top_line, start(297));
+  EXPECT_EQ(t->RowText(2), "        Line " + std::to_string(start(297)) +
+                               std::string(67 - std::to_string(start(297)).size(), ' '));
+  Open({key::kHome, key::kEnter});
+  EXPECT_EQ(r.view.top_line, 1);
+}
 
 }  // namespace
 }  // namespace bindery

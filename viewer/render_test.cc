@@ -296,6 +296,35 @@ TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
   EXPECT_EQ(f.t.Row(1), "Alice's Adventures in Wonderla   \x15-CHAPTER II. The Pool of Tears <M>enu, <I>nfo ");
 }
 
+// A Unicode book's title and section names are measured in columns: a wide
+// character takes two, and one that would reach past column 80 is left out
+// whole rather than cut in half.
+TEST(BarsTest, TheTitleRowMeasuresColumns) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = testing::NumberedLines(100);
+  rb.title = "東京物語 — Tōkyō";  // 16 columns
+  std::string long_name;
+  for (int i = 0; i < 40; ++i) long_name += "長";
+  rb.sections = {{"第一章", 1}, {long_name, 50}};
+  Fixture f(rb);
+  Session& r = f.r();
+  DrawBars(r);
+  // The label "§-第一章" (8 columns) centred between columns 19 and 65.
+  EXPECT_EQ(f.t.RowText(1), rb.title + std::string(21, ' ') + "§-第一章" + std::string(20, ' ') + "<M>enu, <I>nfo ");
+  // A label too long for the row starts a blank after the title and ends
+  // with the last wide character that fits before column 80.
+  HandleKey(r, Char('+'));
+  std::string label = "§-";
+  for (int i = 0; i < 30; ++i) label += "長";
+  EXPECT_EQ(f.t.RowText(1), rb.title + " " + label + " ");
+  EXPECT_EQ(f.t.console->At(79, 1).width, 0);
+  EXPECT_EQ(f.t.console->At(80, 1).width, 1);
+  const std::string shown = f.t.RowText(1);
+  DrawBars(r);
+  EXPECT_EQ(f.t.RowText(1), shown);
+}
+
 TEST(BarsTest, RoundedPercentRoundsHalvesUpExactly) {
   struct Case {
     unsigned part, whole, percent;
