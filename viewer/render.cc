@@ -246,7 +246,7 @@ void RenderLine(Reader& r, int n, int row) {
         else if (piece.ch == kEmphasis3On) a = cs.emphasis3;
         else a = cs.normal;
       }
-    } else if (piece.kind == LinePiece::kTab) {
+    } else if (piece.kind == LinePiece::kTabulation) {
       if (col <= kScreenColumns) FillRow(r, col, std::min(col + kTabColumns - 1, kScreenColumns), row, a);
       col += kTabColumns;
     } else if (piece.kind == LinePiece::kPageBreak) {

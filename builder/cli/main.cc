@@ -232,7 +232,7 @@ std::string ShownLine(const bindery::Book& book, int n, bool stored) {
       case bindery::LinePiece::kRun:
         shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
         break;
-      case bindery::LinePiece::kTab:
+      case bindery::LinePiece::kTabulation:
         shown.append(size_t(bindery::kTabColumns), ' ');
         break;
       case bindery::LinePiece::kText:
