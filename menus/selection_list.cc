@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "screen/keyboard.h"
-#include "unicode/utf8.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "unicode/utf8.h"
 #include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -218,8 +218,8 @@ LongListLayout LongListFor(const Reader& r, MenuState& menu, int n) {
 ListView ComputeView(Reader& r, MenuState& menu) {
   ListView v;
   v.long_list = !UsesColumnLayouts(r.book);
+  v.n = ItemCount(r);
   if (!v.long_list) {
-    v.n = ItemCount(r);
     v.columns = ComputeListLayout(v.n, menu.section_name_width);
     if (v.columns.columns == 3) {
       CutNamesForThreeColumns(r, menu, v.n);
@@ -228,7 +228,6 @@ ListView ComputeView(Reader& r, MenuState& menu) {
     KeepOffTheBottomRow(v.columns, r.view.screen_rows);
     return v;
   }
-  v.n = ItemCount(r);
   v.list = LongListFor(r, menu, v.n);
   menu.first_shown = KeepInView(menu.first_shown, menu.selection, v.list.rows, v.n);
   return v;
