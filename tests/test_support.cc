@@ -83,7 +83,10 @@ Book RawBook::BuildUnicode() const {
   u.title = title;
   u.banner_lines = banner_lines;
   u.info_lines = info_lines;
-  for (const auto& [name, first] : sections) u.sections.push_back({uint32_t(first), 1, name});
+  for (size_t k = 0; k < sections.size(); ++k) {
+    const uint8_t level = k < section_levels.size() ? uint8_t(section_levels[k]) : 1;
+    u.sections.push_back({uint32_t(sections[k].second), level, sections[k].first});
+  }
   auto stored = [this](const std::string& l) {
     return unicode_stored ? l : std::string(1, uline::kFixed) + l;
   };
