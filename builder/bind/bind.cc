@@ -113,13 +113,10 @@ std::string RemoveStaleConfigFile(const std::string& book) {
   if (!std::filesystem::is_regular_file(config, ec)) return "";
   const auto size = std::filesystem::file_size(config, ec);
   if (ec) return "";
-  if (size == kUnicodeConfigRecordSize) {
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
-    if (!bytes || !std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()).starts_with(kUnicodeConfigTag))
-      return "";
-  } else if (size != kConfigRecordSize) {
-    return "";
-  }
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
+  if (!bytes) return "";
+  const std::string_view head(reinterpret_cast<const char*>(bytes->data()), std::min<size_t>(bytes->size(), 4));
+  if (!IsConfigRecordFile(size, head)) return "";
   return std::remove(config.c_str()) == 0 ? config : "";
 }
 
