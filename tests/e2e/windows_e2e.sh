@@ -350,11 +350,15 @@ cp "$work/windows/book.exe" "$work/shelf/"
 chmod 555 "$work/shelf"
 as_reader="" prefix="$WINEPREFIX"
 if [ "$(id -u)" = 0 ]; then
-  prefix="$build/wine/reader/prefix"
+  as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
   mkdir -p "$build/wine/reader"
   chown 65534:65534 "$build/wine/reader" "$work/reader"
   chmod 755 "$work"
-  as_reader="setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='$work/reader' WINEPREFIX='$prefix'"
+  # The prefix is kept with the build when that user can reach it there; a
+  # build under a private folder (a clone in root's home) makes a fresh one.
+  prefix="$build/wine/reader/prefix"
+  $as_nobody test -w "$build/wine/reader" || prefix="$work/reader/prefix"
+  as_reader="$as_nobody env HOME='$work/reader' WINEPREFIX='$prefix'"
   [ -f "$prefix/system.reg" ] || (cd "$work" && $as_reader "$wine" wineboot -i >/dev/null 2>&1) ||
     fail "wine could not make the reader's prefix"
 fi
