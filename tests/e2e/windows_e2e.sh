@@ -359,7 +359,7 @@ if [ "$(id -u)" = 0 ]; then
   prefix="$build/wine/reader/prefix"
   $as_nobody test -w "$build/wine/reader" || prefix="$work/reader/prefix"
   as_reader="$as_nobody env HOME='$work/reader' WINEPREFIX='$prefix'"
-  [ -f "$prefix/system.reg" ] || (cd "$work" && $as_reader "$wine" wineboot -i >/dev/null 2>&1) ||
+  [ -f "$prefix/system.reg" ] || (cd "$work" && eval "$as_reader \"\$wine\" wineboot -i" >/dev/null 2>&1) ||
     fail "wine could not make the reader's prefix"
 fi
 for run in first second; do
