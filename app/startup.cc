@@ -83,12 +83,17 @@ void Startup(Session& r, const std::vector<std::string>& args) {
   // From here on the reader has a position of its own; nothing below waits
   // before the first screen is up.
   r.startup.first_screen_shown = true;
-  if (r.book.SectionCount() <= 1 || resumed) {
+  // Where the place cannot be kept it is said once, over the first page,
+  // so that nobody reads on believing the book will remember where they
+  // stopped.
+  const std::string problem = ConfigSaveProblem(r);
+  const bool menu_first = r.book.SectionCount() > 1 && !resumed;
+  if (!menu_first || !problem.empty()) {
     DrawBars(r);
     Redraw(r);
-  } else {
-    SectionMenu(r, r.menu);
   }
+  if (!problem.empty()) ShowMessage(r, "Your place will not be kept: " + problem);
+  if (menu_first) SectionMenu(r, r.menu);
 }
 
 int MainProcedure(Session& r, const std::vector<std::string>& args) {

@@ -77,6 +77,13 @@ std::string ExecutableFromName(const std::string& name, const std::string& cwd, 
                                bool search_path);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// The first `size` bytes of the regular file at path (all of a shorter
+// one), read without following a link and without waiting on a FIFO or a
+// device: nothing when path names anything else or cannot be read.
+std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size);
+// Why this user cannot make files in the directory dir, in the system's
+// words ("Permission denied", "Read-only file system"), or "" when they can.
+std::string CreateFilesProblem(const std::string& dir);
 // True when both names lead to the same file (through links too).
 bool SameFile(const std::string& a, const std::string& b);
 // Writes data to path atomically (a temporary file beside it, then a rename),

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -83,62 +82,78 @@ bool UsablePath(const Reader& r, const std::string& path) {
   return r.startup.exe_path.empty() || !SameFile(path, r.startup.exe_path);
 }
 
-// The first bytes of the file, as many as a record of the book's kind has
-// (fewer when the file is shorter); nothing when it cannot be read.
-std::optional<std::string> ReadHead(const std::string& path, size_t size) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string head(size, '\0');
-  in.read(head.data(), std::streamsize(head.size()));
-  head.resize(size_t(in.gcount()));
-  return head;
-}
-
 std::optional<ConfigRecord> ReadRecord(const std::string& path, bool unicode) {
+  // Never through a link, nor from a FIFO that would keep the reader waiting
+  // before its first screen.
   const std::optional<std::string> head =
-      ReadHead(path, unicode ? kUnicodeConfigRecordSize : kConfigRecordSize);
+      ReadRegularFileHead(path, unicode ? kUnicodeConfigRecordSize : kConfigRecordSize);
   if (!head) return std::nullopt;
   return DecodeConfigRecord(*head, unicode);
 }
 
-enum class Saved { kWritten, kLeftAlone, kCannotWrite };
-
-// What keeps the record from being written to path, if anything. Only a file
-// holding exactly one record is ours to replace: anything else may be a file
-// of the user's, and is left as it is. A record of either kind is the
-// reader's, so that a book bound again in another layout (a manuscript that
-// `bindery read` binds anew, say) takes its place over.
-std::optional<Saved> Obstacle(const std::string& path) {
+// When the file at path was last written; the oldest time there is when it
+// cannot be told.
+std::filesystem::file_time_type WrittenAt(const std::string& path) {
   std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  if (ec) return Saved::kCannotWrite;
-  if (exists) {
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return Saved::kLeftAlone;
-    const std::optional<std::string> head = ReadHead(path, kUnicodeConfigTag.size());
-    if (!head || !IsConfigRecordFile(size, *head)) return Saved::kLeftAlone;
+  const auto at = std::filesystem::last_write_time(PathOf(path), ec);
+  return ec ? std::filesystem::file_time_type::min() : at;
+}
+
+// Why path may not take a new record, or "" when it may: nothing is there,
+// or a regular file that is a record of either kind (a book bound again in
+// another layout takes its place over) or is empty (a save cut short, by a
+// full disk or a kill, in a reader that wrote its record in place). Anything
+// else, a longer file, a directory, a link, a FIFO, may be the user's, and
+// is left as it is; a link above all is never followed, so that nobody who
+// can write the book's directory can aim the reader's write at a file of
+// the user's.
+std::string ReplaceProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(PathOf(path), ec);
+  if (st.type() == fs::file_type::not_found) return "";
+  if (ec) return ec.message();
+  if (st.type() != fs::file_type::regular) return FileName(path) + " is in the way";
+  const auto size = fs::file_size(PathOf(path), ec);
+  if (ec) return ec.message();
+  if (size == 0) return "";
+  const std::optional<std::string> head = ReadRegularFileHead(path, kUnicodeConfigTag.size());
+  if (!head || !IsConfigRecordFile(size, *head)) return FileName(path) + " is in the way";
+  return "";
+}
+
+// The nearest directory at or above dir that is there: where a directory
+// still to be made would be made.
+std::string ExistingDirectory(std::string dir) {
+  std::error_code ec;
+  while (!std::filesystem::is_directory(PathOf(dir), ec)) {
+    const std::string up = DirectoryOf(dir);
+    if (up == dir) break;
+    dir = up;
   }
-  return std::nullopt;
+  return dir;
+}
+
+// Why no record can be written to path, or "" when one can (as far as can
+// be told before writing it).
+std::string SaveProblem(const Reader& r, const std::string& path, bool state) {
+  if (!UsablePath(r, path)) return "no place to keep it";
+  std::string problem = CreateFilesProblem(state ? ExistingDirectory(DirectoryOf(path)) : DirectoryOf(path));
+  if (problem.empty()) problem = ReplaceProblem(path);
+  return problem;
 }
 
 using Record = std::vector<uint8_t>;
 
-Saved WriteRecord(const std::string& path, const Record& rec) {
-  if (std::optional<Saved> obstacle = Obstacle(path)) return *obstacle;
-  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-  if (!out) return Saved::kCannotWrite;
-  out.write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
-  out.close();
-  return out ? Saved::kWritten : Saved::kCannotWrite;
-}
-
-// The record in the state directory, written whole (a private file, replaced
-// atomically) so that it is never seen half written.
-Saved WriteStateRecord(const std::string& path, const Record& rec) {
-  if (std::optional<Saved> obstacle = Obstacle(path)) return *obstacle;
+// Writes the record whole or not at all: a temporary file beside path, then
+// a rename over it, so that a full disk or a kill leaves the last record as
+// it was, and a link at path is replaced, never followed. The file is the
+// user's alone, as all they keep of where they were.
+bool WriteRecord(const std::string& path, const Record& rec, bool state) {
+  if (!ReplaceProblem(path).empty()) return false;
   // A state directory holds where the user was in what: nobody else's business.
-  if (!CreatePrivateDirectories(DirectoryOf(path))) return Saved::kCannotWrite;
-  return WriteFileAtomically(path, rec, 0600) ? Saved::kWritten : Saved::kCannotWrite;
+  if (state && !CreatePrivateDirectories(DirectoryOf(path))) return false;
+  return WriteFileAtomically(path, rec, 0600);
 }
 
 bool AskToResume(Reader& r) {
@@ -226,8 +241,15 @@ bool LoadConfig(Reader& r) {
   // No sound record of the book's kind is as if there were none.
   const bool unicode = r.book.IsUnicode();
   std::optional<ConfigRecord> found;
-  if (UsablePath(r, r.startup.config_path)) found = ReadRecord(r.startup.config_path, unicode);
-  if (!found && UsablePath(r, r.startup.state_config_path)) found = ReadRecord(r.startup.state_config_path, unicode);
+  std::optional<ConfigRecord> beside;
+  if (UsablePath(r, r.startup.config_path)) found = beside = ReadRecord(r.startup.config_path, unicode);
+  // Where both places hold one, the newer is where the reader was last: the
+  // book's directory may have become read-only, or writable again, since.
+  const std::string& state = r.startup.state_config_path;
+  if (state != r.startup.config_path && UsablePath(r, state)) {
+    std::optional<ConfigRecord> kept = ReadRecord(state, unicode);
+    if (kept && (!beside || WrittenAt(state) > WrittenAt(r.startup.config_path))) found = kept;
+  }
   if (!found) return false;
   const ConfigRecord& rec = *found;
 
@@ -258,9 +280,20 @@ void SaveConfig(Reader& r, int menu_quit_flag) {
   c.bookmark = r.nav.bookmark;
   const Record rec = EncodeConfigRecord(c, r.book.IsUnicode());
 
-  Saved saved = beside ? WriteRecord(r.startup.config_path, rec) : Saved::kCannotWrite;
-  if (saved == Saved::kCannotWrite && state) saved = WriteStateRecord(r.startup.state_config_path, rec);
-  // An unwritable place is not worth a message at exit.
+  // Whatever keeps the record from its place beside the book sends it to
+  // the state directory; where neither takes it, the reader said so when it
+  // started.
+  if (beside && WriteRecord(r.startup.config_path, rec, r.startup.config_path == r.startup.state_config_path)) return;
+  if (state && r.startup.state_config_path != r.startup.config_path) WriteRecord(r.startup.state_config_path, rec, true);
+}
+
+std::string ConfigSaveProblem(const Reader& r) {
+  const std::string& beside = r.startup.config_path;
+  const std::string& state = r.startup.state_config_path;
+  if (beside.empty() && state.empty()) return "";  // the caller keeps no place
+  const std::string problem = SaveProblem(r, beside, false);
+  if (problem.empty() || (!state.empty() && SaveProblem(r, state, true).empty())) return "";
+  return beside.empty() ? SaveProblem(r, state, true) : problem;
 }
 
 }  // namespace bindery

@@ -57,9 +57,15 @@ bool LoadConfig(Reader& r);
 // Writes the history (the view first), the bookmark, the scheme and whether
 // the run ended from the section menu (menu_quit_flag 1, so the next run
 // asks nothing). Beside the book when it may, else in the state directory.
-// A file of another size in either place is the user's and is left alone; a
-// place that cannot be written is passed over in silence: the run is ending.
+// Each record is written whole, privately, to a new file renamed into
+// place. A file in either place that is not a record (or an empty one) is
+// the user's and is left alone; whatever keeps the record from beside the
+// book sends it to the state directory.
 void SaveConfig(Reader& r, int menu_quit_flag);
+// Why neither place can take the record, as far as can be told before the
+// run ends (a directory that cannot be written, a file there that is not
+// the reader's), or "" when one can, or the caller keeps no record.
+std::string ConfigSaveProblem(const Reader& r);
 
 }  // namespace bindery
 

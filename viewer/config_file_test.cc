@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -357,9 +361,10 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
   struct Case {
     size_t size;
     bool read;
+    bool replaced;  // an empty file is a save cut short, and is the reader's
   };
   const std::string rec = Record(0, 10, {{300, 0}}, {}, 2);
-  for (const Case& c : std::vector<Case>{{0, false}, {68, false}, {70, true}, {138, true}}) {
+  for (const Case& c : std::vector<Case>{{0, false, true}, {68, false, false}, {70, true, false}, {138, true, false}}) {
     std::string bytes = rec + rec;
     bytes.resize(c.size, 'Z');
     testing::WriteFileBytes(path, bytes);
@@ -367,9 +372,70 @@ TEST_F(ConfigTest, FilesOfAnotherSizeAreReadIfWholeButNeverReplaced) {
     t->backend->Push(Char('y'));
     EXPECT_EQ(LoadConfig(r), c.read) << c.size;
     EXPECT_EQ(r.view.top_line, c.read ? 300 : 1) << c.size;
+    EXPECT_EQ(ConfigSaveProblem(r).empty(), c.replaced) << c.size;
     SetTopLine(r, 42);
     SaveConfig(r, 0);
-    EXPECT_EQ(testing::ReadFileBytes(path), bytes) << c.size;
+    if (c.replaced) {
+      EXPECT_EQ(testing::ReadFileBytes(path).size(), kConfigRecordSize) << c.size;
+    } else {
+      EXPECT_EQ(testing::ReadFileBytes(path), bytes) << c.size;
+    }
+  }
+}
+
+// Whatever stands beside the book that is not a record of the reader's is
+// left exactly as it was, a link above all: the record goes to the state
+// directory instead. Where that too is taken, the reader says so.
+TEST_F(ConfigTest, WhatIsNotARecordBesideTheBookIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  const std::string victim = dir.File("victim.txt");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file of the user's", [&] { fs::create_symlink(victim, path); }},
+      {"a link to nothing", [&] { fs::create_symlink(dir.File("made-by-the-link"), path); }},
+      {"a link to a record", [&] {
+         testing::WriteFileBytes(dir.File("other.CFG"), Record(0, 1, {{7, 0}}, {}, 0));
+         fs::create_symlink(dir.File("other.CFG"), path);
+       }},
+      {"a directory", [&] { fs::create_directory(path); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a longer file", [&] { testing::WriteFileBytes(path, std::string(1000, 'u')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.File("state"));
+    fs::remove_all(path);
+    fs::remove(dir.File("other.CFG"));
+    testing::WriteFileBytes(victim, "the user's own words");
+    c.plant();
+    const fs::file_status before = fs::symlink_status(path);
+    const std::string state = dir.File("state/bindery/book-0123abcd.CFG");
+    Reader& r = Fresh();
+    r.startup.state_config_path = state;
+    EXPECT_FALSE(LoadConfig(r));  // nor is anything read through a link or from a FIFO
+    EXPECT_EQ(ConfigSaveProblem(r), "");
+    SetTopLine(r, 300);
+    SaveConfig(r, 0);
+    EXPECT_EQ(testing::ReadFileBytes(victim), "the user's own words");
+    EXPECT_FALSE(fs::exists(dir.File("made-by-the-link")));
+    EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+    if (before.type() == fs::file_type::regular) {
+      EXPECT_EQ(testing::ReadFileBytes(path), std::string(1000, 'u'));
+    }
+    EXPECT_EQ(testing::ReadFileBytes(state).size(), kConfigRecordSize);
+    // Where the state directory's place is taken as well, nothing is kept,
+    // and the reader can tell why before the run ends.
+    fs::remove(state);
+    fs::create_directory(state);
+    Reader& again = Fresh();
+    again.startup.state_config_path = state;
+    EXPECT_NE(ConfigSaveProblem(again).find("is in the way"), std::string::npos);
+    SaveConfig(again, 0);
+    EXPECT_TRUE(fs::is_directory(state));
+    EXPECT_EQ(fs::symlink_status(path).type(), before.type());
   }
 }
 
@@ -426,11 +492,18 @@ TEST_F(ConfigTest, StateDirectoryTakesTheRecordOnlyWhereTheBookCannotWrite) {
   EXPECT_TRUE(LoadConfig(t->r()));
   EXPECT_EQ(t->r().view.top_line, 400);
 
-  // The file beside the book is read first where both are there.
-  paths(Fresh(), path);
-  t->backend->Push(Char('y'));
-  EXPECT_TRUE(LoadConfig(t->r()));
-  EXPECT_EQ(t->r().view.top_line, 300);
+  // Where both are there, the one written last is where the reader was last
+  // (the book's directory became read-only, or writable again, between).
+  namespace chrono = std::chrono;
+  for (bool beside_newer : {false, true}) {
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(path, beside_newer ? now : now - chrono::hours(1));
+    fs::last_write_time(state, beside_newer ? now - chrono::hours(1) : now);
+    paths(Fresh(), path);
+    t->backend->Push(Char('y'));
+    EXPECT_TRUE(LoadConfig(t->r()));
+    EXPECT_EQ(t->r().view.top_line, beside_newer ? 300 : 400);
+  }
 
   // A file of another size in the state directory is not the reader's.
   testing::WriteFileBytes(state, "notes");

@@ -320,9 +320,11 @@ void LayOutTextView(Reader& r) {
 }
 
 void ShowMessage(Reader& r, std::string_view text) {
+  // A long text (a file name in it, say) gives way, never the way out.
+  constexpr std::string_view kPress = ".  Press any key.  ";
   std::string s = "  ";
-  s += FitColumns(text, kScreenColumns);
-  s += ".  Press any key.  ";
+  s += FitColumns(text, kScreenColumns - 2 - int(kPress.size()));
+  s += kPress;
   auto show = [&] { WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s); };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);

@@ -389,6 +389,9 @@ TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {
   EXPECT_THROW(ShowMessage(f.r(), "Disk full"), ScriptExhausted);
   EXPECT_EQ(f.t.Row(25), Pad("  Disk full.  Press any key.  "));
   EXPECT_EQ(f.t.Attr(3, 25), 0x1F);
+  // A text too long for the row is cut, never the way out of the message.
+  EXPECT_THROW(ShowMessage(f.r(), "Cannot create " + std::string(90, 'n')), ScriptExhausted);
+  EXPECT_EQ(f.t.Row(25), "  Cannot create " + std::string(45, 'n') + ".  Press any key.  ");
 
   f.t.backend->Push({Char('x'), Char('y')});
   ShowMessage(f.r(), "Disk full");
