@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "unicode/width.h"
+
 namespace bindery {
 namespace {
 
@@ -455,10 +457,13 @@ int ScreenWriter::WriteCell(int r, int c) {
     col_ = 0;
     if (am_ && !xenl_) row_ = 0;
   } else if (doubt) {
-    // The terminal may have drawn it a column narrower or wider: the next
-    // cell is placed explicitly, and written again in case it was drawn over.
+    // The terminal may have drawn it narrower, or wider, up to each of its
+    // characters apart: the next cell is placed explicitly, and those it may
+    // have drawn over are written again.
     col_ = 0;
-    if (c + width <= cols) ShownAt(r, c + width).known = false;
+    int spill = 0;
+    for (char32_t cp : ClusterText(want.cluster)) spill += std::max(CodePointWidth(cp), 0);
+    for (int k = c + width; k < c + std::max(spill, width + 1) && k <= cols; ++k) ShownAt(r, k).known = false;
   } else {
     col_ = c + width;
   }
