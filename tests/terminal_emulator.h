@@ -255,6 +255,18 @@ class TerminalEmulator {
         if (from + n <= cols_) Unpair(row_, from + n - 1);
         break;
       }
+      case 'P': {  // delete characters: the rest of the line moves left
+        const int from = std::min(col_, cols_);
+        Unpair(row_, from);
+        for (int c = from; c <= cols_; ++c) Cell(row_, c) = c + n <= cols_ ? Cell(row_, c + n) : Blank();
+        break;
+      }
+      case '@': {  // insert blanks: the rest of the line moves right
+        const int from = std::min(col_, cols_);
+        Unpair(row_, from);
+        for (int c = cols_; c >= from; --c) Cell(row_, c) = c - n >= from ? Cell(row_, c - n) : Blank();
+        break;
+      }
       case 'S': ScrollUp(top_, bottom_, n); break;
       case 'T': ScrollDown(top_, bottom_, n); break;
       case 'm': Sgr(); break;

@@ -61,7 +61,8 @@ ScreenWriter::ScreenWriter(const TerminalDescription& d, const ScreenWriterOptio
       {&cr_, "cr"},       {&ind_, "ind"},     {&ri_, "ri"},       {&home_, "home"},   {&ht_, "ht"},
       {&civis_, "civis"}, {&cnorm_, "cnorm"}, {&smacs_, "smacs"}, {&rmacs_, "rmacs"}, {&smam_, "smam"},
       {&rmam_, "rmam"},   {&bold_, "bold"},   {&rev_, "rev"},     {&smul_, "smul"},   {&op_, "op"},
-      {&ed_, "ed"},       {&indn_, "indn"},
+      {&ed_, "ed"},       {&indn_, "indn"},   {&dch_, "dch"},     {&dch1_, "dch1"},   {&ich_, "ich"},
+      {&ich1_, "ich1"},
   };
   for (const auto& [field, name] : strings) *field = std::string(d.String(name));
   for (int c = 0; c < 16; ++c) {
@@ -166,6 +167,7 @@ int ScreenWriter::Paint(std::string& out) {
     ClearAll();
   } else {
     EmitScrolls();
+    for (int r = 1; r <= rows_; ++r) ShiftRow(r);
     EraseReplacedRows();
   }
   int written = 0;
@@ -340,14 +342,15 @@ void ScreenWriter::EraseReplacedRows() {
   const uint8_t attr = PictureAt(best_bottom, cols).attr;
   // The pen of the first cell to write after, where it erases alike.
   uint8_t first = attr;
-  for (int r = best_top; r <= best_bottom && first == attr; ++r)
-    for (int c = 1; c <= cols; ++c) {
+  bool found = false;
+  for (int r = best_top; r <= best_bottom && !found; ++r)
+    for (int c = 1; c <= cols && !found; ++c) {
       const Cell& want = PictureAt(r, c);
       if (IsBlank(want) && BlankKey(want.attr) == BlankKey(attr)) continue;
+      found = true;
       if (!IsBlank(want) && BlankKey(want.attr) == BlankKey(attr)) first = want.attr;
-      break;
     }
-  SetPen(first, first == attr);
+  SetPen(first, first == attr && !found);
   const int n = best_bottom - best_top + 1;
   body_ += indn_.empty() ? Repeat(ind_, n) : TerminalDescription::FormatString(indn_, n);
   const Shown erased = Erased(attr);
@@ -388,6 +391,64 @@ void ScreenWriter::WriteRow(int r, int& written) {
     const int n = WriteCell(r, c);
     written += n;
     c += std::max(n, 1);
+  }
+}
+
+void ScreenWriter::ShiftRow(int r) {
+  // A row moved sideways (the text shifted a few columns, as it does when
+  // the reader looks sideways) is cheaper shifted on the terminal, deleting
+  // or inserting characters, than written again.
+  const bool can_delete = !dch_.empty() || !dch1_.empty();
+  const bool can_insert = !ich_.empty() || !ich1_.empty();
+  if (!can_delete && !can_insert) return;
+  const int cols = LastColumn();
+  for (int c = 1; c <= cols; ++c) {
+    const Shown& s = ShownAt(r, c);
+    const Cell& want = PictureAt(r, c);
+    if (!s.known || s.cell.width != 1 || want.width != 1 || WidthInDoubt(s.cell) || WidthInDoubt(want)) return;
+  }
+  // The longest run of the picture's cells that the terminal shows k columns
+  // to the right (delete k) or to the left (insert k), counting the cells
+  // a shift would save writing.
+  int best_saved = 0, best_k = 0, best_at = 0;
+  for (int k = -8; k <= 8; ++k) {
+    if (k == 0 || (k > 0 && !can_delete) || (k < 0 && !can_insert)) continue;
+    int run_start = 0, saved = 0;
+    for (int c = 1; c <= cols + 1; ++c) {
+      const int from = c + k;
+      const bool match = c <= cols && from >= 1 && from <= cols && Same(ShownAt(r, from), PictureAt(r, c));
+      if (match) {
+        if (run_start == 0) run_start = c, saved = 0;
+        saved += !Same(ShownAt(r, c), PictureAt(r, c)) && !IsBlank(PictureAt(r, c));
+        continue;
+      }
+      if (run_start > 0 && saved > best_saved) best_saved = saved, best_k = k, best_at = run_start;
+      run_start = 0;
+    }
+  }
+  // The shift itself: a move, its colour for the blanks it brings in, the
+  // sequence.
+  if (best_saved < 12) return;
+  const uint8_t attr = PictureAt(r, cols).attr;
+  auto row = [&](int c) { return shown_.begin() + (r - 1) * kScreenColumns + (c - 1); };
+  if (best_k > 0) {
+    // Delete k where the run starts: what stood k further right moves there.
+    MoveTo(r, best_at);
+    SetPen(attr, true);
+    body_ += best_k == 1 && !dch1_.empty() ? dch1_ : TerminalDescription::FormatString(dch_, best_k);
+    std::move(row(best_at + best_k), row(cols + 1), row(best_at));
+    // The columns that come in at the end: blanks of the terminal's last
+    // columns, or, on a wider terminal, what stood beyond the picture.
+    const Shown in = cols == cols_ ? Erased(attr) : Shown{};
+    std::fill(row(cols - best_k + 1), row(cols + 1), in);
+  } else {
+    const int k = -best_k;
+    const int at = best_at - k;  // where the run stands now
+    MoveTo(r, at);
+    SetPen(attr, true);
+    body_ += k == 1 && !ich1_.empty() ? ich1_ : TerminalDescription::FormatString(ich_, k);
+    std::move_backward(row(at), row(cols - k + 1), row(cols + 1));
+    std::fill(row(at), row(at + k), Erased(attr));
   }
 }
 

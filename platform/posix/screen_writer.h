@@ -104,6 +104,7 @@ class ScreenWriter {
   void EmitScrolls();
   void EraseReplacedRows();
   void WriteRow(int row, int& written);
+  void ShiftRow(int row);
   int WriteCell(int row, int col);
   void EraseToEnd(int row, int col, uint8_t attr);
   void PlaceCursor();
@@ -134,7 +135,7 @@ class ScreenWriter {
 
   // Capability strings, ready to write.
   std::string cup_, csr_, sgr0_, clear_, el_, ech_, hpa_, vpa_, cuu1_, cuu_, cud_, cuf1_, cuf_, cub1_, cub_, cr_,
-      ind_, ri_, home_, ht_, civis_, cnorm_, smacs_, rmacs_, smam_, rmam_, bold_, rev_, smul_, op_, ed_, indn_;
+      ind_, ri_, home_, ht_, civis_, cnorm_, smacs_, rmacs_, smam_, rmam_, bold_, rev_, smul_, op_, ed_, indn_, dch_, dch1_, ich_, ich1_;
   std::array<std::string, 16> setaf_, setab_;
   bool bce_, am_, xenl_, msgr_, tabs_;
   bool sgr0_ends_alternate_;
