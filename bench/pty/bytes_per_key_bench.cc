@@ -18,6 +18,9 @@
 #include <string>
 
 #include "builder/bind/bind.h"
+#include "platform/fallback_terminfo.h"
+#include "platform/posix/screen_writer.h"
+#include "tests/headless_backend.h"
 #include "tests/pty.h"
 #include "tests/test_support.h"
 
@@ -124,6 +127,52 @@ BENCHMARK(BM_Up)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_PgDn)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PgUp)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RightLeft)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Two pages of prose in turn, as PgDn shows them.
+void FillPage(Console& con, int page) {
+  static const char* const kWords[] = {"It", "was", "the", "best", "of", "times,", "worst", "age", "wisdom,",
+                                       "foolishness,", "epoch", "belief,", "incredulity,", "season", "Light,"};
+  for (int r = 2; r <= 24; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) con.At(c, r) = Cell{U' ', 0x07};
+    std::string line;
+    for (int w = 0; w < 11; ++w) line += std::string(kWords[size_t(page * 7 + r * 3 + w) % 15]) + " ";
+    PutText(con, 9, r, 0x07, line.substr(0, 70));
+  }
+}
+
+void BM_WriterPage(benchmark::State& state) {
+  const std::optional<TerminalDescription> d = TerminalDescription::FromCompiled(BuiltInTerminfoEntry());
+  Console con(std::make_unique<HeadlessBackend>(25));
+  ScreenWriter writer(*d, ScreenWriterOptions{}, 25, kScreenColumns);
+  std::string out;
+  long bytes = 0;
+  int page = 0;
+  for (auto _ : state) {
+    FillPage(con, ++page % 2);
+    out.clear();
+    writer.Update(con, out);
+    bytes += long(out.size());
+  }
+  state.counters["bytes_per_update"] = double(bytes) / double(state.iterations());
+}
+
+void BM_WriterUnchanged(benchmark::State& state) {
+  const std::optional<TerminalDescription> d = TerminalDescription::FromCompiled(BuiltInTerminfoEntry());
+  Console con(std::make_unique<HeadlessBackend>(25));
+  ScreenWriter writer(*d, ScreenWriterOptions{}, 25, kScreenColumns);
+  FillPage(con, 0);
+  std::string out;
+  writer.Update(con, out);
+  for (auto _ : state) {
+    out.clear();
+    writer.Update(con, out);
+    benchmark::DoNotOptimize(out);
+  }
+  if (!out.empty()) state.SkipWithError("an unchanged screen was sent again");
+}
+
+BENCHMARK(BM_WriterPage);
+BENCHMARK(BM_WriterUnchanged);
 
 }  // namespace
 }  // namespace bindery

@@ -14,6 +14,9 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // bracket: they may take the terminal a visible moment. A one-line scroll or
 // a changed counter cannot flicker and saves the bracket's bytes.
 constexpr int kSyncCells = 2 * kScreenColumns;
+// The cells a sideways shift of a row must save writing to be worth its
+// bytes (a move, a colour, the sequence).
+constexpr int kShiftWorth = 12;
 
 bool IsBlank(const Cell& c) { return c.ch == U' ' && c.cluster == 0 && c.width == 1; }
 
@@ -87,6 +90,19 @@ ScreenWriter::ScreenWriter(const TerminalDescription& d, const ScreenWriterOptio
   for (int a = 0; a < 256; ++a) looks_[size_t(a)] = LookOfAttribute(uint8_t(a), options_.colours);
   picture_.assign(size_t(rows_) * kScreenColumns, Cell{});
   shown_.assign(size_t(rows_) * kScreenColumns, Shown{});
+  dirty_.assign(size_t(rows_), 1);
+}
+
+const std::string& ScreenWriter::Formatted(const std::string& cap, int p1, int p2) const {
+  // Filling a capability in reads its whole string; the moves an update
+  // weighs ask for the same few again and again.
+  const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(&cap)) << 24 ^ uint64_t(uint32_t(p1)) << 12 ^ uint32_t(p2);
+  auto it = formatted_.find(key);
+  if (it == formatted_.end()) {
+    if (formatted_.size() > 4096) formatted_.clear();
+    it = formatted_.emplace(key, TerminalDescription::FormatString(cap, p1, p2)).first;
+  }
+  return it->second;
 }
 
 void ScreenWriter::Resize(int rows, int cols) {
@@ -102,6 +118,7 @@ void ScreenWriter::Resize(int rows, int cols) {
 
 void ScreenWriter::Forget() {
   shown_.assign(size_t(rows_) * kScreenColumns, Shown{});
+  dirty_.assign(size_t(rows_), 1);
   screen_known_ = false;
   pending_.clear();
   row_ = col_ = 0;
@@ -135,15 +152,21 @@ int ScreenWriter::Update(const Console& console, std::string& out) {
   const int rows = std::min(console.Rows(), rows_);
   const int cols = LastColumn();
   for (int r = 1; r <= rows; ++r) {
+    bool changed = false;
     for (int c = 1; c <= kScreenColumns; ++c) {
       const Cell& x = console.At(c, r);
       // A wide character whose halves do not stand together (one was
       // overwritten, or it reaches past the last column) shows as blanks,
       // so that the columns after it stay where the buffer has them.
-      const bool broken = (x.width == 2 && (c >= cols || console.At(c + 1, r).width != 0)) ||
-                          (x.width == 0 && (c == 1 || console.At(c - 1, r).width != 2));
-      PictureAt(r, c) = broken ? Cell{U' ', x.attr} : x;
+      const bool broken = x.width != 1 && ((x.width == 2 && (c >= cols || console.At(c + 1, r).width != 0)) ||
+                                           (x.width == 0 && (c == 1 || console.At(c - 1, r).width != 2)));
+      const Cell cell = broken ? Cell{U' ', x.attr} : x;
+      Cell& kept = PictureAt(r, c);
+      if (kept == cell) continue;
+      kept = cell;
+      changed = true;
     }
+    if (changed) dirty_[size_t(r - 1)] = 1;
   }
   want_visible_ = console.CursorVisible() && console.CursorRow() >= 1 && console.CursorRow() <= rows_ &&
                   console.CursorColumn() >= 1 && console.CursorColumn() <= cols_;
@@ -167,11 +190,13 @@ int ScreenWriter::Paint(std::string& out) {
     ClearAll();
   } else {
     EmitScrolls();
-    for (int r = 1; r <= rows_; ++r) ShiftRow(r);
+    for (int r = 1; r <= rows_; ++r)
+      if (dirty_[size_t(r - 1)]) ShiftRow(r);
     EraseReplacedRows();
   }
   int written = 0;
-  for (int r = 1; r <= rows_; ++r) WriteRow(r, written);
+  for (int r = 1; r <= rows_; ++r)
+    if (dirty_[size_t(r - 1)]) WriteRow(r, written);
   PlaceCursor();
   if (body_.empty()) return 0;
   const bool bracket = options_.sync_output && (clearing || written > kSyncCells);
@@ -242,6 +267,7 @@ void ScreenWriter::ClearAll() {
   }
   const Shown erased = erased_all ? Erased(attr) : Shown{};
   for (Shown& s : shown_) s = erased;
+  dirty_.assign(size_t(rows_), 1);
   screen_known_ = true;
 }
 
@@ -287,6 +313,7 @@ void ScreenWriter::EmitScrolls() {
     else
       std::move_backward(row(op.top), row(op.bottom), row(op.bottom + 1));
     std::fill(row(exposed), row(exposed + 1), Erased(erase_attr));
+    for (int r = op.top; r <= op.bottom; ++r) dirty_[size_t(r - 1)] = 1;
   }
   pending_.clear();
 }
@@ -298,6 +325,7 @@ void ScreenWriter::EraseReplacedRows() {
   // erased. A row's cost written over is the cells that differ; erased, the
   // cells that are not blanks of the erase.
   if (csr_.empty() || (indn_.empty() && ind_.empty())) return;
+  if (std::count(dirty_.begin(), dirty_.end(), 1) < 2) return;
   const int cols = LastColumn();
   int best_top = 0, best_bottom = 0, best_gain = 0;
   int top = 0, gain = 0, key = -1;
@@ -352,7 +380,7 @@ void ScreenWriter::EraseReplacedRows() {
     }
   SetPen(first, first == attr && !found);
   const int n = best_bottom - best_top + 1;
-  body_ += indn_.empty() ? Repeat(ind_, n) : TerminalDescription::FormatString(indn_, n);
+  body_ += indn_.empty() ? Repeat(ind_, n) : Formatted(indn_, n);
   const Shown erased = Erased(attr);
   for (int r = best_top; r <= best_bottom; ++r)
     for (int c = 1; c <= kScreenColumns; ++c) ShownAt(r, c) = erased;
@@ -385,6 +413,7 @@ void ScreenWriter::WriteRow(int r, int& written) {
       if (size_t(differing) > erase_cost) {
         EraseToEnd(r, c, end.attr);
         written += differing;
+        MarkRow(r);
         return;
       }
     }
@@ -392,6 +421,15 @@ void ScreenWriter::WriteRow(int r, int& written) {
     written += n;
     c += std::max(n, 1);
   }
+  MarkRow(r);
+}
+
+void ScreenWriter::MarkRow(int r) {
+  // Clean when the terminal shows the row as the picture has it; a cell left
+  // unknown (after a cluster of doubtful width) keeps it for the next update.
+  bool clean = true;
+  for (int c = 1; c <= LastColumn() && clean; ++c) clean = Same(ShownAt(r, c), PictureAt(r, c));
+  dirty_[size_t(r - 1)] = !clean;
 }
 
 void ScreenWriter::ShiftRow(int r) {
@@ -402,17 +440,25 @@ void ScreenWriter::ShiftRow(int r) {
   const bool can_insert = !ich_.empty() || !ich1_.empty();
   if (!can_delete && !can_insert) return;
   const int cols = LastColumn();
+  int differ = 0;
   for (int c = 1; c <= cols; ++c) {
     const Shown& s = ShownAt(r, c);
     const Cell& want = PictureAt(r, c);
     if (!s.known || s.cell.width != 1 || want.width != 1 || WidthInDoubt(s.cell) || WidthInDoubt(want)) return;
+    differ += !Same(s, want);
   }
+  if (differ < kShiftWorth) return;
   // The longest run of the picture's cells that the terminal shows k columns
   // to the right (delete k) or to the left (insert k), counting the cells
   // a shift would save writing.
   int best_saved = 0, best_k = 0, best_at = 0;
+  // A shift worth trying brings the first cell to write (not a blank) into
+  // place; the others are not looked at further.
+  int first = 1;
+  while (first <= cols && (Same(ShownAt(r, first), PictureAt(r, first)) || IsBlank(PictureAt(r, first)))) ++first;
   for (int k = -8; k <= 8; ++k) {
     if (k == 0 || (k > 0 && !can_delete) || (k < 0 && !can_insert)) continue;
+    if (first > cols || first + k < 1 || first + k > cols || !Same(ShownAt(r, first + k), PictureAt(r, first))) continue;
     int run_start = 0, saved = 0;
     for (int c = 1; c <= cols + 1; ++c) {
       const int from = c + k;
@@ -428,14 +474,14 @@ void ScreenWriter::ShiftRow(int r) {
   }
   // The shift itself: a move, its colour for the blanks it brings in, the
   // sequence.
-  if (best_saved < 12) return;
+  if (best_saved < kShiftWorth) return;
   const uint8_t attr = PictureAt(r, cols).attr;
   auto row = [&](int c) { return shown_.begin() + (r - 1) * kScreenColumns + (c - 1); };
   if (best_k > 0) {
     // Delete k where the run starts: what stood k further right moves there.
     MoveTo(r, best_at);
     SetPen(attr, true);
-    body_ += best_k == 1 && !dch1_.empty() ? dch1_ : TerminalDescription::FormatString(dch_, best_k);
+    body_ += best_k == 1 && !dch1_.empty() ? dch1_ : Formatted(dch_, best_k);
     std::move(row(best_at + best_k), row(cols + 1), row(best_at));
     // The columns that come in at the end: blanks of the terminal's last
     // columns, or, on a wider terminal, what stood beyond the picture.
@@ -446,7 +492,7 @@ void ScreenWriter::ShiftRow(int r) {
     const int at = best_at - k;  // where the run stands now
     MoveTo(r, at);
     SetPen(attr, true);
-    body_ += k == 1 && !ich1_.empty() ? ich1_ : TerminalDescription::FormatString(ich_, k);
+    body_ += k == 1 && !ich1_.empty() ? ich1_ : Formatted(ich_, k);
     std::move_backward(row(at), row(cols - k + 1), row(cols + 1));
     std::fill(row(at), row(at + k), Erased(attr));
   }
@@ -459,7 +505,7 @@ void ScreenWriter::EraseToEnd(int r, int c, uint8_t attr) {
   if (!el_.empty() && cols == cols_)
     body_ += el_;
   else
-    body_ += TerminalDescription::FormatString(ech_, cols - c + 1);
+    body_ += Formatted(ech_, cols - c + 1);
   // The erase takes a wide character it cuts in half whole.
   if (c > 1 && ShownAt(r, c - 1).cell.width == 2) ShownAt(r, c - 1).known = false;
   const Shown erased = Erased(attr);
@@ -562,7 +608,7 @@ void ScreenWriter::PlaceCursor() {
 
 void ScreenWriter::SetRegion(int top, int bottom) {
   if (region_top_ == top && region_bottom_ == bottom) return;
-  body_ += TerminalDescription::FormatString(csr_, top - 1, bottom - 1);
+  body_ += Formatted(csr_, top - 1, bottom - 1);
   region_top_ = top;
   region_bottom_ = bottom;
   region_set_ = !(top == 1 && bottom == rows_);
@@ -601,7 +647,7 @@ std::string ScreenWriter::Rewrite(int r, int from, int to) const {
 std::string ScreenWriter::Forward(int r, int from, int to) const {
   const int n = to - from;
   std::string best;
-  if (!cuf_.empty()) Keep(best, TerminalDescription::FormatString(cuf_, n));
+  if (!cuf_.empty()) Keep(best, Formatted(cuf_, n));
   if (!cuf1_.empty() && n <= 4) Keep(best, Repeat(cuf1_, n));
   const std::string again = Rewrite(r, from, to);
   Keep(best, again, !again.empty());
@@ -620,7 +666,7 @@ std::string ScreenWriter::Forward(int r, int from, int to) const {
         Keep(best, tabs);
       } else {
         std::string rest;
-        if (!cuf_.empty()) Keep(rest, TerminalDescription::FormatString(cuf_, to - at));
+        if (!cuf_.empty()) Keep(rest, Formatted(cuf_, to - at));
         const std::string tail = Rewrite(r, at, to);
         Keep(rest, tail, !tail.empty());
         if (!rest.empty()) Keep(best, tabs + rest);
@@ -633,14 +679,14 @@ std::string ScreenWriter::Forward(int r, int from, int to) const {
 std::string ScreenWriter::Horizontal(int r, int from, int to) const {
   std::string best;
   if (from == to) return best;
-  if (!hpa_.empty()) Keep(best, TerminalDescription::FormatString(hpa_, to - 1));
+  if (!hpa_.empty()) Keep(best, Formatted(hpa_, to - 1));
   if (from > 0 && to > from) {
     const std::string f = Forward(r, from, to);
     Keep(best, f, !f.empty());
   }
   if (from > 0 && to < from) {
     const int n = from - to;
-    if (!cub_.empty()) Keep(best, TerminalDescription::FormatString(cub_, n));
+    if (!cub_.empty()) Keep(best, Formatted(cub_, n));
     if (!cub1_.empty() && n <= 4) Keep(best, Repeat(cub1_, n));
   }
   if (!cr_.empty()) {
@@ -655,7 +701,7 @@ std::string ScreenWriter::Horizontal(int r, int from, int to) const {
 }
 
 std::string ScreenWriter::BestMove(int r, int c) const {
-  std::string best = TerminalDescription::FormatString(cup_, r - 1, c - 1);
+  std::string best = Formatted(cup_, r - 1, c - 1);
   if (r == 1 && c == 1 && !home_.empty()) Keep(best, home_);
   if (row_ == 0) return best;
   auto then = [&](std::string vertical, int col_after) {
@@ -670,16 +716,16 @@ std::string ScreenWriter::BestMove(int r, int c) const {
     return best;
   }
   const int n = std::abs(r - row_);
-  if (!vpa_.empty()) then(TerminalDescription::FormatString(vpa_, r - 1), col_);
+  if (!vpa_.empty()) then(Formatted(vpa_, r - 1), col_);
   // A move up or down stops at the edge of the scroll region it starts in.
   const bool region_known = region_top_ > 0 || csr_.empty();
   const bool in_region = region_top_ > 0 && row_ >= region_top_ && row_ <= region_bottom_;
   if (r < row_ && region_known && (!in_region || r >= region_top_)) {
-    if (!cuu_.empty()) then(TerminalDescription::FormatString(cuu_, n), col_);
+    if (!cuu_.empty()) then(Formatted(cuu_, n), col_);
     if (!cuu1_.empty() && n <= 4) then(Repeat(cuu1_, n), col_);
   } else if (r > row_) {
     if (!cud_.empty() && region_known && (!in_region || r <= region_bottom_))
-      then(TerminalDescription::FormatString(cud_, n), col_);
+      then(Formatted(cud_, n), col_);
     // A line feed moves down a row where it does not scroll (the back end
     // sends it as it is, not as CR LF).
     if (n <= 4 && LineFeedSafe(row_, r)) {
@@ -693,6 +739,16 @@ std::string ScreenWriter::BestMove(int r, int c) const {
 void ScreenWriter::MoveTo(int r, int c) {
   if (row_ == r && col_ == c) return;
   if (!msgr_ && pen_.known && (pen_.look.bold || pen_.look.reverse || pen_.look.underline)) ResetPen();
+  if (row_ == r && col_ > 0 && c == col_ + 1) {
+    // One cell over (the blank between two words): writing it again is as
+    // short as a move gets.
+    const std::string again = Rewrite(r, col_, c);
+    if (again.size() == 1) {
+      body_ += again;
+      col_ = c;
+      return;
+    }
+  }
   body_ += BestMove(r, c);
   row_ = r;
   col_ = c;
@@ -783,7 +839,7 @@ void ScreenWriter::Release(std::string& out) {
 
 std::string ScreenWriter::ResetBytes() const {
   std::string out;
-  if (!csr_.empty()) out += TerminalDescription::FormatString(csr_, 0, rows_ - 1);
+  if (!csr_.empty()) out += Formatted(csr_, 0, rows_ - 1);
   out += sgr0_;
   out += rmacs_;
   out += op_;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/console.h"
@@ -105,6 +106,7 @@ class ScreenWriter {
   void EraseReplacedRows();
   void WriteRow(int row, int& written);
   void ShiftRow(int row);
+  void MarkRow(int row);
   int WriteCell(int row, int col);
   void EraseToEnd(int row, int col, uint8_t attr);
   void PlaceCursor();
@@ -125,6 +127,7 @@ class ScreenWriter {
   std::string Rewrite(int row, int from, int to) const;
   bool LineFeedSafe(int from_row, int to_row) const;
 
+  const std::string& Formatted(const std::string& cap, int p1, int p2 = 0) const;
   void SetPen(uint8_t attr, bool blank_only);
   int PenBlankKey() const;
   bool PenShows(const TerminalLook& look) const;
@@ -145,6 +148,7 @@ class ScreenWriter {
   int rows_, cols_;
   std::vector<Cell> picture_;
   std::vector<Shown> shown_;
+  std::vector<uint8_t> dirty_;  // per row: the terminal may show it otherwise than the picture
   bool screen_known_ = false;
   std::vector<Scroll> pending_;
 
@@ -160,6 +164,7 @@ class ScreenWriter {
   bool want_visible_ = false;
 
   GlyphEncoder encoder_;
+  mutable std::unordered_map<uint64_t, std::string> formatted_;  // capabilities filled in, by string and values
   std::string body_;  // the update being written
   size_t sgr_end_ = std::string::npos;  // where the last SGR sequence of body_ ends
 };
