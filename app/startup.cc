@@ -18,6 +18,11 @@ namespace bindery {
 
 void PadSectionNames(Reader& r, MenuState& menu) {
   Book& b = r.book;
+  // The long list pads each name as it draws it.
+  if (!UsesColumnLayouts(b)) {
+    menu.section_name_width = 0;
+    return;
+  }
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
   int width = 0;
   for (int k = 1; k <= count; ++k) {
@@ -31,7 +36,7 @@ void PadSectionNames(Reader& r, MenuState& menu) {
     name.append(size_t(width - TextColumns(name)), ' ');
     b.SetSectionText(k, std::move(name));
   }
-  menu.section_name_width = uint8_t(std::min(width, 255));
+  menu.section_name_width = width;
 }
 
 void Startup(Session& r, const std::vector<std::string>& args) {
@@ -61,7 +66,7 @@ void Startup(Session& r, const std::vector<std::string>& args) {
     r.colours.prompt = 0x0F;
   }
 
-  r.startup.help_path = FindHelpFile();
+  r.startup.help_path = FindHelpFile(r.startup.exe_path.empty() ? "" : DirectoryOf(r.startup.exe_path));
   r.startup.help_found = !r.startup.help_path.empty();
 
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');

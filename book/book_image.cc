@@ -154,7 +154,10 @@ LineBytes Book::Line(int n) const {
   int which = n <= SplitLine() ? 1 : 2;
   const uint8_t* block = Block(which);
   size_t start = std::min<size_t>(LineIndex(n), kTextBlockSize);
-  return LineBytes{block + start, block + kTextBlockSize};
+  // A line ends at its carriage return; one that has lost it reads no
+  // further than the longest a stored line can be, not on through its block.
+  const size_t end = std::min(kTextBlockSize, start + kMaxStoredLineBytes);
+  return LineBytes{block + start, block + end};
 }
 
 }  // namespace bindery

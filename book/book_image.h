@@ -66,6 +66,10 @@ inline constexpr int kSectionNameCapacity = 40;
 inline constexpr int kBannerCapacity = 40;
 inline constexpr int kInfoLineCapacity = 58;
 inline constexpr int kMaxLineLength = 255;
+// The most bytes one stored line of the code page 437 layouts takes: a
+// verbatim marker, 255 characters and its carriage return, or a run line of
+// 255 escaped elements (three values of up to three bytes each).
+inline constexpr size_t kMaxStoredLineBytes = 2 + 9 * 255 + 1;
 
 // Offsets inside the header record.
 namespace hdr {

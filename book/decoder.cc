@@ -69,7 +69,7 @@ LineKind DecodeLine(const Book& book, int n, bool keep_codes, std::string& out) 
         // every consumer of the text (files, printers, search): blanks.
         text.Fill(!utf8 && piece.ch < 32 ? std::string_view(" ") : piece.text, size_t(piece.count));
         break;
-      case LinePiece::kTab:
+      case LinePiece::kTabulation:
         text.Fill(" ", kTabColumns);
         break;
       case LinePiece::kColour:

@@ -273,7 +273,7 @@ TEST(LineWalker, GivesEachStoredByteItsPiece) {
   };
   using P = LinePiece;
   same(walk(1, LineKind::kPlain), {{P::kText, "AB", 2, true},
-                                    {P::kTab, "\t", 8, true},
+                                    {P::kTabulation, "\t", 8, true},
                                     {P::kColour, "\x06", 0, true},
                                     {P::kPageBreak, "~", 0, true},
                                     {P::kText, "\x0C", 1, true},

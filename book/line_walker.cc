@@ -125,7 +125,7 @@ bool LineWalker::NextUnicode(LinePiece& piece) {
     if (c < 0x20) {
       ++p_;
       if (c == kTab) {
-        piece.kind = LinePiece::kTab;
+        piece.kind = LinePiece::kTabulation;
       } else if (IsColourCode(c)) {
         piece.kind = LinePiece::kColour;
       } else if (c == kUnicodePageBreak && p_ - 1 == text_start_) {

@@ -43,7 +43,7 @@ inline constexpr int kTabColumns = 8;
 struct LinePiece {
   enum Kind : uint8_t {
     kText,       // the characters of `text` (a form feed, 12, is drawn as a blank)
-    kTab,        // kTabColumns blank columns
+    kTabulation, // a tab: kTabColumns blank columns
     kColour,     // the colour code `ch`: no column
     kPageBreak,  // a printed page starts here: no column on the screen
     kRun,        // `count` cells of the character `text` in `attr` (a run line's element)
@@ -63,7 +63,7 @@ struct LinePiece {
   int Columns() const {
     switch (kind) {
       case kText: return columns;
-      case kTab: return kTabColumns;
+      case kTabulation: return kTabColumns;
       case kRun: return count;
       default: return 0;
     }
@@ -137,7 +137,7 @@ class LineWalker {
       } else if (c == kTab || IsColourCode(c) || c == page_break_) {
         ++p_;
         piece.ch = c;
-        piece.kind = c == kTab ? LinePiece::kTab : IsColourCode(c) ? LinePiece::kColour : LinePiece::kPageBreak;
+        piece.kind = c == kTab ? LinePiece::kTabulation : IsColourCode(c) ? LinePiece::kColour : LinePiece::kPageBreak;
       } else {
         const uint8_t* start = p_;
         while (++p_ < limit_ && IsPlainCharacter(*p_)) {

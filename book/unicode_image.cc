@@ -159,6 +159,7 @@ UnicodeImage::UnicodeImage(const UnicodeImage& o)
       infos_(o.infos_),
       sections_(o.sections_),
       dictionary_(o.dictionary_),
+      dictionary_stored_(o.dictionary_stored_),
       block_area_(o.block_area_),
       block_area_size_(o.block_area_size_),
       block_offsets_(o.block_offsets_),
@@ -243,6 +244,7 @@ std::optional<UnicodeImage> UnicodeImage::Parse(const uint8_t* p, size_t size, s
   if (!Within(dict_at, dict_stored, size) || dict_size > (1u << 16)) return damaged("its dictionary lies outside it");
   if (dict_size > 0 && !Inflate(p + dict_at, dict_stored, {}, dict_size, img.dictionary_))
     return damaged("its dictionary cannot be read");
+  img.dictionary_stored_ = dict_stored;
 
   const uint32_t blocks_at = Get32(p + uh::kBlocks), blocks_size = Get32(p + uh::kBlocks + 4);
   if (!Within(blocks_at, blocks_size, size)) return damaged("its text lies outside it");

@@ -123,6 +123,7 @@ class UnicodeImage {
   int LinesPerBlock() const { return lines_per_block_; }
   size_t BlockCount() const { return block_offsets_.empty() ? 0 : block_offsets_.size() - 1; }
   size_t DictionarySize() const { return dictionary_.size(); }
+  size_t StoredDictionarySize() const { return dictionary_stored_; }
   size_t StoredTextSize() const { return block_area_size_; }
 
   // Stored line n (1..StoredLineCount) of `payload`, its kind byte first;
@@ -143,6 +144,7 @@ class UnicodeImage {
   std::vector<std::string> banners_, infos_;
   std::vector<UnicodeSection> sections_;
   std::string dictionary_;
+  size_t dictionary_stored_ = 0;
   size_t block_area_ = 0, block_area_size_ = 0;
   std::vector<uint32_t> block_offsets_;  // BlockCount + 1 entries into the block area
   std::vector<uint32_t> block_sizes_;    // each block's decompressed size

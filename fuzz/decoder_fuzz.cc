@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "book/decoder.h"
+#include "unicode/utf8.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n <= last + 1; ++n) {
     for (bool keep : {false, true}) {
       LineKind kind = DecodeLine(book, n, keep, text);
-      if (text.size() > size_t(kMaxLineLength)) std::abort();
+      // At most a line's characters, each at most four bytes of UTF-8.
+      if (text.size() > 4 * size_t(kMaxLineLength)) std::abort();
       if ((n < 1 || n > last) && (!text.empty() || IsRunLine(kind))) std::abort();
       // Run lines blank their control characters and the test dictionary
       // has none, so a dropped code never survives.
@@ -75,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (RunElement e; (e = ReadRunElement(p, lb.limit, *lb.begin == kAttributedRunStart, 7)).bytes != 0;)
         if (p > lb.limit || e.bytes > 9) std::abort();
     }
-    // The walk and the decoded text agree on what the line holds: a column
-    // per decoded character, but for the page-break character, which the
-    // text keeps and the screen does not show.
+    // The walk and the decoded text agree on what the line holds: a
+    // character per column (the text in UTF-8), but for the page break,
+    // which the text keeps and the screen does not show.
     LineWalker walker(book, n);
     size_t columns = 0;
     for (LinePiece piece; walker.Next(piece);) {
@@ -85,7 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       columns += size_t(piece.kind == LinePiece::kPageBreak ? 1 : piece.Columns());
     }
     DecodeLine(book, n, false, text);
-    if (text.size() != std::min(columns, size_t(kMaxLineLength))) std::abort();
+    if (!IsValidUtf8(text)) std::abort();
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size();) {
+      char32_t c = 0;
+      i += DecodeUtf8(text, i, c);
+      ++characters;
+    }
+    if (characters != std::min(columns, size_t(kMaxLineLength))) std::abort();
     if (walker.StoredSize() > size_t(lb.limit - lb.begin)) std::abort();
   }
   return 0;

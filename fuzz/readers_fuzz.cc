@@ -1,6 +1,10 @@
 // The manuscript readers on arbitrary text, and the bind step behind them: a
 // reader either accepts the text or says why not, and an accepted manuscript
 // that binds must decode back, line for line, to what the reader laid out.
+// Every input is read twice: in code page 437 for the classic layout, and in
+// UTF-8 for the Unicode one, whose lines must be valid, composed UTF-8 with
+// their leads inside them, and come back from the payload as they were
+// stored.
 //
 // Input: one option byte (bit 0 Markdown, bit 1 keep every line break, bits
 // 2-4 the margin, bits 5-7 the wrap width), then the manuscript text.
@@ -13,31 +17,79 @@
 
 #include "book/decoder.h"
 #include "book/payload.h"
+#include "book/unicode_image.h"
 #include "builder/image/image_writer.h"
+#include "builder/image/unicode_writer.h"
 #include "builder/readers/markdown/markdown_reader.h"
 #include "builder/readers/plain/plain_text_reader.h"
+#include "platform/cp437.h"
+#include "unicode/normalize.h"
+#include "unicode/utf8.h"
 
 namespace {
 
 using namespace bindery;
 
-// What DecodeLine gives for a laid-out line, codes kept.
-std::string Expected(const ManuscriptLine& line, uint8_t page_break) {
-  std::string s;
+// What DecodeLine gives for a laid-out line, codes kept: the glyphs of its
+// code page 437 bytes in UTF-8, the page break as kDecodedPageBreak, at most
+// 255 characters.
+std::string Expected(const ManuscriptLine& line) {
+  std::vector<std::string> shown;  // a character each
   if (line.kind == ManuscriptLine::Kind::kText) {
-    if (line.page_break) s.push_back(char(page_break));
+    if (line.page_break) shown.emplace_back(1, char(kDecodedPageBreak));
     for (char c : line.text) {
-      if (c == '\t')
-        s += std::string(8, ' ');
-      else
-        s.push_back(c);
+      if (c == '\t') {
+        for (int k = 0; k < 8; ++k) shown.emplace_back(" ");
+      } else if (IsColourCode(uint8_t(c)) || uint8_t(c) == kFormFeed) {
+        shown.emplace_back(1, c);
+      } else {
+        shown.push_back(Cp437ToUtf8(std::string(1, c)));
+      }
     }
   } else {
     for (const RunCell& cell : line.run)
-      s += std::string(size_t(cell.count), uint8_t(cell.ch) < 32 ? ' ' : char(cell.ch));
+      for (int k = 0; k < cell.count; ++k) shown.push_back(cell.ch < 32 ? " " : Cp437ToUtf8(std::string(1, char(cell.ch))));
   }
-  if (s.size() > size_t(kMaxLineLength)) s.resize(size_t(kMaxLineLength));
+  if (shown.size() > size_t(kMaxLineLength)) shown.resize(size_t(kMaxLineLength));
+  std::string s;
+  for (const std::string& c : shown) s += c;
   return s;
+}
+
+// Reads the text in one encoding; false when the reader refused it (having
+// said why, or the run aborts).
+bool ReadIn(BookEncoding encoding, uint8_t opt, const ManuscriptOptions& given, std::string_view text,
+            Manuscript& manuscript) {
+  ManuscriptOptions options = given;
+  options.encoding = encoding;
+  std::vector<Diagnostic> diagnostics;
+  bool ok = (opt & 1) ? ReadMarkdown("fuzz.md", text, options, manuscript, diagnostics)
+                      : ReadPlainText("fuzz.txt", text, options, manuscript, diagnostics);
+  bool has_error = false;
+  for (const Diagnostic& d : diagnostics) {
+    if (!d.warning) has_error = true;
+    if (d.Format().empty()) std::abort();
+  }
+  // A refusal always says why, and a success reports no error.
+  if (ok == has_error) std::abort();
+  return ok;
+}
+
+void CheckUnicode(const Manuscript& manuscript) {
+  for (const ManuscriptLine& line : manuscript.lines) {
+    if (line.kind != ManuscriptLine::Kind::kText) continue;
+    if (!IsValidUtf8(line.text) || ToNfc(line.text) != line.text) std::abort();
+    if (line.text.find_first_of("\r\n\x1D") != std::string::npos) std::abort();
+    if (line.lead > line.text.size()) std::abort();
+  }
+  ImageResult image;
+  std::vector<Diagnostic> diagnostics;
+  if (!WriteUnicodeImage(manuscript, "fuzz", image, diagnostics)) return;
+  std::string error;
+  const std::optional<UnicodeImage> book = UnicodeImage::Parse(image.payload.data(), image.payload.size(), error);
+  if (!book || book->LineCount() != manuscript.lines.size()) std::abort();
+  for (size_t i = 0; i < manuscript.lines.size(); ++i)
+    if (book->Line(image.payload.data(), uint32_t(i + 1)) != StoreUnicodeLine(manuscript.lines[i])) std::abort();
 }
 
 }  // namespace
@@ -53,21 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.width = (opt >> 5) == 0 ? 0 : 10 * (opt >> 5);
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
+  Manuscript unicode;
+  if (ReadIn(BookEncoding::kUtf8, opt, options, text, unicode)) CheckUnicode(unicode);
+
   Manuscript manuscript;
-  std::vector<Diagnostic> diagnostics;
-  bool ok = (opt & 1) ? ReadMarkdown("fuzz.md", text, options, manuscript, diagnostics)
-                      : ReadPlainText("fuzz.txt", text, options, manuscript, diagnostics);
-  bool has_error = false;
-  for (const Diagnostic& d : diagnostics) {
-    if (!d.warning) has_error = true;
-    if (d.Format().empty()) std::abort();
-  }
-  // A refusal always says why, and a success reports no error.
-  if (ok == has_error) std::abort();
-  if (!ok) return 0;
+  if (!ReadIn(BookEncoding::kCp437, opt, options, text, manuscript)) return 0;
 
   ImageResult image;
-  diagnostics.clear();
+  std::vector<Diagnostic> diagnostics;
   if (!WriteImage(manuscript, "fuzz", image, diagnostics)) return 0;
   if (image.payload.size() != kPayloadSize) std::abort();
 
@@ -81,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string decoded;
   for (size_t i = 0; i < manuscript.lines.size(); ++i) {
     DecodeLine(book, int(i + 1), true, decoded);
-    if (decoded != Expected(manuscript.lines[i], book.PageBreakChar())) std::abort();
+    if (decoded != Expected(manuscript.lines[i])) std::abort();
   }
   return 0;
 }

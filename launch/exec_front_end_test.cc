@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -301,22 +302,24 @@ TEST_F(RunProgramTest, CtrlCTypedAtTheChildDoesNotEndTheReader) {
   EXPECT_FALSE(fs::exists(out));  // the child ended at the Ctrl-C
 }
 
-// A signal sent to the reader itself while the child runs is kept for when
-// the child has ended: the child is neither cut short nor left behind.
-TEST_F(RunProgramTest, ASignalSentToTheReaderWaitsForTheChild) {
+// A signal that ends the reader, sent to it while the child runs, is passed
+// on to the child: the child ends there, and the reader keeps the signal to
+// end as Q does. The keyboard's interrupt and quit are the child's alone.
+TEST_F(RunProgramTest, ASignalSentToTheReaderIsPassedOnToTheChild) {
   const std::string out = t.File("after");
-  const std::pair<const char*, int> signals[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"QUIT", SIGQUIT}};
-  for (const auto& [name, sig] : signals) {
+  const std::tuple<const char*, int, const char*> signals[] = {
+      {"TERM", SIGTERM, ""}, {"HUP", SIGHUP, ""}, {"INT", 0, "done\n"}, {"QUIT", 0, "done\n"}};
+  for (const auto& [name, pending, written] : signals) {
     SCOPED_TRACE(name);
     fs::remove(out);
     const std::string script =
-        Script("signaller", std::string("kill -") + name + " $PPID; sleep 0.2; echo done > \"$1\"");
+        Script("signaller", std::string("kill -") + name + " $PPID; sleep 0.3; echo done > \"$1\"");
     EXPECT_EXIT(
         {
           InstallTerminationHandlers();
           if (Run("[X -S:" + script + " " + out + "]") != 0) std::_Exit(10);
-          if (testing::ReadFileBytes(out) != "done\n") std::_Exit(11);
-          std::_Exit(PendingTermination() == sig ? 0 : 12);
+          if (testing::ReadFileBytes(out) != written) std::_Exit(11);
+          std::_Exit(PendingTermination() == pending ? 0 : 12);
         },
         ::testing::ExitedWithCode(0), "");
   }

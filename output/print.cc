@@ -84,6 +84,8 @@ class Printout {
     const unsigned first = range_.range_first, last = range_.range_last;
     for (unsigned n = first; n <= last; ++n) {
       if (KeyWaiting(r_.screen) && GetKey(r_.screen) == key::kEsc) return false;
+      // A printer that failed or was given up takes nothing more.
+      if (out_.Failed() || out_.GivenUp()) return false;
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
       const LineKind kind = DecodeLine(r_.book, int(n), true, text);
       if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
@@ -223,11 +225,18 @@ void Print(Reader& r, OutputRange& range, PrintState& p) {
     NotReady(r);
     return;
   }
+  // A printer that stops taking the printout never holds the reader: Esc
+  // gives the printout up, and a signal ends the program as anywhere else.
+  channel.SetWaiting([&r] { return !(KeyWaiting(r.screen) && GetKey(r.screen) == key::kEsc); });
   {
     const LayoutScope layout = KeepLaidOut(r, show_printing);
     Printout(r, range, p, channel, pause_after_page).Run();
   }
-  channel.Close();
+  if (!channel.Close() && channel.Failed()) {
+    // The user must not think it printed.
+    r.con().Backend().Bell();
+    ShowMessage(r, "Printer not ready: " + channel.Error());
+  }
   DrawBars(r);
 }
 

@@ -112,6 +112,19 @@ TEST_F(PrintTest, MarkedTextHasShortHeadersNoNumbersAndNoFilling) {
                      Printed("Line 26"));
 }
 
+// The printer takes code page 437: a Unicode book's letters print as that
+// set has them, or as their base letters, its symbols in a plain form.
+TEST_F(PrintTest, AUnicodeBookPrintsInTheCharactersThePrinterHas) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = {"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144", "caf\u00e9 \u2501\u2705 \u65e5"};
+  RecordingReader t(rb.Build());
+  // Epson, the whole manuscript, length 66, no pause, plain line drawing.
+  const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter});
+  EXPECT_EQ(out, EpsonStart(66) + Header(1) + Printed("Zaz\xA2lc gesla jazn") + Printed("caf\x82 \xCD[x] ?") +
+                     Blank(66 - 6 - 2));
+}
+
 TEST_F(PrintTest, AlternativeLineDrawingTranslatesOnlyTheListedCharacters) {
   struct Case {
     Key answer;
@@ -241,19 +254,25 @@ TEST_F(PrintTest, WithoutAPrinterDeviceTheJobGoesToTheSpooler) {
     EXPECT_TRUE(t.backend->Showed("  Printer not ready.  Press any key.  ")) << "no lp along PATH";
   }
   const std::string job = dir_.File("job"), args = dir_.File("args");
+  // A spooler that takes the job, and one that refuses it: the reader hears
+  // that the printout went nowhere.
   struct Case {
     std::string script;
     bool reads;
   } cases[] = {
       {"#!/bin/sh\necho \"$@\" >'" + args + "'\n/bin/cat >'" + job + "'\necho request id is 1\n", true},
-      {"#!/bin/sh\nexit 0\n", false},
+      {"#!/bin/sh\nexit 1\n", false},
   };
   for (const Case& c : cases) {
     testing::WriteFileBytes(bin + "/lp", c.script);
     fs::permissions(bin + "/lp", fs::perms::owner_all);
     RecordingReader t(rb.Build());
-    const std::string out = Run(t, {kEnter, Char('W'), kEnter, kEnter, kEnter});
+    std::vector<Key> keys = {kEnter, Char('W'), kEnter, kEnter, kEnter};
+    if (!c.reads) keys.push_back(Char(' '));  // for the message
+    t.backend->polls_find_keys = false;       // the printout's own look at the keyboard finds none
+    const std::string out = Run(t, keys);
     EXPECT_TRUE(out.empty());
+    EXPECT_EQ(t.backend->Showed("Printer not ready:"), !c.reads);
     if (c.reads) {
       EXPECT_EQ(ReadFileBytes(args), "-o raw\n");
       const std::string printed = ReadFileBytes(job);

@@ -43,7 +43,7 @@ _bindery() {
           COMPREPLY=($(compgen -W "$(_bindery_targets "${COMP_WORDS[0]}")" -- "$cur"))
           return ;;
         --layout)
-          COMPREPLY=($(compgen -W "classic large" -- "$cur"))
+          COMPREPLY=($(compgen -W "classic large unicode" -- "$cur"))
           return ;;
         --unknown)
           COMPREPLY=($(compgen -W "error replace" -- "$cur"))

@@ -178,7 +178,15 @@ Key Console::ReadKey() {
     FollowDisplaySize();
     Present();
     const Key k = backend_->ReadKey();
-    if (k != kSizeChangedKey) return k;
+    if (k == kSizeChangedKey) continue;
+    // Ctrl-Z stops the book for the shell wherever it waits for a key (the
+    // text view, a menu, a box, a prompt, a question) and, once continued,
+    // the same wait goes on over the same screen: no command ever sees it.
+    if (stop_key_taken_ && IsStopKey(k)) {
+      backend_->StopForShell();
+      continue;
+    }
+    return k;
   }
 }
 

@@ -35,6 +35,9 @@ inline constexpr int kMinScreenRows = 24;
 // What a back end's ReadKey returns, instead of a key, while a change of the
 // display's size waits to be taken with TakeSizeChange. No keyboard gives it.
 inline constexpr Key kSizeChangedKey = Named(KeyName::kSizeChanged);
+// Ctrl-Z, the key that stops the program for the shell (job control), taken
+// by the console itself at every wait: ReadKey never returns it.
+inline constexpr bool IsStopKey(Key k) { return k == Ctrl('z') || k == Ctrl('Z'); }
 
 // One cell: a character as the reader sees it (a grapheme cluster: a letter
 // with its marks, an emoji sequence) in an attribute. A wide character (CJK,
@@ -148,10 +151,14 @@ class Console {
   // Shows the buffer, then answers / waits through the back end. Each first
   // follows a change of the display's size (see LayoutScope), so KeyWaiting
   // blocks while the display is too small for the book. ReadKey never
-  // returns kSizeChangedKey; Pause lasts its full time across a resize.
+  // returns kSizeChangedKey, and on Ctrl-Z (IsStopKey) stops for the shell and waits
+  // on; Pause lasts its full time across a resize.
   void Present();
   bool KeyWaiting();
   Key ReadKey();
+  // A tool that shows the keys themselves (bindery-keytest) takes Ctrl-Z as
+  // a key like any other.
+  void PassStopKey() { stop_key_taken_ = false; }
   void Pause(int ms);
 
  private:
@@ -169,6 +176,7 @@ class Console {
   int cursor_col_ = 1, cursor_row_ = 1;
   uint8_t cursor_start_ = 6, cursor_end_ = 7;
   uint8_t text_attr_ = 0x07;
+  bool stop_key_taken_ = true;
 };
 
 // Registers how an open view draws itself, for as long as the scope lives

@@ -19,12 +19,10 @@ struct Fixture {
   }
   std::string Row(int row) const {
     std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) s.push_back(char(console->At(c, row).ch));
+    for (int c = 1; c <= kScreenColumns; ++c) AppendCellText(s, console->At(c, row));
     return s;
   }
-  void Write(int col, int row, const std::string& text) {
-    for (char c : text) console->At(col++, row) = Cell{uint8_t(c), 0x1E};
-  }
+  void Write(int col, int row, const std::string& text) { PutText(*console, col, row, 0x1E, text); }
   HeadlessBackend* backend;
   std::unique_ptr<Console> console;
 };
@@ -32,6 +30,35 @@ struct Fixture {
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// Every wait for a key takes Ctrl-Z itself: the program stops for the shell
+// and the wait goes on, so no menu, box or prompt ever sees the key.
+TEST(ConsoleKeys, CtrlZStopsAtEveryWaitAndIsNeverReturned) {
+  Fixture f;
+  f.backend->Push({Ctrl('z'), Char('a'), Ctrl('Z'), Ctrl('z'), key::kEsc});
+  EXPECT_EQ(f.console->ReadKey(), Char('a'));
+  EXPECT_EQ(f.backend->Stops(), 1);
+  EXPECT_EQ(f.console->ReadKey(), key::kEsc);
+  EXPECT_EQ(f.backend->Stops(), 3);
+}
+
+// Writing text puts a character a cell, a wide one in two cells, and stops
+// before a character that would reach past the last column.
+TEST(ConsoleText, PutTextTakesCharactersAsTheReaderSeesThem) {
+  Fixture f;
+  EXPECT_EQ(PutText(*f.console, 1, 1, 0x07, "e\u0301x\u65e5y", 80), 6);
+  EXPECT_EQ(CellText(f.console->At(1, 1)), "e\u0301");
+  EXPECT_EQ(CellText(f.console->At(2, 1)), "x");
+  EXPECT_EQ(f.console->At(3, 1).width, 2);
+  EXPECT_EQ(f.console->At(4, 1).width, 0);
+  EXPECT_EQ(CellText(f.console->At(4, 1)), "");
+  EXPECT_EQ(CellText(f.console->At(5, 1)), "y");
+  // A wide character that would straddle the last column is left out.
+  EXPECT_EQ(PutText(*f.console, 79, 2, 0x07, "a\u65e5", 80), 80);
+  EXPECT_EQ(CellText(f.console->At(80, 2)), " ");
+  EXPECT_EQ(TextColumns("a\u65e5\u0301"), 3);
+  EXPECT_EQ(FitColumns("ab\u65e5c", 3), "ab");
 }
 
 TEST(ConsoleLayout, ViewsDrawAgainOldestFirstAtTheNewHeight) {

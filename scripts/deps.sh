@@ -7,7 +7,8 @@
 #                          targets and the tests that run their books;
 #                          mingw-w64 and wine for the Windows runtime and its
 #                          tests (wine for the `wine` command a user types,
-#                          wine64 for the program it starts)
+#                          wine64 for the program it starts), osslsigncode
+#                          and openssl to sign a Windows book and verify it
 #   BINDERY_WANT_PACKAGE=1 also what makes the Debian package (dpkg-shlibdeps, in
 #                          dpkg-dev, and file, with which CPack finds the programs
 #                          to ask it about)
@@ -26,8 +27,9 @@ bindery_install_deps() {
   # pages (man-db, bsdextrautils for col), look at processes (procps) and
   # executables (binutils), and convert text (iconv, in libc-bin, which every
   # system has).
-  local pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libmd4c-dev libzip-dev libxml2-dev libgtest-dev libgmock-dev
-              libbenchmark-dev unicode-data bzip2 tmux less man-db bsdextrautils procps binutils)
+  local pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libmd4c-dev libzip-dev libxml2-dev libunibreak-dev
+              libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 tmux less man-db bsdextrautils procps
+              binutils)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
   [ "${BINDERY_WANT_PACKAGE:-0}" = 1 ] && pkgs+=(dpkg-dev file)
@@ -45,7 +47,7 @@ bindery_install_deps() {
       pkgs+=("g++-$triplet" "libncurses-dev:$arch" "zlib1g-dev:$arch")
     done
     pkgs+=(qemu-user)
-    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
+    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 osslsigncode openssl)
   fi
   local missing=()
   for p in "${pkgs[@]}"; do

@@ -51,6 +51,8 @@ enum CharFlag : uint16_t {
   kMark = 1 << 10,
   // A letter (general category L).
   kLetter = 1 << 11,
+  // Written right to left (Bidi_Class R or AL: Hebrew, Arabic, Syriac, ...).
+  kRightToLeft = 1 << 12,
 };
 
 // Width: -1 for controls and the line and paragraph separators, 0 for what

@@ -1,5 +1,6 @@
 #include "builder/bind/bind.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,15 +9,19 @@
 #include <system_error>
 
 #include "book/payload.h"
+#include "book/pe_file.h"
 #include "book/runtime_mark.h"
 #include "builder/readers/epub/epub_reader.h"
 #include "builder/readers/markdown/markdown_reader.h"
+#include "builder/image/unicode_writer.h"
 #include "builder/readers/plain/plain_text_reader.h"
+#include "builder/text/book_text.h"
 #include "builder/text/charset.h"
 #include "builder/text/numbers.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "unicode/scripts.h"
 
 namespace bindery {
 
@@ -33,7 +38,14 @@ std::string Sizes(const ImageResult& r) {
          Counted(r.stats.text_bytes, "byte") + " of text (ratio " + Ratio(r) + ")";
 }
 
-const char* LayoutName(const ImageResult& r) { return r.layout == ImageLayout::kLarge ? "large" : "classic"; }
+const char* LayoutName(const ImageResult& r) {
+  switch (r.layout) {
+    case ImageLayout::kLarge: return "large";
+    case ImageLayout::kUnicode: return "Unicode";
+    case ImageLayout::kClassic: break;
+  }
+  return "classic";
+}
 
 std::string Summary(const std::string& output, const std::string& target, const ImageResult& r) {
   return "bound " + output + " for " + target + " in the " + LayoutName(r) + " layout: " + Sizes(r) + "\n";
@@ -45,7 +57,9 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
                         const ImageResult& image, bool would_bind) {
   std::string s;
   const long stored_lines = long(m.lines.size() + m.backdrop.size());
-  const int max_lines = image.layout == ImageLayout::kLarge ? kMaxLargeStoredLines : kMaxStoredLines;
+  const long max_lines = image.layout == ImageLayout::kLarge     ? kMaxLargeStoredLines
+                         : image.layout == ImageLayout::kUnicode ? long(kMaxUnicodeLines)
+                                                                 : kMaxStoredLines;
   if (would_bind) {
     s += file + ": would bind for " + target + " in the " + LayoutName(image) + " layout: " + Sizes(image) + "\n";
     const long left = image.fit.bytes_left;
@@ -75,7 +89,9 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
       const int source = size_t(sec.first_line) < m.lines.size() ? m.lines[size_t(sec.first_line)].source_line : 0;
       char row[96];
       std::snprintf(row, sizeof row, "  %3zu  book line %5d  manuscript line %5d  ", k + 1, sec.first_line + 1, source);
-      s += row + Cp437ToUtf8(sec.name) + "\n";
+      // A section of a level below the top stands in under the one above it.
+      s += row + std::string(2 * size_t(std::max(sec.level - 1, 0)), ' ') + ShownText(sec.name, m.settings.encoding) +
+           "\n";
     }
   } else {
     s += "Sections: none (the book has no section menu)\n";
@@ -83,17 +99,99 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
   return s;
 }
 
+// The ConfigFile record of a Unicode book: 96 bytes that start "BCFU".
+constexpr size_t kUnicodeConfigRecordSize = 96;
+constexpr std::string_view kUnicodeConfigTag = "BCFU";
+
 // Removes the ConfigFile beside the book just written: it holds the reading
 // position of the book that was there before. Only a file of exactly one
-// record is the reader's; anything else of that name is left alone. Returns
-// its name, or "".
+// record, of either layout's kind, is the reader's; anything else of that
+// name is left alone. Returns its name, or "".
 std::string RemoveStaleConfigFile(const std::string& book) {
   const std::string config = ConfigFileName(book);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(config, ec) || std::filesystem::file_size(config, ec) != kConfigRecordSize ||
-      ec)
-    return "";
+  if (!std::filesystem::is_regular_file(config, ec)) return "";
+  const auto size = std::filesystem::file_size(config, ec);
+  if (ec) return "";
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
+  if (!bytes) return "";
+  const std::string_view head(reinterpret_cast<const char*>(bytes->data()), std::min<size_t>(bytes->size(), 4));
+  if (!IsConfigRecordFile(size, head)) return "";
   return std::remove(config.c_str()) == 0 ? config : "";
+}
+
+// Whether code page 437 has a form for every character of a book read in
+// UTF-8: its lines, its names and its pictures. Only then can the classic
+// and large layouts hold it as it is.
+bool Cp437HasEveryCharacter(const Manuscript& m) {
+  auto text = [](std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+      char32_t c = 0;
+      const size_t n = DecodeUtf8(s, i, c);
+      if (n == 0) return false;
+      i += n;
+      // The codes of a line (emphasis, tabs, form feeds) are the same in every layout.
+      if (c >= 0x20 && BookTextForm(c) == nullptr) return false;
+    }
+    return true;
+  };
+  auto lines = [&](const std::vector<ManuscriptLine>& all) {
+    for (const ManuscriptLine& l : all) {
+      if (l.kind == ManuscriptLine::Kind::kText) {
+        if (!text(l.text)) return false;
+        continue;
+      }
+      for (const RunCell& cell : l.run)
+        if (cell.character && !UnicodeToCp437(cell.character)) return false;
+    }
+    return true;
+  };
+  const BookSettings& s = m.settings;
+  if (!text(s.title) || !lines(m.lines) || !lines(m.backdrop)) return false;
+  for (const std::string& b : s.banner_lines)
+    if (!text(b)) return false;
+  for (const std::string& i : s.info_lines)
+    if (!text(i)) return false;
+  for (const ManuscriptSection& sec : m.sections)
+    if (!text(sec.name)) return false;
+  return true;
+}
+
+// A reader draws every line from left to right; text of a script written
+// the other way is worth a word, once.
+void NoteRightToLeft(const std::string& file, const Manuscript& m, std::vector<Diagnostic>& diagnostics) {
+  for (const ManuscriptLine& l : m.lines) {
+    if (l.kind != ManuscriptLine::Kind::kText) continue;
+    for (size_t i = 0; i < l.text.size();) {
+      char32_t c = 0;
+      const size_t n = DecodeUtf8(l.text, i, c);
+      if (n == 0) break;
+      i += n;
+      if (c < 0x590 || !IsRightToLeft(c)) continue;
+      diagnostics.push_back(Diagnostic{file, l.source_line, 0,
+                                       "the book has text written right to left (such as " + DescribeCharacter(c) +
+                                           "); it is shown in the order it is stored, from left to right",
+                                       true});
+      return;
+    }
+  }
+}
+
+// Reads the manuscript in one encoding: an EPUB when the name ends in
+// ".epub", Markdown when it ends in ".md", plain text otherwise.
+bool ReadManuscript(const std::string& file_name, std::string_view text, const ManuscriptOptions& options,
+                    BookEncoding encoding, Manuscript& m, std::vector<Diagnostic>& diagnostics) {
+  ManuscriptOptions o = options;
+  o.encoding = encoding;
+  return IsEpubName(file_name)       ? ReadEpub(file_name, text, o, m, diagnostics)
+         : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, o, m, diagnostics)
+                                     : ReadPlainText(file_name, text, o, m, diagnostics);
+}
+
+bool BindUnicode(const std::string& file_name, const Manuscript& m, ImageResult& out,
+                 std::vector<Diagnostic>& diagnostics) {
+  NoteRightToLeft(file_name, m, diagnostics);
+  return WriteUnicodeImage(m, file_name, out, diagnostics);
 }
 
 // Why the file call just made failed, as " (No such file or directory)":
@@ -126,18 +224,28 @@ bool CheckCommandLine(const std::string& file_name, const ManuscriptOptions& opt
     error("--section-level has no meaning for plain text: its sections start at the lines --sections matches");
   }
   if (given("title")) {
+    // The classic and large layouts hold the title in code page 437, the
+    // Unicode one in display columns; without a layout named, the Unicode
+    // one takes what the others cannot hold.
+    const bool cp437 = options.layout == ImageLayout::kClassic || options.layout == ImageLayout::kLarge;
+    const BookEncoding encoding = cp437 ? BookEncoding::kCp437 : BookEncoding::kUtf8;
     std::string title;
     std::vector<TextIssue> issues;
-    AppendBookText(options.title, TextUse::kPlainLine, title, &issues);
-    if (!issues.empty() && issues[0].problem == TextProblem::kInvalidUtf8) {
+    AppendBookText(options.title, TextUse::kPlainLine, encoding, title, &issues);
+    const auto problem = std::find_if(issues.begin(), issues.end(),
+                                      [](const TextIssue& i) { return i.problem != TextProblem::kStandIn; });
+    if (problem != issues.end() && problem->problem == TextProblem::kInvalidUtf8) {
       error("--title: the title is not valid UTF-8");
-    } else if (!issues.empty()) {
-      error("--title: character " + CodePointName(issues[0].character) + " has no form in the book's character set");
+    } else if (problem != issues.end()) {
+      error("--title: " + NoFormMessage(problem->character));
     } else if (title.find_first_of("\t\r\n") != std::string::npos) {
       error("--title: the title is one line without tabs");
-    } else if (title.size() > size_t(kTitleCapacity)) {
+    } else if (cp437 && title.size() > size_t(kTitleCapacity)) {
       error("--title: the title is " + std::to_string(title.size()) + " characters long; the top row holds " +
             std::to_string(kTitleCapacity));
+    } else if (!cp437 && VisibleWidth(title, encoding) > kUnicodeTitleColumns) {
+      error("--title: the title is " + std::to_string(VisibleWidth(title, encoding)) +
+            " columns wide; the top row holds " + std::to_string(kUnicodeTitleColumns));
     }
   }
   if (given("margin") && given("width") && options.left_margin + options.width > kScreenWidth)
@@ -152,13 +260,48 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   if (!CheckCommandLine(file_name, options, diagnostics)) return false;
   Manuscript local;
   Manuscript& m = manuscript ? *manuscript : local;
-  bool ok = IsEpubName(file_name)       ? ReadEpub(file_name, text, options, m, diagnostics)
-            : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, options, m, diagnostics)
-                                        : ReadPlainText(file_name, text, options, m, diagnostics);
-  return ok && WriteImage(m, file_name, out, diagnostics, options.layout);
+  // A layout named: the manuscript is read for it alone. The classic and
+  // large layouts keep the pipeline of code page 437 as it always was, so
+  // that a book binds to the same bytes whatever this tool has learnt since.
+  if (options.layout == ImageLayout::kUnicode) {
+    return ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, diagnostics) &&
+           BindUnicode(file_name, m, out, diagnostics);
+  }
+  if (options.layout) {
+    return ReadManuscript(file_name, text, options, BookEncoding::kCp437, m, diagnostics) &&
+           WriteImage(m, file_name, out, diagnostics, options.layout);
+  }
+  // Without one: the classic layout when the book fits it and code page 437
+  // has every character, the large one when only its length is too much
+  // for the classic one, the Unicode one otherwise. What the book is in
+  // UTF-8 says whether code page 437 can hold it; only then is it read again
+  // as the other layouts take it, and bound so when nothing of it was lost
+  // to their fields.
+  std::vector<Diagnostic> unicode_diagnostics;
+  const bool read = ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, unicode_diagnostics);
+  // Lines the large layout cannot number even with a wider margin of lines
+  // than the two layouts' wrapping ever makes.
+  const bool too_long = m.lines.size() + m.backdrop.size() > 2 * size_t(kMaxLargeStoredLines);
+  if (read && !too_long && Cp437HasEveryCharacter(m)) {
+    Manuscript classic;
+    std::vector<Diagnostic> classic_diagnostics;
+    ImageResult image;
+    if (ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic, classic_diagnostics) &&
+        !classic.shortened && WriteImage(classic, file_name, image, classic_diagnostics)) {
+      diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
+      m = std::move(classic);
+      out = std::move(image);
+      return true;
+    }
+  }
+  diagnostics.insert(diagnostics.end(), unicode_diagnostics.begin(), unicode_diagnostics.end());
+  return read && BindUnicode(file_name, m, out, diagnostics);
 }
 
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
+  // A signed book's signature would no longer fit once its book is
+  // replaced, and it stands after the trailer.
+  program = WithoutSignature(std::move(program));
   // The trailer identifies a payload even when its checksum no longer
   // matches: a damaged book still loses the whole of its old book.
   while (program.size() >= kTrailerSize) {
@@ -241,6 +384,8 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     if (result) *result = std::move(image);
     return true;
   }
+  // Windows names a program by its version resource: the book's title.
+  if (IsWindowsTarget(*runtime_target)) StampVersionTitle(bytes, Book(image.payload, image.layout).TitleText());
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());

@@ -10,12 +10,17 @@
 #include <regex>
 #include <sstream>
 
+#include "book/book_image.h"
 #include "book/decoder.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "book/unicode_image.h"
+#include "builder/text/book_text.h"
 #include "builder/text/charset.h"
 #include "platform/process.h"
+#include "tests/epub_writer.h"
 #include "tests/test_support.h"
+#include "unicode/normalize.h"
 
 namespace bindery {
 namespace {
@@ -42,7 +47,7 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     for (char c : line) ascii = ascii && uint8_t(c) < 0x80;
     std::string cp437, problem;
-    ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
+    ASSERT_TRUE(Utf8LineToBook(line, BookEncoding::kCp437, cp437, problem)) << problem;
     expected_text += cp437 + "\n";
   }
 
@@ -62,6 +67,112 @@ TEST_P(RealTextTest, BindsWithItsWordsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Corpus, RealTextTest,
                          ::testing::Values("corpus/alice.txt", "corpus/christmas_carol.txt",
                                            "corpus/time_machine.txt"));
+
+// Books in the languages code page 437 cannot write: short texts written
+// for the tests (tests/data/languages) bound as plain text, as Markdown and
+// as an EPUB take the Unicode layout, keep their words in order and
+// composed, and keep their lines within the width.
+// The book's text as a reader filling its paragraphs again would have it:
+// each paragraph's lines joined as their kinds say, one paragraph a line;
+// the rules under headings left out.
+struct Read {
+  std::string paragraphs;
+  int widest = 0;  // the widest line, in columns
+};
+
+// A stored line's text, after its kind and the length of its lead: the
+// bytes as the book keeps them, without the codes and marks that take no
+// column.
+std::string TextOf(std::string_view stored, size_t from) {
+  std::string out;
+  for (char c : stored.substr(std::min(from, stored.size())))
+    if (!IsColourCode(uint8_t(c)) && !IsUnicodeMark(uint8_t(c))) out.push_back(c);
+  return out;
+}
+
+Read ReadBack(const ImageResult& image) {
+  Read r;
+  const Book book(image.payload, ImageLayout::kUnicode);
+  EXPECT_EQ(book.UnicodeProblem(), "");
+  for (int n = 1; n <= book.LineCount(); ++n) {
+    const std::string_view stored = book.UnicodeLine(n);
+    if (stored.empty() || stored[0] == uline::kRule) continue;
+    const bool prose = uline::IsProse(stored[0]);
+    const std::string shown = TextOf(stored, prose ? 2 : 1);
+    r.widest = std::max(r.widest, VisibleWidth(shown, BookEncoding::kUtf8));
+    // A paragraph's later lines start with the lead, which the first line has.
+    const std::string words = prose ? TextOf(stored, 2 + uint8_t(stored[1])) : shown;
+    switch (stored[0]) {
+      case uline::kProseAfterBlank: r.paragraphs += " " + words; break;
+      case uline::kProseJoined: r.paragraphs += words; break;
+      default: r.paragraphs += "\n" + shown; break;
+    }
+  }
+  return r;
+}
+
+struct Language {
+  const char* code;
+  bool wide;  // East Asian: its lines fill with wide characters
+};
+
+class LanguageTest : public ::testing::TestWithParam<Language> {};
+
+TEST_P(LanguageTest, BindsInEveryFormatWithItsWordsInOrder) {
+  const std::string text = testing::ReadTestData(std::string("languages/") + GetParam().code + ".txt");
+  ASSERT_FALSE(text.empty());
+  std::vector<std::string> paragraphs;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) paragraphs.push_back(line);
+  ASSERT_GE(paragraphs.size(), 3u);
+
+  std::string markdown = "# " + paragraphs[0] + "\n";
+  testing::EpubDraft draft;
+  draft.title = paragraphs[0];
+  std::string body = "<h1>" + testing::XmlEscaped(paragraphs[0]) + "</h1>";
+  for (size_t k = 1; k < paragraphs.size(); ++k) {
+    markdown += "\n" + paragraphs[k] + "\n";
+    body += "<p>" + testing::XmlEscaped(paragraphs[k]) + "</p>";
+  }
+  draft.chapters.push_back(testing::EpubChapter{"one.xhtml", paragraphs[0], body, {}});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } formats[] = {{"book.txt", text},
+                 {"book.md", markdown},
+                 {"book.epub", testing::MakeEpub(draft)},
+                 // Decomposed, as some systems write it: the book has it composed.
+                 {"decomposed.txt", ToNfd(text)},
+                 {"decomposed.md", ToNfd(markdown)}};
+  std::string expected;
+  for (const std::string& p : paragraphs) expected += p + "\n";
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    ImageResult image;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(BindText(format.name, format.bytes, {}, image, diagnostics))
+        << (diagnostics.empty() ? "" : diagnostics[0].Format());
+    EXPECT_TRUE(diagnostics.empty()) << diagnostics[0].Format();
+    EXPECT_EQ(image.layout, ImageLayout::kUnicode);
+    const Read read = ReadBack(image);
+    EXPECT_EQ(Words(read.paragraphs), Words(expected));
+    EXPECT_EQ(read.paragraphs, ToNfc(read.paragraphs));
+    // The text width of the default margin: 70 columns.
+    EXPECT_LE(read.widest, 70);
+    if (GetParam().wide) {
+      EXPECT_GE(read.widest, 66) << "a line of wide characters fills the width";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         ::testing::Values(Language{"pl", false}, Language{"pt", false}, Language{"fr", false},
+                                           Language{"cs", false}, Language{"ro", false}, Language{"da", false},
+                                           Language{"ru", false}, Language{"el", false}, Language{"ja", true},
+                                           Language{"zh", true}, Language{"ko", false}),
+                         [](const auto& p) { return std::string(p.param.code); });
+
 
 // What the book format cannot hold is refused by the image writer, in the
 // same words for either format, at the manuscript line where it starts: the
@@ -183,6 +294,7 @@ TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {
   std::string too_many_lines;
   for (int i = 0; i < 16801; ++i) too_many_lines += "line\n\n";
   request.options.layout = ImageLayout::kClassic;
+  request.options.unknown = UnknownCharacters::kError;
   for (const Case& c : {Case{"fine\n\xE2\x98\x83\n", "book.txt:2:1: error: character U+2603"},
                         Case{too_many_lines, "it holds at most 16,800"}, Case{"", "holds no text"}}) {
     EXPECT_FALSE(Build(c.manuscript));
@@ -263,11 +375,20 @@ TEST_F(BuildBookTest, CommandLineOptionsAreCheckedAndNamed) {
        [](ManuscriptOptions& o) { o.section_level = 2; o.given = {"section-level"}; }, false,
        "bindery: error: --section-level has no meaning for plain text: its sections start at the lines --sections "
        "matches"},
-      {"TitleTooLong", "b.md",
-       [](ManuscriptOptions& o) { o.title = "A title that is longer than thirty"; o.given = {"title"}; }, false,
-       "bindery: error: --title: the title is 34 characters long; the top row holds 30"},
-      {"TitleWithoutAForm", "b.md", [](ManuscriptOptions& o) { o.title = "Smile \xF0\x9F\x98\x80"; o.given = {"title"}; },
-       false, "bindery: error: --title: character U+1F600 has no form in the book's character set"},
+      {"TitleTooLongForClassic", "b.md",
+       [](ManuscriptOptions& o) {
+         o.title = "A title that is longer than thirty";
+         o.layout = ImageLayout::kClassic;
+         o.given = {"title"};
+       },
+       false, "bindery: error: --title: the title is 34 characters long; the top row holds 30"},
+      // Without a layout named, the Unicode one holds 50 columns; wide
+      // characters take two.
+      {"TitleTooWide", "b.md",
+       [](ManuscriptOptions& o) { o.title = "\xE6\x97\xA5\xE6\x9C\xAC" + std::string(47, 'x'); o.given = {"title"}; },
+       false, "bindery: error: --title: the title is 51 columns wide; the top row holds 50"},
+      {"TitleWithAControl", "b.md", [](ManuscriptOptions& o) { o.title = "Bell \x07"; o.given = {"title"}; }, false,
+       "bindery: error: --title: control character U+0007 cannot be stored in a book"},
       {"MarginAndWidthTooWide", "b.md",
        [](ManuscriptOptions& o) { o.left_margin = 30; o.width = 60; o.given = {"margin", "width"}; }, false,
        "bindery: error: --width 60 does not fit beside --margin 30 (at most 50)"},

@@ -93,31 +93,38 @@ TEST(UnknownCharacters, TheCommandLineThenTheSettingsThenTheFormatDecide) {
   EXPECT_EQ(ParseUnknown("Replace"), std::nullopt);
 }
 
-// The same choice works the same in both formats.
-TEST(UnknownCharacters, ReplaceWarnsOnceACharacterAndCountsThemAll) {
-  const std::string text = "A \xE2\x98\x83 and \xE4\xB8\xAD here \xE2\x98\x83.\n";
+// The same choice works the same in both formats: in code page 437, a
+// character it lacks takes its stand-in, all of them counted in one
+// warning, or is an error where it stands when the author asks.
+TEST(UnknownCharacters, StandInsAreCountedOnceOrRefused) {
+  const std::string text = "A \xC5\x82 and \xE4\xB8\xAD here \xC5\x82.\n";
   for (const char* file : {"book.txt", "book.md"}) {
     SCOPED_TRACE(file);
     ManuscriptOptions o;
-    o.unknown = UnknownCharacters::kReplace;
     Manuscript m;
     std::vector<Diagnostic> d;
     ASSERT_TRUE(file == std::string("book.md") ? ReadMarkdown(file, text, o, m, d) : ReadPlainText(file, text, o, m, d));
     ASSERT_EQ(m.lines.size(), 1u);
-    EXPECT_EQ(m.lines[0].text, "A ? and ? here ?.");
-    ASSERT_EQ(d.size(), 3u);
-    EXPECT_EQ(d[0].Format(), std::string(file) + ":1:3: warning: character U+2603 '\xE2\x98\x83' has no form in the "
-                                                 "book's character set; it shows as '?'");
-    EXPECT_EQ(d[1].column, 9);
-    EXPECT_EQ(d[2].Format(), std::string(file) + ": warning: 3 characters without a form in the book's character set "
-                                                 "were replaced by '?' (2 different, named above)");
+    EXPECT_EQ(m.lines[0].text, "A l and ? here l.");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].Format(), std::string(file) + ": warning: 3 characters that code page 437 lacks were written as "
+                                                 "stand-ins (\xC5\x82 as 'l', \xE4\xB8\xAD as '?'); without --layout "
+                                                 "the book takes the Unicode layout, which keeps them");
 
     o.unknown = UnknownCharacters::kError;
     d.clear();
     EXPECT_FALSE(file == std::string("book.md") ? ReadMarkdown(file, text, o, m, d) : ReadPlainText(file, text, o, m, d));
     ASSERT_EQ(d.size(), 3u);
-    EXPECT_EQ(d[2].Format(), std::string(file) + ":1:16: error: character U+2603 '\xE2\x98\x83' has no form in the "
+    EXPECT_EQ(d[2].Format(), std::string(file) + ":1:16: error: character U+0142 '\xC5\x82' has no form in the "
                                                  "book's character set");
+
+    // In UTF-8 every one of them is the book's own.
+    o.unknown = UnknownCharacters::kFormatDefault;
+    o.encoding = BookEncoding::kUtf8;
+    d.clear();
+    ASSERT_TRUE(file == std::string("book.md") ? ReadMarkdown(file, text, o, m, d) : ReadPlainText(file, text, o, m, d));
+    EXPECT_EQ(m.lines[0].text, "A \xC5\x82 and \xE4\xB8\xAD here \xC5\x82.");
+    EXPECT_TRUE(d.empty());
   }
 }
 
@@ -156,10 +163,11 @@ TEST(UnknownCharacters, InvalidUtf8IsAnErrorEvenWhenReplacing) {
   EXPECT_EQ(d[0].Format(), "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be UTF-8 text)");
 }
 
-// A file full of unknown characters lists a screenful and counts the rest.
+// A file full of characters no book holds lists a screenful and counts the
+// rest.
 TEST(UnknownCharacters, ErrorsPastAScreenfulAreCounted) {
   std::string text;
-  for (int i = 0; i < 25; ++i) text += "\xE2\x98\x83\n";
+  for (int i = 0; i < 25; ++i) text += "\x01\n";
   Manuscript m;
   std::vector<Diagnostic> d;
   EXPECT_FALSE(ReadPlainText("book.txt", text, {}, m, d));

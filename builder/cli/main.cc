@@ -1,5 +1,6 @@
 // The `bindery` command: binds manuscripts into self-contained terminal
 // books and shows what a bound book holds.
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -38,32 +39,42 @@ Build options (an option given here overrides the manuscript's front matter):
   -o, --output OUT    the book to write (an executable; an existing file is
                       replaced only when the build succeeds, and the old
                       book's OUT.CFG, its reading position, is removed)
-  --target NAME       the machine the book is for (default: this one); the
+  --target NAME       the machine the book is for (default: this one, or
+                      windows-x86_64 for an OUT ending in .exe); the
                       targets whose runtimes are installed are listed below
   --runtime PATH      the reader runtime to bind into (default: the target's
                       runtime beside bindery); a bound book works too
-  --title T           the title on the top bar, up to 30 characters
-                      (default: the first heading, an EPUB's title, or
-                      the file's name)
+  --title T           the title on the top bar, up to 30 characters (50
+                      columns in the Unicode layout; default: the first
+                      heading, an EPUB's title, or the file's name)
   --margin N          blank columns left of the text, 0 to 60 (default 8)
   --width N           wrap width, 20 to 80, at most 80 - margin
                       (default 80 - margin - 2, 70 for margin 8)
   --section-level N   Markdown: the headings of level N (1 to 6) start the
                       sections (default: the highest level that occurs at
-                      least twice)
+                      least twice); in the Unicode layout those of level
+                      N + 1 stand under them in the menu
   --sections REGEX    plain text: each line matching REGEX (ECMAScript; the
                       line is matched without its leading and trailing
                       blanks) starts a section named by that line (cut to
-                      40 characters), e.g. --sections '^Chapter [0-9]+'
+                      40 characters, 76 columns in the Unicode layout),
+                      e.g. --sections '^Chapter [0-9]+'
   --keep-lines        plain text: keep every line as written, none reflowed
                       or wrapped (the reader scrolls sideways to the end of
                       a long line)
   --layout classic    the book's layout: classic holds about 16,800 lines in
-  --layout large      129,024 stored bytes; large holds 65,535 lines and
-                      32 MiB (default: classic when the book fits it)
-  --unknown=error     a character without a form in the book's character
-  --unknown=replace   set is an error (the default for plain text), or shows
-                      as '?' with a warning (the default for Markdown and EPUB)
+  --layout large      129,024 stored bytes, large 65,535 lines and 32 MiB,
+  --layout unicode    both in code page 437; unicode holds every character,
+                      10 million lines and more, 65,535 sections with their
+                      levels (default: classic when the book fits it and
+                      code page 437 has every character, large when only
+                      its length is too much, unicode otherwise)
+  --unknown=error     a control character in the text is an error (the
+  --unknown=replace   default for plain text), or shows as '?' with a
+                      warning (the default for Markdown and EPUB); with
+                      --layout classic or large, a character code page 437
+                      lacks is an error too, or takes its stand-in (l for
+                      ł, [x] for ✅) with one warning
 
 A MANUSCRIPT ending in ".md" is read as Markdown, one ending in ".epub" as
 an EPUB (2 or 3, without DRM); anything else as plain text in UTF-8 (a BOM
@@ -93,14 +104,19 @@ their block, and a fifth of those are wider than the screen beside the
 margin, every line is kept as written (as with --keep-lines), and unless
 the margin is given it narrows until the text fits: 2 for 78 columns.
 
-Characters are stored in code page 437, by one table for every kind of
-manuscript: typographic characters the set lacks become their plain forms
-(curly quotes, dashes, the ellipsis, special spaces, ligatures, EUR, (TM));
-symbols that the set has only among its control codes, which a line, a
-file or a printer would take as such, are spelt safely (a bullet as the
-set's small bullet, arrows as <- and ->, card suits as H D C S, a smile
-as :-)). Errors name their line and column. Nothing is written when the
-build fails.
+A book whose every character code page 437 has is stored in that set, by
+one table for every kind of manuscript: typographic characters the set
+lacks become their plain forms (curly quotes, dashes, the ellipsis,
+special spaces, ligatures, EUR, (TM)); symbols that the set has only among
+its control codes, which a line, a file or a printer would take as such,
+are spelt safely (a bullet as the set's small bullet, arrows as <- and ->,
+card suits as H D C S, a smile as :-)). Any other book takes the Unicode
+layout: its text in UTF-8, composed (NFC), wrapped by display columns
+(East Asian wide characters take two) where the Unicode line-breaking
+rules allow, so that Chinese and Japanese break between characters but
+never before closing or after opening punctuation. Right-to-left text
+(Hebrew, Arabic) is kept, and shown in the order it is stored. Errors name
+their line and column. Nothing is written when the build fails.
 )";
 
 // The usage, and the targets a book can be bound for here.
@@ -177,14 +193,16 @@ int Build(const std::vector<std::string>& args, bool check_only) {
       if (a != "--layout") {
         v = a.substr(a.find('=') + 1);
       } else if (!value(v)) {
-        return Usage("--layout needs classic or large");
+        return Usage("--layout needs classic, large or unicode");
       }
       if (v == "classic")
         request.options.layout = bindery::ImageLayout::kClassic;
       else if (v == "large")
         request.options.layout = bindery::ImageLayout::kLarge;
+      else if (v == "unicode")
+        request.options.layout = bindery::ImageLayout::kUnicode;
       else
-        return Usage("--layout is classic or large, not " + v);
+        return Usage("--layout is classic, large or unicode, not " + v);
     } else if (a == "--unknown" || a.starts_with("--unknown=")) {
       if (a != "--unknown") {
         v = a.substr(a.find('=') + 1);
@@ -206,6 +224,23 @@ int Build(const std::vector<std::string>& args, bool check_only) {
   const char* command = check_only ? "check" : "build";
   if (request.manuscript.empty()) return Usage(std::string(command) + " needs a manuscript");
   if (request.output.empty() && !check_only) return Usage("build needs an output file: -o OUT");
+  // A name ending in ".exe" asks for a Windows program as plainly as
+  // --target would: a book for this machine under that name would run
+  // nowhere. The summary names the target either way.
+  if (request.target.empty() && request.runtime.empty() && !bindery::IsWindowsTarget(bindery::kThisTarget)) {
+    std::string ext = request.output.size() >= 4 ? request.output.substr(request.output.size() - 4) : "";
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".exe") {
+      request.target = "windows-x86_64";
+      const std::string self = bindery::SelfExePath();
+      if (!self.empty() && bindery::RuntimeInDirectory(bindery::DirectoryOf(self), request.target).empty()) {
+        std::cerr << "bindery: error: " << request.output << " names a Windows program, but no runtime for "
+                  << request.target << " is installed beside bindery; name one with --runtime, or give the book a "
+                  << "name without .exe for " << bindery::kThisTarget << "\n";
+        return 1;
+      }
+    }
+  }
   std::string messages, summary;
   bool ok = bindery::BuildBook(request, messages, summary);
   std::cerr << messages;
@@ -221,18 +256,27 @@ std::optional<bindery::Book> Load(const std::string& path) {
 
 // Line n as the reader shows it (the marks at its start hidden, a picture's
 // characters as drawn, its glyphs of the control range too), or with
-// `stored` as the menus read it (the marks kept, a picture as its text). The
-// page-break character takes no column and a form feed is a blank.
+// `stored` as the menus read it (the marks kept, a picture as its text), in
+// UTF-8. The page-break character takes no column and a form feed is a
+// blank.
 std::string ShownLine(const bindery::Book& book, int n, bool stored) {
   bindery::LineWalker walker(book, n);
   if (!stored) walker.SkipHiddenPrefix();
+  // The book's own text: code page 437, of at most 255 characters a line,
+  // or UTF-8.
+  const bool utf8 = walker.utf8();
+  const size_t most = utf8 ? std::string::npos : size_t(bindery::kMaxLineLength);
   std::string shown;
-  for (bindery::LinePiece piece; shown.size() < size_t(bindery::kMaxLineLength) && walker.Next(piece);) {
+  for (bindery::LinePiece piece; shown.size() < most && walker.Next(piece);) {
     switch (piece.kind) {
       case bindery::LinePiece::kRun:
-        shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        if (utf8) {
+          for (int k = 0; k < piece.count; ++k) shown += piece.text;
+        } else {
+          shown.append(size_t(piece.count), stored && piece.ch < 32 ? ' ' : char(piece.ch));
+        }
         break;
-      case bindery::LinePiece::kTab:
+      case bindery::LinePiece::kTabulation:
         shown.append(size_t(bindery::kTabColumns), ' ');
         break;
       case bindery::LinePiece::kText:
@@ -243,8 +287,9 @@ std::string ShownLine(const bindery::Book& book, int n, bool stored) {
         break;
     }
   }
-  if (shown.size() > size_t(bindery::kMaxLineLength)) shown.resize(size_t(bindery::kMaxLineLength));
-  return shown;
+  if (utf8) return shown;
+  if (shown.size() > most) shown.resize(most);
+  return bindery::Cp437ToUtf8(shown);
 }
 
 int Text(const std::vector<std::string>& args) {
@@ -266,7 +311,7 @@ int Text(const std::vector<std::string>& args) {
   if (!book) return 1;
   std::string out;
   for (int n = 1; n <= book->LineCount(); ++n) {
-    out += bindery::Cp437ToUtf8(ShownLine(*book, n, stored));
+    out += ShownLine(*book, n, stored);
     out += '\n';
   }
   std::cout << out;

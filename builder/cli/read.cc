@@ -21,7 +21,7 @@ namespace {
 
 // Bumped when a change of the tool would bind the same file differently, so
 // that the cache is not trusted across it.
-constexpr const char* kCacheFormat = "bindery read cache 1";
+constexpr const char* kCacheFormat = "bindery read cache 2";
 
 std::string Hex(uint32_t v) {
   char buf[9];

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "book/book_image.h"
+#include "builder/image/book_checks.h"
 #include "builder/image/dictionary_builder.h"
 #include "builder/image/line_coder.h"
 #include "builder/text/numbers.h"
@@ -11,86 +12,6 @@
 namespace bindery {
 
 namespace {
-
-// "N too many" for a count or size over its limit; unit is singular.
-std::string Excess(long have, long limit, const char* unit) {
-  return Counted(have - limit, unit) + " too many";
-}
-
-void Error(std::vector<Diagnostic>& diags, const std::string& file, int line, std::string message) {
-  diags.push_back(Diagnostic{file, line, 0, std::move(message), false});
-}
-
-// `line`: the manuscript line the value comes from, 0 when it has none.
-bool CheckString(std::vector<Diagnostic>& diags, const std::string& file, const std::string& what,
-                 const std::string& value, size_t capacity, int line = 0) {
-  if (value.size() <= capacity) return true;
-  Error(diags, file, line,
-        what + " is " + std::to_string(value.size()) + " characters long; it holds at most " +
-            std::to_string(capacity) + ": " + Excess(long(value.size()), long(capacity), "character"));
-  return false;
-}
-
-bool CheckRange(std::vector<Diagnostic>& diags, const std::string& file, const std::string& what, int value,
-                int low, int high) {
-  if (value >= low && value <= high) return true;
-  Error(diags, file, 0,
-        what + " is " + std::to_string(value) + "; it must lie in " + std::to_string(low) + " to " +
-            std::to_string(high));
-  return false;
-}
-
-void CheckSettings(const Manuscript& m, const std::string& file, std::vector<Diagnostic>& diags) {
-  const BookSettings& s = m.settings;
-  CheckString(diags, file, "the title \"" + s.title + "\"", s.title, kTitleCapacity);
-  CheckRange(diags, file, "the left margin", s.left_margin, 0, kMaxLeftMargin);
-  CheckRange(diags, file, "the colour scheme number", s.scheme_number, 0, 18);
-  CheckRange(diags, file, "the menu style", s.menu_style, 0, 255);
-  CheckRange(diags, file, "the output level", s.output_level, 0, 3);
-  CheckRange(diags, file, "the mark limit", s.mark_limit, 0, 65535);
-  if (s.banner_lines.size() > size_t(kMaxBannerLines))
-    Error(diags, file, 0,
-          "the book has " + std::to_string(s.banner_lines.size()) + " banner lines; it holds at most " +
-              std::to_string(kMaxBannerLines) + ": " +
-              Excess(long(s.banner_lines.size()), kMaxBannerLines, "line"));
-  for (size_t k = 0; k < s.banner_lines.size(); ++k)
-    CheckString(diags, file, "banner line " + std::to_string(k + 1), s.banner_lines[k], kBannerCapacity);
-  if (s.info_lines.size() > size_t(kMaxInfoLines))
-    Error(diags, file, 0,
-          "the book has " + std::to_string(s.info_lines.size()) + " information lines; it holds at most " +
-              std::to_string(kMaxInfoLines) + ": " + Excess(long(s.info_lines.size()), kMaxInfoLines, "line"));
-  for (size_t k = 0; k < s.info_lines.size(); ++k)
-    CheckString(diags, file, "information line " + std::to_string(k + 1), s.info_lines[k], kInfoLineCapacity);
-}
-
-// The manuscript line a stored line comes from, 0 past the lines.
-int SourceLineOf(const Manuscript& m, size_t index) {
-  return index < m.lines.size() ? m.lines[index].source_line : 0;
-}
-
-void CheckSections(const Manuscript& m, const std::string& file, std::vector<Diagnostic>& diags) {
-  long n = long(m.sections.size());
-  // The message stands at the first section the book cannot hold.
-  if (n > kMaxSectionNames)
-    Error(diags, file, SourceLineOf(m, size_t(std::max(0, m.sections[kMaxSectionNames].first_line))),
-          "the book has " + WithThousands(n) + " sections; it holds at most " + std::to_string(kMaxSectionNames) +
-              " section names: " + Excess(n, kMaxSectionNames, "section"));
-  if (n > kMaxSectionStarts)
-    Error(diags, file, 0,
-          "the book has " + WithThousands(n) + " section starts; it holds at most " +
-              std::to_string(kMaxSectionStarts) + ": " + Excess(n, kMaxSectionStarts, "start"));
-  int previous = -1;
-  for (const ManuscriptSection& s : m.sections) {
-    int source = s.first_line >= 0 ? SourceLineOf(m, size_t(s.first_line)) : 0;
-    CheckString(diags, file, "the section name \"" + s.name + "\"", s.name, kSectionNameCapacity, source);
-    if (s.first_line < 0 || size_t(s.first_line) >= m.lines.size()) {
-      Error(diags, file, 0, "section \"" + s.name + "\" starts outside the book's lines");
-    } else if (s.first_line <= previous) {
-      Error(diags, file, source, "section \"" + s.name + "\" starts on the same line as the section before it");
-    }
-    previous = std::max(previous, s.first_line);
-  }
-}
 
 // A page-break character must mean nothing else in a stored line: not a
 // marker, a colour code, a tab, form feed or line end, nor a dictionary byte.
@@ -296,9 +217,9 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   size_t errors_before = diags.size();
   auto failed = [&] { return std::any_of(diags.begin() + long(errors_before), diags.end(),
                                          [](const Diagnostic& d) { return !d.warning; }); };
-  CheckSettings(m, file, diags);
-  CheckSections(m, file, diags);
-  if (m.lines.empty()) Error(diags, file, 0, "the manuscript holds no text to bind");
+  CheckSettings(m, file, kClassicCapacities, diags);
+  CheckSections(m, file, kClassicCapacities, diags);
+  if (m.lines.empty()) AddError(diags, file, 0, "the manuscript holds no text to bind");
   const long stored_count = long(m.lines.size() + m.backdrop.size());
   // Without a choice, a book of more lines than the classic layout numbers
   // takes the large one at once.
@@ -309,12 +230,12 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   out.layout = layout.value_or(ImageLayout::kClassic);
   // The message stands at the first line of text past the room the backdrop leaves.
   if (stored_count > max_lines)
-    Error(diags, file, SourceLineOf(m, size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines))),
+    AddError(diags, file, SourceLineOf(m, size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines))),
           "the book has " + WithThousands(stored_count) + " lines (" + WithThousands(long(m.lines.size())) +
               " of text, " + WithThousands(long(m.backdrop.size())) + " of backdrop); it holds at most " +
               WithThousands(max_lines) + ": " + Excess(stored_count, max_lines, "line"));
   if (m.backdrop.size() > 255)
-    Error(diags, file, 0,
+    AddError(diags, file, 0,
           "the backdrop has " + std::to_string(m.backdrop.size()) + " lines; it holds at most 255: " +
               Excess(long(m.backdrop.size()), 255, "line"));
 
@@ -326,11 +247,11 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   if (m.settings.page_break_char) {
     page_break = *m.settings.page_break_char;
     if (!PageBreakCharAllowed(page_break))
-      Error(diags, file, 0, "the page-break character " + std::to_string(page_break) + " has another meaning in a line");
+      AddError(diags, file, 0, "the page-break character " + std::to_string(page_break) + " has another meaning in a line");
   } else {
     page_break = ChoosePageBreakChar(all);
     if (page_break == 0)
-      Error(diags, file, 0, "the text uses every character that could mark a page break ('~' and the others)");
+      AddError(diags, file, 0, "the text uses every character that could mark a page break ('~' and the others)");
   }
 
   // Divide and check every line before the dictionary search spends time.
@@ -339,12 +260,12 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
     const ManuscriptLine& l = *all[i];
     int expanded = ExpandedLength(l);
     if (expanded > kMaxLineLength)
-      Error(diags, file, l.source_line,
+      AddError(diags, file, l.source_line,
             "a line expands to " + std::to_string(expanded) + " characters; a line holds at most " +
                 std::to_string(kMaxLineLength) + ": " + Excess(expanded, kMaxLineLength, "character"));
     if (l.kind != ManuscriptLine::Kind::kText) continue;
     std::string error;
-    if (!DividePlainLine(l, page_break, parts[i], error)) Error(diags, file, l.source_line, error);
+    if (!DividePlainLine(l, page_break, parts[i], error)) AddError(diags, file, l.source_line, error);
   }
   if (failed()) return false;
 
@@ -368,7 +289,7 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
     }
     std::string error;
     if (!EncodePlainLine(parts[i], dictionary, m.settings.dictionary_on, stored[i], error))
-      Error(diags, file, l.source_line, error);
+      AddError(diags, file, l.source_line, error);
   }
   if (failed()) return false;
 
@@ -376,7 +297,7 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   out.layout = placement.layout;
   out.fit = placement.fit;
   if (!placement.error.empty()) {
-    Error(diags, file, out.fit.first_unfit_source_line, placement.error);
+    AddError(diags, file, out.fit.first_unfit_source_line, placement.error);
     return false;
   }
   out.stats = MeasureBook(placement.book);

@@ -5,6 +5,7 @@
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
 #include "platform/cp437.h"
+#include "unicode/width.h"
 
 namespace bindery {
 namespace {
@@ -33,11 +34,12 @@ std::string Describe(char32_t c) {
   return CodePointName(c);
 }
 
-void AddCell(std::vector<RunCell>& run, uint8_t attr, uint8_t ch) {
-  if (!run.empty() && run.back().attr == attr && run.back().ch == ch && run.back().count < 255) {
+void AddCell(std::vector<RunCell>& run, uint8_t attr, uint8_t ch, char32_t character) {
+  if (!run.empty() && run.back().attr == attr && run.back().ch == ch && run.back().character == character &&
+      run.back().count < 255) {
     ++run.back().count;
   } else {
-    run.push_back(RunCell{attr, ch, 1});
+    run.push_back(RunCell{attr, ch, 1, character});
   }
 }
 
@@ -67,8 +69,8 @@ bool ReadArtPalette(const std::vector<std::string>& words, ArtPalette& palette, 
   return true;
 }
 
-bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, std::vector<ManuscriptLine>& out,
-             std::vector<ArtProblem>& problems) {
+bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, BookEncoding encoding,
+             std::vector<ManuscriptLine>& out, std::vector<ArtProblem>& problems) {
   size_t first_problem = problems.size();
   for (size_t i = 0; i < lines.size(); i += 2) {
     bool valid = true;
@@ -94,7 +96,18 @@ bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, s
     line.kind = coloured ? ManuscriptLine::Kind::kAttributedRun : ManuscriptLine::Kind::kUnattributedRun;
     for (size_t col = 0; col < chars.size() && col < size_t(kArtWidth); ++col) {
       std::string glyph;
-      if (!AppendBookChar(chars[col], TextUse::kArt, glyph) || glyph.size() != 1) {
+      char32_t character = 0;
+      if (encoding == BookEncoding::kUtf8) {
+        // A cell holds one character of one column; a tab or a line end is a blank.
+        character = chars[col] == '\t' || chars[col] == '\r' ? U' ' : chars[col];
+        if (CodePointWidth(character) != 1) {
+          problems.push_back(ArtProblem{int(i), int(col), "art character " + Describe(chars[col]) +
+                                                              " does not take one column"});
+          continue;
+        }
+        glyph = "?";
+      } else if (AppendBookChar(chars[col], TextUse::kArt, encoding, glyph) != CharForm::kFaithful ||
+                 glyph.size() != 1) {
         problems.push_back(ArtProblem{int(i), int(col), "art character " + Describe(chars[col]) +
                                                             " has no single code page 437 glyph"});
         continue;
@@ -111,7 +124,7 @@ bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, s
         problems.push_back(ArtProblem{int(i + 1), int(col), "unknown art colour '" + Describe(colour) +
                                                                 "' (use 0-9, A-F or a letter from the palette)"});
       }
-      AddCell(line.run, coloured ? attr : kPlainArt, uint8_t(glyph[0]));
+      AddCell(line.run, coloured ? attr : kPlainArt, uint8_t(glyph[0]), character);
     }
     out.push_back(std::move(line));
   }

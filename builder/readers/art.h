@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/text/book_text.h"
 #include "builder/text/manuscript.h"
 
 namespace bindery {
@@ -37,10 +38,12 @@ using ArtPalette = std::map<char32_t, uint8_t>;
 bool ReadArtPalette(const std::vector<std::string>& words, ArtPalette& palette, std::string& error,
                     size_t& bad_word);
 
-// Turns art lines (UTF-8, pairs of characters and colours) into run lines.
+// Turns art lines (UTF-8, pairs of characters and colours) into run lines
+// for a book of the given encoding: in code page 437 each character must be
+// one of its glyphs, in a Unicode book any character one column wide.
 // Returns false when there was any problem; every problem is listed.
-bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, std::vector<ManuscriptLine>& out,
-             std::vector<ArtProblem>& problems);
+bool ReadArt(const std::vector<std::string>& lines, const ArtPalette& palette, BookEncoding encoding,
+             std::vector<ManuscriptLine>& out, std::vector<ArtProblem>& problems);
 
 }  // namespace bindery
 

@@ -75,9 +75,10 @@ class Reader {
       return;
     }
 
+    const bool unicode = settings_.encoding == BookEncoding::kUtf8;
     if (key == "title") {
       std::string title;
-      if (!Text(kTitleCapacity, title, " (shorten it here, or give --title)")) return;
+      if (!Text(unicode ? kUnicodeTitleColumns : kTitleCapacity, title, " (shorten it here, or give --title)")) return;
       settings_.title = title;
       fm_.title_set = true;
     } else if (key == "margin") {
@@ -108,12 +109,12 @@ class Reader {
       if (banners_++ == 0) settings_.banner_lines.clear();
       if (banners_ > kMaxBannerLines) return Error("a banner holds at most " + std::to_string(kMaxBannerLines) + " lines");
       std::string line;
-      if (Text(kBannerCapacity, line)) settings_.banner_lines.push_back(line);
+      if (Text(unicode ? kUnicodeBannerColumns : kBannerCapacity, line)) settings_.banner_lines.push_back(line);
     } else if (key == "info") {
       if (infos_++ == 0) settings_.info_lines.clear();
       if (infos_ > kMaxInfoLines) return Error("the info box holds at most " + std::to_string(kMaxInfoLines) + " lines");
       std::string line;
-      if (Text(kInfoLineCapacity, line)) settings_.info_lines.push_back(line);
+      if (Text(unicode ? kUnicodeInfoLineColumns : kInfoLineCapacity, line)) settings_.info_lines.push_back(line);
     } else if (key == "output-level") {
       Int(0, 3, settings_.output_level);
     } else if (key == "mark-limit") {
@@ -210,17 +211,29 @@ class Reader {
     if (Int(0, 255, v)) out = uint8_t(v);
   }
 
+  // A text setting in the book's characters. A character code page 437
+  // lacks takes its stand-in there; one no book can hold (a control) is an
+  // error, as are the bytes of another encoding.
   bool Text(int capacity, std::string& out, const char* hint = "") {
     std::string_view value = entry_->value;
     std::vector<TextIssue> issues;
-    if (!AppendBookText(value, TextUse::kPlainLine, out, &issues)) {
+    AppendBookText(value, TextUse::kPlainLine, settings_.encoding, out, &issues);
+    for (const TextIssue& issue : issues) {
+      if (issue.problem == TextProblem::kStandIn) continue;
       Error("'" + std::string(entry_->key) + "' holds a character that the book's character set lacks");
       return false;
     }
     for (char& c : out) {
       if (c == '\t') c = ' ';
     }
-    if (int(out.size()) > capacity) {
+    if (settings_.encoding == BookEncoding::kUtf8) {
+      const int columns = VisibleWidth(out, settings_.encoding);
+      if (columns > capacity) {
+        Error(std::string(entry_->key) + " is " + std::to_string(columns) + " columns wide; it holds " +
+              std::to_string(capacity) + hint);
+        return false;
+      }
+    } else if (int(out.size()) > capacity) {
       Error(std::string(entry_->key) + " is " + std::to_string(out.size()) + " characters long; it holds " +
             std::to_string(capacity) + hint);
       return false;
@@ -350,7 +363,7 @@ void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manu
     lines.push_back(line);
   }
   std::vector<ArtProblem> problems;
-  ReadArt(lines, ArtPalette{}, out.backdrop, problems);
+  ReadArt(lines, ArtPalette{}, out.settings.encoding, out.backdrop, problems);
   for (const ArtProblem& p : problems) diagnostics.push_back(Diagnostic{path, p.line + 1, p.column + 1, p.message});
 }
 

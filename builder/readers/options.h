@@ -23,8 +23,13 @@ struct ManuscriptOptions {
   UnknownCharacters unknown = UnknownCharacters::kFormatDefault;  // --unknown
   int section_level = 0;       // Markdown: the heading level of sections; 0 chooses
   // --layout: the book's layout; none chooses the classic one when the book
-  // fits it, the large one otherwise.
+  // fits it and code page 437 has every character, the large one when only
+  // its length is too much, the Unicode one otherwise.
   std::optional<ImageLayout> layout;
+  // The characters the readers make the book's text of: code page 437 for
+  // the classic and large layouts, UTF-8 for the Unicode one. The bind step
+  // sets it for each layout it tries.
+  BookEncoding encoding = BookEncoding::kCp437;
   // The options the command line gave, by name without the dashes ("title",
   // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
   // those that are front-matter keys too win over the front matter. The

@@ -5,6 +5,8 @@
 #include "book/book_image.h"
 #include "builder/text/book_text.h"
 #include "builder/text/wrap.h"
+#include "unicode/grapheme.h"
+#include "unicode/normalize.h"
 
 namespace bindery {
 namespace {
@@ -17,7 +19,7 @@ bool CanCarryPageBreak(const ManuscriptLine& line) {
 }  // namespace
 
 BlockLayout::BlockLayout(Manuscript& out, std::vector<Diagnostic>& diagnostics, std::string file)
-    : out_(out), diagnostics_(diagnostics), file_(std::move(file)) {
+    : out_(out), diagnostics_(diagnostics), file_(std::move(file)), encoding_(out.settings.encoding) {
   const BookSettings& s = out.settings;
   width_ = s.text_width > 0 ? s.text_width : DefaultTextWidth(s.left_margin);
   screen_room_ = std::max(width_, kScreenWidth - s.left_margin);
@@ -25,13 +27,14 @@ BlockLayout::BlockLayout(Manuscript& out, std::vector<Diagnostic>& diagnostics, 
 
 int BlockLayout::Room() const {
   int used = 0;
-  for (const Frame& f : frames_) used += VisibleWidth(f.rest);
+  for (const Frame& f : frames_) used += VisibleWidth(f.rest, encoding_);
   return std::max(kMinTextWidth, width_ - used);
 }
 
 void BlockLayout::OpenQuote() {
   FlushGap();
-  frames_.push_back(Frame{kQuotePrefix, kQuotePrefix});
+  const std::string bar = "  " + GlyphText(kQuoteBar, encoding_) + " ";
+  frames_.push_back(Frame{bar, bar});
 }
 
 void BlockLayout::OpenList(bool ordered, long long start, char delimiter) {
@@ -50,10 +53,10 @@ void BlockLayout::OpenItem() {
   } else {
     size_t depth = 0;
     for (const List& l : lists_) depth += l.ordered ? 0 : 1;
-    marker = std::string(" ") + kBullets[std::clamp(depth, size_t(1), sizeof kBullets) - 1] + " ";
+    marker = " " + GlyphText(kBullets[std::clamp(depth, size_t(1), sizeof kBullets) - 1], encoding_) + " ";
   }
   if (!lists_.empty()) ++lists_.back().next;
-  frames_.push_back(Frame{marker, std::string(marker.size(), ' ')});
+  frames_.push_back(Frame{marker, std::string(size_t(VisibleWidth(marker, encoding_)), ' ')});
 }
 
 void BlockLayout::OpenIndent(int columns) {
@@ -107,32 +110,79 @@ void BlockLayout::PlacePageBreak(ManuscriptLine& line) {
 }
 
 void BlockLayout::Line(std::string_view text, int source_line, std::string_view marker) {
+  LayLine(text, source_line, marker, ManuscriptLine::Flow::kFixed);
+}
+
+void BlockLayout::LayLine(std::string_view text, int source_line, std::string_view marker, ManuscriptLine::Flow flow,
+                          size_t words_at) {
   std::string line(marker);
   for (Frame& f : frames_) {
     line += f.used ? f.rest : f.first;
     f.used = true;
   }
+  size_t lead = line.size() + words_at;
   line += text;
   while (!line.empty() && line.back() == ' ') line.pop_back();
   // Text that happens to start like a marker would be hidden or run.
   if (marker.empty() && (line.starts_with(kProgramMarker) || line.starts_with(kScreenOnlyMarker))) {
     line.insert(line.begin(), ' ');
+    ++lead;
   }
   // A filled line is cut rather than refused: only a word or a code line
   // longer than a stored line runs past it.
-  if (line.size() > size_t(kMaxLineLength)) {
+  if (encoding_ == BookEncoding::kCp437 && line.size() > size_t(kMaxLineLength)) {
     Warn(Place{source_line, 0}, "a line is " + std::to_string(line.size()) +
                                     " characters long; the book keeps the first " + std::to_string(kMaxLineLength));
     line.resize(size_t(kMaxLineLength));
   }
+  if (encoding_ == BookEncoding::kUtf8) {
+    // A mark that came in apart from its letter (an entity, say) joins it.
+    line = ToNfc(line);
+    const int columns = VisibleWidth(line, encoding_);
+    if (columns > kMaxLineLength || line.size() > size_t(kMaxUnicodeTextBytes)) {
+      // Cut between characters, as many as the line holds.
+      size_t keep = 0;
+      int width = 0;
+      for (size_t i = 0; i < line.size();) {
+        const size_t next = NextGraphemeBoundary(line, i);
+        width += VisibleWidth(std::string_view(line).substr(i, next - i), encoding_);
+        if (width > kMaxLineLength || next > size_t(kMaxUnicodeTextBytes)) break;
+        keep = i = next;
+      }
+      Warn(Place{source_line, 0}, "a line is " + std::to_string(columns) + " columns (" + std::to_string(line.size()) +
+                                      " bytes) long; the book keeps the first " +
+                                      std::to_string(VisibleWidth(std::string_view(line).substr(0, keep), encoding_)) +
+                                      " columns");
+      line.resize(keep);
+    }
+  }
   ManuscriptLine ml;
   ml.text = std::move(line);
   ml.source_line = source_line;
+  if (encoding_ == BookEncoding::kUtf8 && flow != ManuscriptLine::Flow::kFixed) {
+    // A lead longer than its length byte holds (with a page break before
+    // it), or text cut short inside it, keeps the line as it is.
+    if (lead < 255 && lead <= ml.text.size()) {
+      ml.flow = flow;
+      ml.lead = uint8_t(lead);
+    }
+  }
   Push(std::move(ml));
 }
 
 void BlockLayout::Paragraph(std::string_view text, int source_line) {
-  for (const std::string& line : WrapText(text, Room())) Line(line, source_line);
+  if (encoding_ == BookEncoding::kCp437) {
+    for (const std::string& line : WrapText(text, Room(), encoding_)) Line(line, source_line);
+    return;
+  }
+  for (const FilledLine& line : FillUnicode(text, Room(), Room(), true)) {
+    ManuscriptLine::Flow flow = line.joint == FilledLine::Joint::kStart   ? ManuscriptLine::Flow::kParagraph
+                                : line.joint == FilledLine::Joint::kBlank ? ManuscriptLine::Flow::kAfterBlank
+                                                                          : ManuscriptLine::Flow::kJoined;
+    // An empty line (a forced break with nothing before the next) is no prose.
+    if (line.text.empty()) flow = ManuscriptLine::Flow::kFixed;
+    LayLine(line.text, source_line, {}, flow);
+  }
 }
 
 int BlockLayout::Heading(std::string_view text, int level, int source_line) {
@@ -140,22 +190,32 @@ int BlockLayout::Heading(std::string_view text, int level, int source_line) {
   FlushGap();
   const int first_line = int(out_.lines.size());
   int widest = 0;
-  for (const std::string& line : WrapText(kStrongOn + std::string(text) + kStrongOff, Room())) {
+  for (const std::string& line : WrapText(kStrongOn + std::string(text) + kStrongOff, Room(), encoding_)) {
     Line(line, source_line);
-    widest = std::max(widest, VisibleWidth(line));
+    widest = std::max(widest, VisibleWidth(line, encoding_));
   }
-  if (level <= 2) Line(std::string(size_t(widest), level == 1 ? kSectionRuleChar : kRuleChar), source_line);
+  if (level <= 2) {
+    const std::string glyph = GlyphText(level == 1 ? kSectionRuleChar : kRuleChar, encoding_);
+    std::string rule;
+    for (int k = 0; k < widest; ++k) rule += glyph;
+    // Outside any container the rule is the heading's own, which a reader
+    // laying the heading out again draws to its new width.
+    LayLine(rule, source_line, {}, frames_.empty() ? ManuscriptLine::Flow::kHeadingRule : ManuscriptLine::Flow::kFixed);
+  }
   Gap();
   return first_line;
 }
 
 void BlockLayout::Rule(int source_line) {
-  Line(std::string(size_t(Room()), kRuleChar), source_line);
+  const std::string glyph = GlyphText(kRuleChar, encoding_);
+  std::string rule;
+  for (int k = 0; k < Room(); ++k) rule += glyph;
+  Line(rule, source_line);
   Gap();
 }
 
 void BlockLayout::Table(const TableLayoutInput& table, int source_line) {
-  for (const std::string& line : LayOutTable(table, Room() + screen_room_ - width_)) Line(line, source_line);
+  for (const std::string& line : LayOutTable(table, Room() + screen_room_ - width_, encoding_)) Line(line, source_line);
   Gap();
 }
 

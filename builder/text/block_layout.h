@@ -16,13 +16,21 @@
 //   - A page break is carried by the next line that can start a page (see
 //     BreakPage); a name (an anchor) is given the next line laid out.
 //
-// Text comes in as book bytes with colour codes, already converted by the
-// reader (builder/text/charset.h). Its columns are measured by VisibleWidth
+// Text comes in as book text with colour codes, already converted by the
+// reader (builder/text/charset.h) into the book's encoding
+// (out.settings.encoding). Its columns are measured by VisibleWidth
 // (builder/text/book_text.h), here, in WrapText and in LayOutTable alike.
+//
+// In a Unicode book every line also says how it may be laid out again
+// (ManuscriptLine::flow): the lines of a filled paragraph are prose with their
+// lead (the prefixes of their containers) and the marks of where they may
+// break; the rule under a heading outside any container is a heading rule;
+// everything else is fixed.
 #ifndef BINDERY_BUILDER_TEXT_BLOCK_LAYOUT_H_
 #define BINDERY_BUILDER_TEXT_BLOCK_LAYOUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,13 +42,13 @@
 
 namespace bindery {
 
-// The marks of laid-out blocks: a quote's bar, the bullets of unordered
-// lists by depth, a rule, the double rule under a top heading, and the
-// indent of a code block or a description.
-inline const std::string kQuotePrefix = "  \xB3 ";
-inline constexpr char kBullets[] = {'\xFE', '\xF9', '-'};
-inline constexpr char kRuleChar = '\xC4';
-inline constexpr char kSectionRuleChar = '\xCD';
+// The marks of laid-out blocks, as code page 437 glyphs: a quote's bar, the
+// bullets of unordered lists by depth, a rule, the double rule under a top
+// heading, and the indent of a code block or a description.
+inline constexpr uint8_t kQuoteBar = 0xB3;
+inline constexpr uint8_t kBullets[] = {0xFE, 0xF9, '-'};
+inline constexpr uint8_t kRuleChar = 0xC4;
+inline constexpr uint8_t kSectionRuleChar = 0xCD;
 inline constexpr int kCodeIndent = 4;
 // Headings have the levels of HTML's, 1 to 6.
 inline constexpr int kMaxHeadingLevel = 6;
@@ -64,6 +72,8 @@ class BlockLayout {
 
   // Columns left for text inside the open containers.
   int Room() const;
+  // The book's characters, which every text handed in is in.
+  BookEncoding encoding() const { return encoding_; }
 
   // ---- containers: each Open is closed by CloseContainer ----
   // The gap above a quote lies outside it.
@@ -131,6 +141,11 @@ class BlockLayout {
   };
 
   std::string BlankPrefix() const;
+  // A line inside the open containers (see Line) with its flow; `words_at`
+  // is where the paragraph's words start in `text`, which with the prefixes
+  // before them makes its lead.
+  void LayLine(std::string_view text, int source_line, std::string_view marker, ManuscriptLine::Flow flow,
+               size_t words_at = 0);
   void FlushGap();
   void Push(ManuscriptLine line);
   void PlacePageBreak(ManuscriptLine& line);
@@ -139,6 +154,7 @@ class BlockLayout {
   Manuscript& out_;
   std::vector<Diagnostic>& diagnostics_;
   std::string file_;
+  BookEncoding encoding_;
   int width_ = 70;        // the text width
   int screen_room_ = 72;  // the columns right of the margin
 

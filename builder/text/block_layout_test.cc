@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book/book_image.h"
+#include "book/unicode_image.h"
 
 namespace bindery {
 namespace {
@@ -125,6 +126,59 @@ TEST(BlockLayout, NamesGetTheNextLine) {
   blocks.NameNextLine(names, "end");
   blocks.Finish();
   EXPECT_EQ(names, (std::map<std::string, int>{{"start", 0}, {"picture", 2}}));
+}
+
+// In a Unicode book every line says how a reader may lay it out again: a
+// paragraph's lines are prose with the bytes of their lead (the prefixes of
+// the containers), the rule under a heading outside a container is the
+// heading's own, and the rest is fixed.
+TEST(BlockLayout, UnicodeLinesCarryTheirFlowAndLead) {
+  Laid laid;
+  laid.m.settings.encoding = BookEncoding::kUtf8;
+  BlockLayout blocks(laid.m, laid.diagnostics, "book");
+  blocks.Heading("Überschrift", 1, 1);
+  blocks.OpenQuote();
+  blocks.OpenList(false);
+  blocks.OpenItem();
+  blocks.Paragraph("eins zwei drei vier fünf sechs sieben", 2);
+  blocks.CloseContainer();
+  blocks.CloseList();
+  blocks.Heading("Zitat", 2, 3);
+  blocks.CloseContainer();
+  blocks.Gap();
+  blocks.BreakPage(BlockLayout::Place{4, 1});
+  blocks.Paragraph("wohlbekannte-langwörter", 5);
+  blocks.Finish();
+  using Flow = ManuscriptLine::Flow;
+  struct Want {
+    std::string text;
+    Flow flow;
+    int lead;
+  };
+  const std::string bar = "  \xE2\x94\x82 ";      // the quote's bar
+  const std::string bullet = " \xE2\x96\xA0 ";     // the first bullet
+  const std::string may(1, char(kBreakHere));
+  const std::vector<Want> want = {
+      {"\x06\xC3\x9C" "berschrift\x05", Flow::kFixed, 0},
+      {"\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"
+       "\xE2\x95\x90\xE2\x95\x90", Flow::kHeadingRule, 0},
+      {"", Flow::kFixed, 0},
+      {bar + bullet + "eins zwei drei vier", Flow::kParagraph, int(bar.size() + bullet.size())},
+      {bar + "   f\xC3\xBCnf sechs sieben", Flow::kAfterBlank, int(bar.size()) + 3},
+      {bar + "\x06Zitat\x05", Flow::kFixed, 0},
+      {bar + "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80", Flow::kFixed, 0},
+      {"", Flow::kFixed, 0},
+      {"wohlbekannte-" + may + "langw\xC3\xB6rter", Flow::kParagraph, 0},
+  };
+  ASSERT_EQ(laid.m.lines.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(laid.m.lines[i].text, want[i].text);
+    EXPECT_EQ(laid.m.lines[i].flow, want[i].flow);
+    EXPECT_EQ(int(laid.m.lines[i].lead), want[i].lead);
+  }
+  EXPECT_TRUE(laid.m.lines.back().page_break);
+  EXPECT_TRUE(laid.diagnostics.empty()) << laid.Warnings()[0];
 }
 
 }  // namespace

@@ -11,34 +11,58 @@
 #include <string>
 #include <vector>
 
+#include "builder/text/book_text.h"
+
 namespace bindery {
 
 // One element of a run line: count copies of ch in attr. A count above 255
 // is stored as several elements.
 struct RunCell {
   uint8_t attr = 0x07;
-  uint8_t ch = ' ';
+  uint8_t ch = ' ';  // code page 437
   int count = 1;
+  // In a Unicode book: the character drawn, which code page 437 may lack;
+  // 0 draws ch.
+  char32_t character = 0;
 };
 
 struct ManuscriptLine {
   enum class Kind { kText, kAttributedRun, kUnattributedRun };
   Kind kind = Kind::kText;
-  // kText: code page 437 bytes as the reader decodes them with its codes kept:
-  // colour codes (3, 4, 5, 6, 16, 17), tabs, form feeds, the page-break
-  // character, and the "-C-" / "[X...]" markers at the start, uncompressed.
+  // kText: book text (code page 437, or UTF-8 for a Unicode book) as the
+  // reader decodes it with its codes kept: colour codes (3, 4, 5, 6, 16, 17),
+  // tabs, form feeds, the page-break character, and the "-C-" / "[X...]"
+  // markers at the start, uncompressed.
   std::string text;
   bool page_break = false;  // the writer puts the page-break character in front
   std::vector<RunCell> run;  // run lines
   int source_line = 0;       // for messages
+
+  // What a reader needs to fill a paragraph again at another width; only
+  // the Unicode layout stores it.
+  enum class Flow : uint8_t {
+    kFixed,       // laid out once: code, tables, headings, blank lines, marked lines
+    kParagraph,   // the first line of a filled paragraph (or the first after a forced break)
+    kAfterBlank,  // the paragraph goes on; the break took a blank
+    kJoined,      // the paragraph goes on; no blank stood at the break
+    kHeadingRule, // the rule under a heading: one character repeated
+  };
+  Flow flow = Flow::kFixed;
+  // For the lines of a paragraph: the bytes of text before its words (the
+  // indent, a bullet, quote bars), which a reader filling it again keeps.
+  uint8_t lead = 0;
 };
 
 struct ManuscriptSection {
-  std::string name;   // at most 40 characters
+  std::string name;   // at most 40 characters (a Unicode book: 76 columns)
   int first_line = 0; // index into lines, 0-based
+  int level = 1;      // 1 for the top level of the contents, 2 below it, ...
 };
 
 struct BookSettings {
+  // The characters of every text below and of the lines: code page 437, or
+  // UTF-8 for the Unicode layout.
+  BookEncoding encoding = BookEncoding::kCp437;
   std::string title;
   int left_margin = 8;
   int text_width = 0;       // wrap width; 0 means DefaultTextWidth(left_margin)
@@ -60,6 +84,10 @@ struct Manuscript {
   std::vector<ManuscriptLine> lines;           // the book proper
   std::vector<ManuscriptSection> sections;
   std::vector<ManuscriptLine> backdrop;        // a screen of run lines behind the menu
+  // Set by a reader when the book lost something to the classic layout's
+  // fields: a title or a section name cut, sections left out of the menu.
+  // The Unicode layout has room for it.
+  bool shortened = false;
 };
 
 // The layout's limits, the same for the front matter and the command line.
@@ -75,6 +103,17 @@ inline int DefaultTextWidth(int left_margin) {
   int width = kScreenWidth - left_margin - 2;
   return width < kMinTextWidth ? kMinTextWidth : width;
 }
+
+// What a Unicode book's names hold, in display columns: a section name the
+// menu's width, a title what the top bar leaves beside its other fields, a
+// banner or info line the width of its box.
+inline constexpr int kUnicodeSectionNameColumns = 76;
+inline constexpr int kUnicodeTitleColumns = 50;
+inline constexpr int kUnicodeBannerColumns = 76;
+inline constexpr int kUnicodeInfoLineColumns = 76;
+// The bytes a Unicode line's text may have: a stored line holds 4,096 with
+// its kind, its lead's length and a page break.
+inline constexpr int kMaxUnicodeTextBytes = 4093;
 
 // One problem found while reading or binding, shown as FILE:LINE:COL: error: message.
 // A note is a warning that reports a choice made rather than a problem.

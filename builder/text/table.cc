@@ -10,51 +10,53 @@ namespace bindery {
 namespace {
 
 // Box characters of code page 437.
-constexpr char kVertical = '\xB3', kHorizontal = '\xC4', kDoubleHorizontal = '\xCD';
-constexpr char kTopLeft = '\xDA', kTopTee = '\xC2', kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0', kBottomTee = '\xC1', kBottomRight = '\xD9';
-constexpr char kHeadLeft = '\xC6', kHeadCross = '\xD8', kHeadRight = '\xB5';
+constexpr uint8_t kVertical = 0xB3, kHorizontal = 0xC4, kDoubleHorizontal = 0xCD;
+constexpr uint8_t kTopLeft = 0xDA, kTopTee = 0xC2, kTopRight = 0xBF;
+constexpr uint8_t kBottomLeft = 0xC0, kBottomTee = 0xC1, kBottomRight = 0xD9;
+constexpr uint8_t kHeadLeft = 0xC6, kHeadCross = 0xD8, kHeadRight = 0xB5;
 
 // The narrowest a column is squeezed to before the table is left wider.
 constexpr int kNarrowestColumn = 6;
 
-std::string Rule(const std::vector<int>& widths, char left, char fill, char cross, char right) {
-  std::string s(1, left);
-  for (size_t c = 0; c < widths.size(); ++c) {
-    s.append(size_t(widths[c] + 2), fill);
-    s.push_back(c + 1 < widths.size() ? cross : right);
-  }
-  return s;
-}
+class Drawing {
+ public:
+  explicit Drawing(BookEncoding encoding) : encoding_(encoding) {}
 
-int LongestLine(const std::string& cell) {
-  int longest = 0;
-  for (const std::string& line : WrapText(cell, 1 << 20)) longest = std::max(longest, VisibleWidth(line));
-  return longest;
-}
+  std::string Glyph(uint8_t b) const { return GlyphText(b, encoding_); }
+  int Width(std::string_view text) const { return VisibleWidth(text, encoding_); }
 
-int LongestWord(const std::string& cell) {
-  int longest = 0, current = 0;
-  for (char b : cell) {
-    if (b == ' ' || b == '\n') {
-      current = 0;
-    } else {
-      current += VisibleWidth(std::string_view(&b, 1));
-      longest = std::max(longest, current);
+  std::string Rule(const std::vector<int>& widths, uint8_t left, uint8_t fill, uint8_t cross, uint8_t right) const {
+    std::string s = Glyph(left);
+    const std::string line = Glyph(fill);
+    for (size_t c = 0; c < widths.size(); ++c) {
+      for (int k = 0; k < widths[c] + 2; ++k) s += line;
+      s += Glyph(c + 1 < widths.size() ? cross : right);
     }
+    return s;
   }
-  return longest;
-}
 
-std::string Aligned(const std::string& text, int width, CellAlign align) {
-  int gap = std::max(0, width - VisibleWidth(text));
-  int before = align == CellAlign::kRight ? gap : align == CellAlign::kCentre ? gap / 2 : 0;
-  return std::string(size_t(before), ' ') + text + std::string(size_t(gap - before), ' ');
-}
+  int LongestLine(const std::string& cell) const {
+    int longest = 0;
+    for (const std::string& line : WrapText(cell, 1 << 20, encoding_)) longest = std::max(longest, Width(line));
+    return longest;
+  }
+
+  std::string Aligned(const std::string& text, int width, CellAlign align) const {
+    int gap = std::max(0, width - Width(text));
+    int before = align == CellAlign::kRight ? gap : align == CellAlign::kCentre ? gap / 2 : 0;
+    return std::string(size_t(before), ' ') + text + std::string(size_t(gap - before), ' ');
+  }
+
+  BookEncoding encoding() const { return encoding_; }
+
+ private:
+  BookEncoding encoding_;
+};
 
 }  // namespace
 
-std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
+std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width, BookEncoding encoding) {
+  const Drawing draw(encoding);
   size_t columns = table.align.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
   if (columns == 0) return {};
@@ -73,7 +75,7 @@ std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
 
   std::vector<int> widths(columns, 1);
   for (const auto& row : rows) {
-    for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], LongestLine(row[c]));
+    for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], draw.LongestLine(row[c]));
   }
   auto total = [&] {
     int sum = 1;
@@ -84,7 +86,7 @@ std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
   // wrap between words; only a table that still does not fit cuts words.
   std::vector<int> floors(columns, 1);
   for (const auto& row : rows) {
-    for (size_t c = 0; c < columns; ++c) floors[c] = std::max(floors[c], LongestWord(row[c]));
+    for (size_t c = 0; c < columns; ++c) floors[c] = std::max(floors[c], LongestUnbreakable(row[c], encoding));
   }
   for (bool cut_words : {false, true}) {
     while (total() > width) {
@@ -99,28 +101,28 @@ std::vector<std::string> LayOutTable(const TableLayoutInput& table, int width) {
   }
 
   std::vector<std::string> out;
-  out.push_back(Rule(widths, kTopLeft, kHorizontal, kTopTee, kTopRight));
+  out.push_back(draw.Rule(widths, kTopLeft, kHorizontal, kTopTee, kTopRight));
   for (size_t r = 0; r < rows.size(); ++r) {
     std::vector<std::vector<std::string>> cell_lines(columns);
     size_t height = 1;
     for (size_t c = 0; c < columns; ++c) {
-      cell_lines[c] = WrapText(rows[r][c], widths[c], true);
+      cell_lines[c] = WrapText(rows[r][c], widths[c], encoding, true);
       height = std::max(height, cell_lines[c].size());
     }
     for (size_t l = 0; l < height; ++l) {
-      std::string line(1, kVertical);
+      std::string line = draw.Glyph(kVertical);
       for (size_t c = 0; c < columns; ++c) {
         const std::string& text = l < cell_lines[c].size() ? cell_lines[c][l] : std::string();
         CellAlign align = c < table.align.size() ? table.align[c] : CellAlign::kLeft;
-        line += ' ' + Aligned(text, widths[c], align) + ' ' + kVertical;
+        line += ' ' + draw.Aligned(text, widths[c], align) + ' ' + draw.Glyph(kVertical);
       }
       out.push_back(line);
     }
     if (int(r) + 1 == table.header_rows && r + 1 < rows.size()) {
-      out.push_back(Rule(widths, kHeadLeft, kDoubleHorizontal, kHeadCross, kHeadRight));
+      out.push_back(draw.Rule(widths, kHeadLeft, kDoubleHorizontal, kHeadCross, kHeadRight));
     }
   }
-  out.push_back(Rule(widths, kBottomLeft, kHorizontal, kBottomTee, kBottomRight));
+  out.push_back(draw.Rule(widths, kBottomLeft, kHorizontal, kBottomTee, kBottomRight));
   return out;
 }
 

@@ -93,6 +93,22 @@ std::string ExecutableFromName(const std::string& name, const std::string& cwd, 
   return IsRegularFile(path) ? path : "";
 }
 
+namespace {
+
+// The file a name leads to, every symbolic link followed, as /proc/self/exe
+// names it: a book reached through a link keeps its state beside the book
+// itself, however it was found.
+std::string FileItself(const std::string& path) {
+  if (path.empty()) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
 std::string SelfExePath(const char* argv0) {
   std::string self = ProcSelfExe();
   if (!self.empty()) return self;
@@ -102,9 +118,9 @@ std::string SelfExePath(const char* argv0) {
   const std::string cwd = CurrentDirectory();
   if (const char* execfn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); execfn != nullptr) {
     self = ExecutableFromName(execfn, cwd, "", false);
-    if (!self.empty()) return self;
+    if (!self.empty()) return FileItself(self);
   }
-  if (argv0 != nullptr) return ExecutableFromName(argv0, cwd, EnvironmentValue("PATH"), true);
+  if (argv0 != nullptr) return FileItself(ExecutableFromName(argv0, cwd, EnvironmentValue("PATH"), true));
   return "";
 }
 
@@ -198,6 +214,14 @@ bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) {
   const bool ok = WriteAll(fd, bytes);
   ::sigaction(SIGPIPE, &previous, nullptr);
   return ok;
+}
+
+std::string UserStateDirectory() {
+  const std::string state = EnvironmentValue("XDG_STATE_HOME");
+  if (!state.empty() && state[0] == '/') return state;
+  const std::string home = EnvironmentValue("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.local/state";
+  return "";
 }
 
 std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home) {

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 
 namespace bindery {
 
@@ -25,18 +29,29 @@ std::optional<std::string> SpoolCommand() {
 }
 
 // Not blocking on open: a FIFO without a reader, or a port that is offline,
-// must give "not ready" instead of hanging the reader.
+// must give "not ready" instead of hanging the reader. The descriptor stays
+// non-blocking: a device that stops taking bytes is waited for in small
+// steps, never in one write that nothing could interrupt.
 int OpenDevice(const std::string& path, bool create) {
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return -1;
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return ::open(path.c_str(), flags, 0666);
 }
+
+constexpr int kWaitStepMs = 100;
+
+// SIGPIPE ignored for as long as it lives: a write to a spooler that has
+// gone away then fails with EPIPE instead of ending the reader.
+struct SigpipeIgnored {
+  struct sigaction previous {};
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous);
+  }
+  ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous, nullptr); }
+};
 
 // The lp process reading the printout from a pipe; its messages ("request id
 // is ...") would land on the reader's screen, so they go to /dev/null.
@@ -62,6 +77,7 @@ bool StartSpooler(const std::string& lp, int& write_fd, int& child) {
     ::_exit(127);
   }
   ::close(fds[0]);
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   write_fd = fds[1];
   child = pid;
   return true;
@@ -88,6 +104,8 @@ bool PrinterReady() {
 bool PrinterChannel::Open() {
   if (fd_ >= 0) return true;
   buffer_.clear();
+  error_.clear();
+  given_up_ = false;
   const std::string device = PrinterDevice();
   if (!device.empty()) {
     fd_ = OpenDevice(device, true);
@@ -97,30 +115,59 @@ bool PrinterChannel::Open() {
   return lp && StartSpooler(*lp, fd_, child_);
 }
 
-void PrinterChannel::Write(std::string_view bytes) {
-  if (fd_ < 0) return;
+bool PrinterChannel::Write(std::string_view bytes) {
+  if (fd_ < 0 || Failed() || given_up_) return false;
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
+  return buffer_.size() < kBufferSize || Flush();
 }
 
-void PrinterChannel::Flush() {
-  if (fd_ < 0 || buffer_.empty()) return;
+bool PrinterChannel::Flush() {
+  if (fd_ < 0 || Failed() || given_up_) return false;
   // A spooler that has gone away must not end the reader with SIGPIPE.
-  WriteAllWithoutSigpipe(fd_, buffer_);
+  const SigpipeIgnored no_sigpipe;
+  size_t sent = 0;
+  while (sent < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + sent, buffer_.size() - sent);
+    if (n > 0) {
+      sent += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      error_ = std::strerror(errno);
+      break;
+    }
+    // The device takes nothing for now: wait a step for it, for a signal,
+    // or for the reader to give up.
+    if (n < 0 && errno != EINTR) {
+      struct pollfd fds[2] = {{fd_, POLLOUT, 0}, {TerminationWakeFd(), POLLIN, 0}};
+      ::poll(fds, TerminationWakeFd() >= 0 ? 2 : 1, kWaitStepMs);
+      if (fds[0].revents & POLLOUT) continue;
+    }
+    if (keep_waiting_ && !keep_waiting_()) {
+      given_up_ = true;
+      break;
+    }
+  }
   buffer_.clear();
+  return !Failed() && !given_up_;
 }
 
-void PrinterChannel::Close() {
-  if (fd_ < 0) return;
+bool PrinterChannel::Close() {
+  if (fd_ < 0) return !Failed() && !given_up_;
   Flush();
-  ::close(fd_);
+  if (::close(fd_) != 0 && !Failed() && !given_up_) error_ = std::strerror(errno);
   fd_ = -1;
   if (child_ > 0) {
+    // A printout given up must not leave lp waiting for the rest.
+    if (given_up_) ::kill(child_, SIGTERM);
     int status = 0;
     while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!given_up_ && !Failed() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      error_ = "the print spooler refused the printout";
     child_ = -1;
   }
+  return !Failed() && !given_up_;
 }
 
 }  // namespace bindery

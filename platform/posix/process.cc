@@ -70,6 +70,8 @@ bool NameHasDirectory(const std::string& name) { return name.find('/') != std::s
 
 std::vector<std::string> ProgramExtensions() { return {".com", ".exe"}; }
 
+bool IsShellCommand(const std::string&) { return false; }
+
 namespace {
 
 // The reasons exec would give, found without starting anything, so that the
@@ -93,6 +95,58 @@ struct ChildSignals {
 }  // namespace
 
 namespace {
+
+// The keyboard's interrupt and quit reach the whole foreground group; while
+// a program of the book runs they are its own, so the book lets them pass.
+struct KeyboardSignalsToTheChild {
+  struct sigaction old_int {}, old_quit {};
+  KeyboardSignalsToTheChild() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+  }
+  ~KeyboardSignalsToTheChild() {
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+  }
+};
+
+// How long a program of the book has to end after a signal that ends the
+// book reached it too.
+constexpr int kChildGraceMs = 700;
+
+// Waits for the child to end. A signal that ends the book (SIGTERM, SIGHUP,
+// ...) is passed on to it, and it gets a moment to end; one that does not
+// is killed, so that the book can end as Q does, its place saved, instead
+// of waiting for a program that may never end.
+void WaitForChild(pid_t pid) {
+  const KeyboardSignalsToTheChild keyboard_is_the_childs;
+  int status = 0;
+  for (;;) {
+    // A signal may come at any moment, before this wait began too: the
+    // wait wakes for the termination pipe, and looks at the child often.
+    const int sig = PendingTermination();
+    if (sig == 0) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) return;
+      struct pollfd wake = {TerminationWakeFd(), POLLIN, 0};
+      ::poll(&wake, wake.fd >= 0 ? 1 : 0, 20);
+      continue;
+    }
+    ::kill(pid, sig);
+    for (int waited = 0; waited < kChildGraceMs; waited += 10) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return;
+      struct timespec step = {0, 10 * 1000 * 1000};
+      ::nanosleep(&step, nullptr);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+}
 
 volatile sig_atomic_t g_foreground_child = 0;
 
@@ -229,9 +283,7 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
     do n = ::read(report[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     if (n == sizeof err) result = ExecCodeFromErrno(err);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(pid);
   }
   if (take_back) take_back();
   return result;

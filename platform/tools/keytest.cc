@@ -120,6 +120,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   Console con(std::move(backend));
+  con.PassStopKey();  // Ctrl-Z is one of the keys it shows
   con.SetCursorShape(0, 0);  // hidden, as the reader keeps it
   std::ofstream log;
   if (!log_path.empty()) log.open(log_path, std::ios::app);

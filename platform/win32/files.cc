@@ -73,6 +73,16 @@ std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view hom
   return "";
 }
 
+std::string UserStateDirectory() {
+  // The local (not roaming) application data: a reading position belongs
+  // to this machine's copy of the book.
+  const std::string local = EnvironmentValue("LOCALAPPDATA");
+  if (IsAbsolute(local)) return local;
+  const std::string profile = EnvironmentValue("USERPROFILE");
+  if (IsAbsolute(profile)) return profile + "\\AppData\\Local";
+  return "";
+}
+
 std::string SelfExePath(const char*) {
   // The loader knows the file it started; the name the program was started
   // by may lack the directory and the ".exe" both.

@@ -79,6 +79,8 @@ bool PrinterReady() {
 bool PrinterChannel::Open() {
   Close();
   buffer_.clear();
+  error_.clear();
+  given_up_ = false;
   const std::string device = PrinterDevice();
   if (!device.empty()) {
     fd_ = OpenDevice(device);
@@ -89,24 +91,29 @@ bool PrinterChannel::Open() {
   return true;
 }
 
-void PrinterChannel::Write(std::string_view bytes) {
-  if (fd_ < 0 && child_ < 0) return;
+bool PrinterChannel::Write(std::string_view bytes) {
+  if ((fd_ < 0 && child_ < 0) || Failed() || given_up_) return false;
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
+  return buffer_.size() < kBufferSize || Flush();
 }
 
-void PrinterChannel::Flush() {
-  if (buffer_.empty()) return;
+// The spooler and a file take what they are given at once; a device that
+// stops is the spooler's to time out.
+bool PrinterChannel::Flush() {
+  if (Failed() || given_up_) return false;
+  if (buffer_.empty()) return true;
   if (fd_ >= 0) {
-    WriteAll(fd_, buffer_);
+    if (!WriteAll(fd_, buffer_)) error_ = "the printer took no more";
   } else if (child_ >= 0 && spool_printer) {
     DWORD wrote = 0;
-    WritePrinter(spool_printer, buffer_.data(), DWORD(buffer_.size()), &wrote);
+    if (!WritePrinter(spool_printer, buffer_.data(), DWORD(buffer_.size()), &wrote) || wrote != buffer_.size())
+      error_ = "the print spooler took no more";
   }
   buffer_.clear();
+  return !Failed();
 }
 
-void PrinterChannel::Close() {
+bool PrinterChannel::Close() {
   Flush();
   if (fd_ >= 0) {
     _close(fd_);
@@ -121,6 +128,7 @@ void PrinterChannel::Close() {
     }
     child_ = -1;
   }
+  return !Failed() && !given_up_;
 }
 
 }  // namespace bindery

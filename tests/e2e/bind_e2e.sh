@@ -72,12 +72,15 @@ refuse() {  # manuscript-file expected-message [build options]
   return 0
 }
 printf 'The mark\n\nProject Gutenberg\xe2\x98\x83 here\n' >"$work/tm.txt"
-refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set"
+refuse "$work/tm.txt" "tm.txt:3:18: error: character U+2603 '☃' has no form in the book's character set" \
+  --layout classic --unknown=error
+printf 'A bell\a\n' >"$work/bell.txt"
+refuse "$work/bell.txt" "bell.txt:1:7: error: control character U+0007 cannot be stored in a book"
 seq 1 16801 | sed 's/$/\n/' >"$work/long.txt"
 refuse "$work/long.txt" "it holds at most 16,800" --layout classic
 head -c 300000 /dev/urandom | base64 -w 60 | sed 's/$/\n/' >"$work/big.txt"
 refuse "$work/big.txt" "bytes too many" --layout classic
-refuse "$work/long.txt" "layout is classic or large, not wide" --layout wide
+refuse "$work/long.txt" "layout is classic, large or unicode, not wide" --layout wide
 # Without the option, what the classic layout cannot hold takes the large one.
 for f in long big; do
   "$bindery" build "$work/$f.txt" -o "$work/$f-large" "${rt[@]}" >"$work/out" 2>&1 ||
@@ -88,15 +91,22 @@ done
 last=$("$bindery" text "$work/long-large" | grep -v '^ *$' | tail -n 1 | tr -d ' ')
 [ "$last" = "16801" ] || fail "the large book's last line reads '$last'"
 
-# 4a. --unknown=replace binds what has no form as '?', names it and counts.
-if "$bindery" build "$work/tm.txt" --unknown=replace -o "$work/tm" >/dev/null 2>"$work/err"; then
-  grep -q "tm.txt:3:18: warning: character U+2603 '☃' has no form in the book's character set; it shows as '?'" \
-    "$work/err" || fail "--unknown=replace: $(cat "$work/err")"
-  grep -q "tm.txt: warning: 1 character without a form in the book's character set was replaced by '?'" \
-    "$work/err" || fail "--unknown=replace gave no summary: $(cat "$work/err")"
-  grep -q "Project Gutenberg? here" <<<"$("$bindery" text "$work/tm")" || fail "the replaced character is not '?'"
+# 4a. A character code page 437 lacks takes the Unicode layout, which keeps
+# it; asked for, the classic layout writes its stand-in and counts them.
+if "$bindery" build "$work/tm.txt" -o "$work/tm" >"$work/out" 2>"$work/err"; then
+  [ -s "$work/err" ] && fail "the Unicode book was bound with messages: $(cat "$work/err")"
+  grep -q "in the Unicode layout: " "$work/out" || fail "the summary names no Unicode layout: $(cat "$work/out")"
+  grep -qE 'Layout: +Unicode' <<<"$("$bindery" info "$work/tm")" || fail "info names no Unicode layout"
+  grep -q "Project Gutenberg☃ here" <<<"$("$bindery" text "$work/tm")" || fail "the Unicode book lost its character"
 else
-  fail "--unknown=replace refused: $(cat "$work/err")"
+  fail "the Unicode layout refused: $(cat "$work/err")"
+fi
+if "$bindery" build "$work/tm.txt" --layout classic -o "$work/tm" >/dev/null 2>"$work/err"; then
+  grep -q "tm.txt: warning: 1 character that code page 437 lacks was written as a stand-in (☃ as '?')" \
+    "$work/err" || fail "--layout classic gave no summary: $(cat "$work/err")"
+  grep -q "Project Gutenberg? here" <<<"$("$bindery" text "$work/tm")" || fail "the stand-in is not '?'"
+else
+  fail "--layout classic refused: $(cat "$work/err")"
 fi
 if "$bindery" build "$work/tm.txt" --unknown=maybe -o "$work/tm" >/dev/null 2>"$work/err"; then
   fail "--unknown=maybe was accepted"
@@ -164,7 +174,8 @@ done <<EOF_CASES
 1|bindery: error: --width needs a number from 20 to 80|build "$work/fm.md" -o "$work/o" --width 19
 1|bindery: error: --section-level needs a heading level from 1 to 6|check "$work/fm.md" --section-level 7
 1|bindery: error: --width 60 does not fit beside --margin 30 (at most 50)|build "$work/fm.md" -o "$work/o" --margin 30 --width 60
-1|bindery: error: --title: the title is 34 characters long; the top row holds 30|build "$work/plain.txt" -o "$work/o" --title 'A title that is longer than thirty'
+1|bindery: error: --title: the title is 34 characters long; the top row holds 30|build "$work/plain.txt" -o "$work/o" --title 'A title that is longer than thirty' --layout classic
+1|bindery: error: --title: the title is 51 columns wide; the top row holds 50|build "$work/plain.txt" -o "$work/o" --title 'A title that is longer than fifty columns of the ba'
 0|fm.md:2: note: --title and --margin from the command line override the front matter's title (line 2) and margin (line 3)|build "$work/fm.md" -o "$work/o" --title Mine --margin 4
 0|Sections (2):|check "$work/fm.md"
 0|Room left: |check "$work/fm.md" --section-level 1

@@ -30,8 +30,8 @@ done <<EOF_CASES
 bindery ''|--help --version build check help info read text
 bindery b|build
 $build/bindery build --lay|--layout
-bindery build --layout ''|classic large
-bindery build --layout = ''|classic large
+bindery build --layout ''|classic large unicode
+bindery build --layout = ''|classic large unicode
 bindery check --unknown = r|replace
 bindery build --un|--unknown=
 $build/bindery build x.md --target ''|$targets

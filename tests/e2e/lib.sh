@@ -30,7 +30,8 @@ e2e_init() {  # name, build dir
 
 e2e_cleanup() {
   tmux kill-server 2>/dev/null || true
-  rm -rf "$work"
+  # A book the server's end stopped may still be saving its place there.
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

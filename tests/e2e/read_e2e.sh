@@ -14,7 +14,7 @@ dirs="XDG_CACHE_HOME='$work/cache' XDG_STATE_HOME='$work/state'"
 for i in $(seq 1 300); do printf 'Paragraph %s of the plain text.\n\n' "$i"; done >"$work/novel.txt"
 {
   printf -- '---\ntitle: Markdown notes\n---\n\n# First\n\n'
-  for i in $(seq 1 200); do printf 'Note %s, with a snowman \xe2\x98\x83 in it.\n\n' "$i"; done
+  for i in $(seq 1 200); do printf 'Note %s, with a bell \a in it.\n\n' "$i"; done
   printf '# Second\n\nThe end of the notes.\n'
 } >"$work/notes.md"
 
@@ -78,7 +78,7 @@ keys End
 wait_for "The end of the notes."
 keys q
 wait_exit
-grep -q "warning: .*U+2603" "$work/err" || fail "the bind's warning was not shown afterwards: $(cat "$work/err")"
+grep -q "warning: .*U+0007" "$work/err" || fail "the bind's warning was not shown afterwards: $(cat "$work/err")"
 
 # --- EPUB: bound, its chapters in the menu, continued ----------------------------
 {

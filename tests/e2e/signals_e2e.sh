@@ -30,7 +30,14 @@ printf 'say something: '
 read -r answer
 echo "got $answer"
 SCRIPT
-chmod +x "$work/bin/quick" "$work/bin/sleeper" "$work/bin/asker"
+# A program that does not end when told to.
+cat >"$work/bin/stubborn" <<'SCRIPT'
+#!/bin/sh
+trap '' TERM HUP
+echo "stubborn started"
+while :; do sleep 1; done
+SCRIPT
+chmod +x "$work/bin/quick" "$work/bin/sleeper" "$work/bin/asker" "$work/bin/stubborn"
 
 bind() {  # name, then the lines on stdin
   cat >"$work/$1.txt"
@@ -39,7 +46,7 @@ bind() {  # name, then the lines on stdin
 }
 for i in $(seq 1 300); do echo "Line $i"; done | bind book
 # A program entry on the second page (top line 23), alone on the screen.
-for name in quick sleeper asker; do
+for name in quick sleeper asker stubborn; do
   { for i in $(seq 1 30); do echo "Line $i"; done
     echo "[X:$work/bin/$name]Run the $name"
     for i in $(seq 31 60); do echo "Line $i"; done; } | bind "$name"
@@ -83,9 +90,9 @@ go_to() {
     child)
       wait_for "Line 1"
       keys PageDown
-      wait_for "Run the sleeper"
+      wait_for "Run the $2"
       keys X
-      wait_for "sleeper started" ;;
+      wait_for "$2 started" ;;
     print)  # P, Epson, whole text, length 66, pause yes, plain line drawing
       wait_for "Line 1"
       keys P
@@ -124,7 +131,8 @@ check_end() {  # what, status, saved top line or "unchanged", book
 
 # What ends the run × where the reader is -> exit status, saved top line.
 # "kill:SIG" is a signal sent to the reader, "key:K" a key typed. At "child"
-# the reader waits for the program to end: it is ended after the signal.
+# the signal is passed on to the program, which gets a moment to end (and is
+# killed when it does not): the book ends within a second either way.
 while read -r action where book status saved <&3; do
   what="$action at $where"
   rm -f "$work/$book.CFG"
@@ -133,16 +141,18 @@ while read -r action where book status saved <&3; do
   go_to "$where" "$book"
   cp "$work/$book.CFG" "$work/config.before" 2>/dev/null || rm -f "$work/config.before"
   reader=$(reader_pid "$book")
+  sent=$(date +%s%N)
   case $action in
     kill:*) kill -s "${action#kill:}" "$reader" ;;
     key:*) keys "${action#key:}" ;;
   esac
   if [ "$where" = child ]; then
-    # The signal waits for the program: no prompt, the reader still there.
-    sleep 0.3
-    kill -0 "$reader" 2>/dev/null || fail "$what: the reader ended before its program"
-    child=$(pgrep -P "$reader" -x sleep) || true
-    [ -n "$child" ] && kill "$child"
+    for _ in $(seq 1 30); do
+      kill -0 "$reader" 2>/dev/null || break
+      sleep 0.05
+    done
+    took=$((($(date +%s%N) - sent) / 1000000))
+    [ "$took" -lt 1000 ] || fail "$what: the book took $took ms to end"
   fi
   check_end "$what" "$status" "$saved" "$book"
   grep -qF "Press any key to return" <<<"$(screen)" && fail "$what: the return prompt is left on the screen"
@@ -164,10 +174,25 @@ kill:TERM resume book    143 unchanged
 kill:TERM prompt quick   143 23
 kill:QUIT prompt quick   131 23
 kill:TERM child  sleeper 143 23
-kill:INT  child  sleeper 130 23
 kill:HUP  child  sleeper 129 23
+kill:TERM child  stubborn 143 23
 kill:TERM print  book    143 1
 CASES
+
+# While a program runs, an interrupt or a quit is the program's (the
+# keyboard's signals reach the whole group): the book lets it pass.
+rm -f "$work/sleeper.CFG"
+start sleeper
+go_to child sleeper
+reader=$(reader_pid sleeper)
+kill -s INT "$reader"
+sleep 0.3
+kill -0 "$reader" 2>/dev/null || fail "SIGINT while a program ran ended the book"
+kill "$(pgrep -P "$reader" -x sleep)"
+wait_for "Press any key to return to text viewer"
+keys Space
+keys q
+check_end "q after an interrupt at a program" 0 23 sleeper
 
 # Keys typed while a program runs, and not read by it, are not the reader's:
 # they neither answer the return prompt nor run a command (q would quit).
@@ -241,6 +266,43 @@ for how in ctrl-z sigtstp; do
   keys 'echo "status $?"' Enter
   wait_for "status 0"
 done
+
+# Ctrl-Z wherever the book waits for a key: the section menu, the Find
+# prompt, the quit question, the help screen, the info box and the resume
+# question; fg brings the same screen, and the wait goes on.
+for i in 1 2 3; do printf 'Chapter %d\n\n' "$i"; for j in $(seq 1 40); do echo "Line $j of $i"; done; done |
+  bind chapters
+"$build/bindery" build "$work/chapters.txt" -o "$work/chapters" --runtime "$build/bindery-reader" \
+  --keep-lines --title "Signal Book" --sections '^Chapter' >/dev/null
+printf 'Help for the stops: any key leaves\r\n' >"$work/HELP.DOC"
+stop_at() {  # what, book, the keys that get there, the text the screen shows then
+  local what=$1 book=$2 to=$3 shows=$4
+  shell
+  [ "$what" = resume ] && earlier_config "$book"
+  keys "./$book" Enter
+  if [ -n "$to" ]; then
+    wait_for "Line 1" || return
+    # shellcheck disable=SC2086
+    keys $to
+  fi
+  wait_for "$shows" || return
+  sleep 0.2
+  local picture reader
+  picture=$(screen)
+  reader=$(reader_pid "$book")
+  keys C-z
+  wait_for_stop "Ctrl-Z at $what" "$reader"
+  keys fg Enter
+  wait_for_screen "Ctrl-Z at $what" "$picture"
+  kill -TERM "$reader" 2>/dev/null || true
+  wait_for "shell\$"
+}
+stop_at menu chapters "" "Select with arrow keys"
+stop_at find book "F" "Text to find:"
+stop_at quit book "Escape" "Quit? (Y/N)"
+stop_at help book "H" "Help for the stops"
+stop_at info book "I" "Signal Book"
+stop_at resume book "" "Continue where you left off last time? (Y/N)"
 
 # A program started from the book, stopped with Ctrl-Z: both stop, and after
 # fg the program has its cooked terminal (echo, Enter ends the line).

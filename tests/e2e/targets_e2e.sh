@@ -91,6 +91,17 @@ done
 if unshare -m true 2>/dev/null; then
   start "unshare -m sh -c 'mount -t tmpfs none /proc && exec ./native'"
   wait_for "Chapter 2: Arrival" && keys q && ended "without /proc"
+  # Started through a link, with /proc and without, the book keeps its
+  # state beside itself, not beside the link.
+  mkdir -p "$work/links"
+  ln -sf ../native "$work/links/novel"
+  for how in "./links/novel" "unshare -m sh -c 'mount -t tmpfs none /proc && exec ./links/novel'"; do
+    rm -f "$work/native.CFG" "$work/links/novel.CFG"
+    start "$how"
+    wait_for "Chapter 2: Arrival" && keys q && ended "through a link: $how"
+    [ -f "$work/native.CFG" ] || fail "through a link ($how): no ConfigFile beside the book"
+    [ -e "$work/links/novel.CFG" ] && fail "through a link ($how): a ConfigFile beside the link"
+  done
 else
   echo "note: unshare is not permitted here; the start without /proc is not tried"
 fi

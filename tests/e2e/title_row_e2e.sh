@@ -12,8 +12,9 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 novel="$source_dir/tests/data/corpus/alice.txt"
 
 # A title of 30 characters leaves the chapter names little room: the label of
-# chapter III runs on over the hint.
-"$build/bindery" build "$novel" -o "$work/book" --runtime "$build/bindery-reader" \
+# chapter III runs on over the hint. The classic layout, whose names hold 40
+# characters, cuts the longest chapter names.
+"$build/bindery" build "$novel" -o "$work/book" --runtime "$build/bindery-reader" --layout classic \
   --sections '^CHAPTER' --title "Alice's Adventures in Wonderla" >/dev/null 2>&1
 mkdir "$work/help"
 printf 'Help for the title row test\r\n' >"$work/help/HELP.DOC"

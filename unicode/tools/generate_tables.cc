@@ -137,6 +137,7 @@ struct Database {
   std::vector<bool> diacritic = std::vector<bool>(kCodeSpace, false);
   std::vector<bool> composition_excluded = std::vector<bool>(kCodeSpace, false);
   std::vector<bool> nfc_unstable = std::vector<bool>(kCodeSpace, false);
+  std::vector<bool> right_to_left = std::vector<bool>(kCodeSpace, false);
   std::map<char32_t, Codes> canonical;      // one level, as the file gives it
   std::map<char32_t, Codes> compatibility;  // one level, tagged mappings only
   std::map<char32_t, Codes> case_fold;      // statuses C and F
@@ -190,6 +191,7 @@ void ReadUnicodeData(const std::string& dir, Database& db) {
     for (char32_t k = first; k <= c; ++k) {
       db.category[k] = f[2];
       db.ccc[k] = ccc;
+      db.right_to_left[k] = f[4] == "R" || f[4] == "AL";
     }
     const std::string& decomposition = f[5];
     if (!decomposition.empty()) {
@@ -767,6 +769,7 @@ int main(int argc, char** argv) {
     if (db.nfc_unstable[c]) flags |= bindery::ucd::kNotNfcStable;
     if (db.category[c][0] == 'M') flags |= bindery::ucd::kMark;
     if (db.category[c][0] == 'L') flags |= bindery::ucd::kLetter;
+    if (db.right_to_left[c]) flags |= bindery::ucd::kRightToLeft;
     const auto key = std::make_tuple(db.ccc[c], db.grapheme[c], int8_t(Width(db, c)), flags);
     auto [it, added] = records.emplace(key, uint32_t(records.size()));
     if (added) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "book/book_image.h"
+#include "book/unicode_image.h"
 #include "builder/readers/epub/epub_container.h"
 #include "builder/readers/epub/xhtml_document.h"
 #include "builder/readers/html/html_layout.h"
@@ -58,7 +59,8 @@ class EpubBook {
     if (std::string why = zip_.Open(bytes_); !why.empty()) return Error("the file " + why);
     if (!CheckIsEpub() || !CheckNoDrm() || !ReadPackage() || !ReadContent()) return false;
     ReadToc();
-    UnknownCharacterReport unknown(file_, ResolveUnknown(options_.unknown, std::nullopt, true), diagnostics_);
+    UnknownCharacterReport unknown(file_, ResolveUnknown(options_.unknown, std::nullopt, true),
+                                   StandInsAreErrors(options_.unknown, std::nullopt), diagnostics_);
     BlockLayout blocks(out_, diagnostics_, file_);
     HtmlLayout layout(blocks, unknown, HtmlSource::kDocument);
     for (size_t k = 0; k < documents_.size(); ++k) LayOutDocument(k, blocks, layout);
@@ -219,10 +221,8 @@ class EpubBook {
     return true;
   }
 
-  // The content documents in spine order, parsed, before any is laid out:
-  // a book in a script the character set lacks is refused as a whole.
+  // The content documents in spine order, parsed, before any is laid out.
   bool ReadContent() {
-    LetterCount letters;
     for (const std::string& id : package_.spine) {
       auto item = package_.manifest.find(id);
       if (item == package_.manifest.end())
@@ -239,18 +239,10 @@ class EpubBook {
       XmlDocument doc = ParseXhtml(bytes);
       if (!doc) return Error(m.name + " cannot be read as XHTML");
       std::optional<HtmlNode> tree;
-      if (const xmlNode* root = xmlDocGetRootElement(doc.get())) {
-        tree = HtmlTree(root);
-        CountLetters(*tree, letters);
-      }
+      if (const xmlNode* root = xmlDocGetRootElement(doc.get())) tree = HtmlTree(root);
       documents_.push_back(std::move(tree));
       document_names_.push_back(m.name);
     }
-    if (letters.letters > 0 && letters.without_form * 2 > letters.letters)
-      return Error("most of the book's letters (" + WithThousands(letters.without_form) + " of " +
-                   WithThousands(letters.letters) + ", such as " + DescribeCharacter(letters.first_without_form) +
-                   ") have no form in the book's character set, code page 437, which writes Latin letters and "
-                   "only a few Greek ones: the book would be mostly question marks");
     return true;
   }
 
@@ -334,9 +326,18 @@ class EpubBook {
 
   // The entries of the table of contents that the menu can hold: all of
   // them, else the levels from the top down as far as they fit, else the
-  // first of the top level.
+  // first of the top level. A Unicode book holds them all, with their levels.
   std::vector<const TocEntry*> ChooseEntries() {
     std::vector<const TocEntry*> chosen;
+    if (out_.settings.encoding == BookEncoding::kUtf8) {
+      for (const TocEntry& e : toc_) chosen.push_back(&e);
+      if (chosen.size() > size_t(kMaxUnicodeSections)) {
+        Warn("the table of contents has " + WithThousands(long(toc_.size())) + " entries; the menu has the first " +
+             WithThousands(kMaxUnicodeSections));
+        chosen.resize(size_t(kMaxUnicodeSections));
+      }
+      return chosen;
+    }
     int max_depth = 0;
     for (const TocEntry& e : toc_) max_depth = std::max(max_depth, e.depth);
     int depth = max_depth;
@@ -347,6 +348,7 @@ class EpubBook {
     for (const TocEntry& e : toc_)
       if (e.depth <= depth) chosen.push_back(&e);
     if (chosen.size() < toc_.size() || chosen.size() > size_t(kMaxSectionNames)) {
+      out_.shortened = true;
       std::string message = "the table of contents has " + std::to_string(toc_.size()) + " entries, more than the " +
                             std::to_string(kMaxSectionNames) + " sections a book holds; ";
       if (chosen.size() > size_t(kMaxSectionNames)) {
@@ -364,16 +366,34 @@ class EpubBook {
 
   // A name too long for the menu is cut at a word, and the author told.
   std::string SectionName(const std::string& utf8) {
+    const BookEncoding encoding = out_.settings.encoding;
     std::string name;
-    AppendBookText(utf8, TextUse::kPlainLine, name, nullptr);
+    AppendBookText(utf8, TextUse::kPlainLine, encoding, name, nullptr);
     name = std::string(Trim(name));
-    if (name.size() > size_t(kSectionNameCapacity)) {
-      const std::string cut = CutAtWord(name, size_t(kSectionNameCapacity));
-      Warn("the section name \"" + Cp437ToUtf8(name) + "\" is longer than the menu's " +
-           std::to_string(kSectionNameCapacity) + " characters; the menu shows \"" + Cp437ToUtf8(cut) + "\"");
+    if (!FitsName(name)) {
+      const std::string cut = CutName(name);
+      Warn("the section name \"" + ShownText(name, encoding) + "\" is longer than the menu's " + NameCapacity() +
+           "; the menu shows \"" + ShownText(cut, encoding) + "\"");
       name = cut;
     }
     return name;
+  }
+
+  // What a section name holds: code page 437 characters, or in a Unicode
+  // book the menu's columns.
+  bool FitsName(const std::string& name) const {
+    if (out_.settings.encoding == BookEncoding::kUtf8)
+      return VisibleWidth(name, BookEncoding::kUtf8) <= kUnicodeSectionNameColumns;
+    return name.size() <= size_t(kSectionNameCapacity);
+  }
+  std::string CutName(const std::string& name) {
+    out_.shortened = true;
+    const bool unicode = out_.settings.encoding == BookEncoding::kUtf8;
+    return CutAtWord(name, size_t(unicode ? kUnicodeSectionNameColumns : kSectionNameCapacity), out_.settings.encoding);
+  }
+  std::string NameCapacity() const {
+    return out_.settings.encoding == BookEncoding::kUtf8 ? std::to_string(kUnicodeSectionNameColumns) + " columns"
+                                                          : std::to_string(kSectionNameCapacity) + " characters";
   }
 
   void MakeSections(const std::vector<HtmlLayout::Heading>& headings) {
@@ -397,7 +417,7 @@ class EpubBook {
         Warn("a table of contents entry without a name is left out of the menu");
         continue;
       }
-      sections.push_back(ManuscriptSection{name, at->second});
+      sections.push_back(ManuscriptSection{name, at->second, std::min(e->depth + 1, 255)});
     }
     if (toc_.empty()) sections = SectionsFromHeadings(headings);
     // The menu runs in reading order, one section to a line: an entry that
@@ -423,18 +443,19 @@ class EpubBook {
   std::vector<ManuscriptSection> SectionsFromHeadings(const std::vector<HtmlLayout::Heading>& headings) {
     int count[kMaxHeadingLevel + 1] = {};
     for (const HtmlLayout::Heading& h : headings) ++count[h.level];
+    const int most = out_.settings.encoding == BookEncoding::kUtf8 ? kMaxUnicodeSections : kMaxSectionNames;
     int level = 0;
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
-      if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
+      if (count[l] >= 2 && count[l] <= most) level = l;
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
-      if (count[l] >= 1 && count[l] <= kMaxSectionNames) level = l;
+      if (count[l] >= 1 && count[l] <= most) level = l;
     std::vector<ManuscriptSection> sections;
     if (level == 0) return sections;
     Warn("the book has no table of contents; its sections are its headings of level " + std::to_string(level));
     for (const HtmlLayout::Heading& h : headings) {
       if (h.level != level) continue;
       std::string name = h.name;
-      if (name.size() > size_t(kSectionNameCapacity)) name = CutAtWord(name, size_t(kSectionNameCapacity));
+      if (!FitsName(name)) name = CutName(name);
       sections.push_back(ManuscriptSection{name, h.first_line});
     }
     return sections;
@@ -444,35 +465,43 @@ class EpubBook {
 
   void SetTitleAndInfo() {
     BookSettings& s = out_.settings;
+    const BookEncoding encoding = s.encoding;
+    const bool unicode = encoding == BookEncoding::kUtf8;
+    const int title_capacity = unicode ? kUnicodeTitleColumns : kTitleCapacity;
+    const int info_capacity = unicode ? kUnicodeInfoLineColumns : kInfoLineCapacity;
+    auto too_long = [&](const std::string& text, int capacity) {
+      return (unicode ? VisibleWidth(text, encoding) : int(text.size())) > capacity;
+    };
     std::string full;
     if (options_.given.count("title")) {
-      AppendBookText(options_.title, TextUse::kPlainLine, s.title, nullptr);
+      AppendBookText(options_.title, TextUse::kPlainLine, encoding, s.title, nullptr);
     } else {
       auto title = package_.metadata.find("title");
-      AppendBookText(title != package_.metadata.end() ? title->second : FileStem(file_), TextUse::kPlainLine, full,
-                     nullptr);
+      AppendBookText(title != package_.metadata.end() ? title->second : FileStem(file_), TextUse::kPlainLine,
+                     encoding, full, nullptr);
       full = std::string(Trim(full));
       s.title = full;
-      if (full.size() > size_t(kTitleCapacity)) {
-        s.title = CutAtWord(full, size_t(kTitleCapacity));
-        Warn("the title \"" + Cp437ToUtf8(full) + "\" is longer than the top row's " +
-             std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(s.title) +
-             "\" (set the title with --title)");
+      if (too_long(full, title_capacity)) {
+        s.title = CutAtWord(full, size_t(title_capacity), encoding);
+        out_.shortened = true;
+        Warn("the title \"" + ShownText(full, encoding) + "\" is longer than the top row's " +
+             std::to_string(title_capacity) + (unicode ? " columns" : " characters") + "; the book is titled \"" +
+             ShownText(s.title, encoding) + "\" (set the title with --title)");
       }
     }
     std::vector<std::string>& info = s.info_lines;
     info.clear();
     auto add = [&](const std::string& utf8, bool wrap) {
       std::string book;
-      AppendBookText(utf8, TextUse::kPlainLine, book, nullptr);
+      AppendBookText(utf8, TextUse::kPlainLine, encoding, book, nullptr);
       for (char& c : book)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      if (!wrap) book = CutAtWord(book, size_t(kInfoLineCapacity));
-      for (const std::string& line : WrapText(book, kInfoLineCapacity, true))
+      if (!wrap) book = CutAtWord(book, size_t(info_capacity), encoding);
+      for (const std::string& line : WrapText(book, info_capacity, encoding, true))
         if (info.size() < size_t(kMaxInfoLines)) info.push_back(line);
     };
     // The whole title, where the top row holds only its start.
-    if (full.size() > size_t(kTitleCapacity)) add(Cp437ToUtf8(full), true);
+    if (too_long(full, title_capacity)) add(ShownText(full, encoding), true);
     std::string creators;
     for (const std::string& c : creators_) creators += (creators.empty() ? "" : ", ") + c;
     if (!creators.empty()) add((creators_.size() > 1 ? "Authors: " : "Author: ") + creators, false);
@@ -514,6 +543,7 @@ bool IsEpubName(const std::string& file_name) { return Lower(file_name).ends_wit
 bool ReadEpub(const std::string& file_name, std::string_view bytes, const ManuscriptOptions& options,
               Manuscript& out, std::vector<Diagnostic>& diagnostics) {
   out = Manuscript{};
+  out.settings.encoding = options.encoding;
   out.settings.left_margin = options.left_margin;
   out.settings.text_width = options.width;
   EpubBook book(file_name, bytes, options, out, diagnostics);

@@ -9,6 +9,7 @@
 
 #include "book/decoder.h"
 #include "book/runtime_mark.h"
+#include "book/unicode_image.h"
 #include "builder/bind/bind.h"
 #include "builder/text/book_text.h"
 #include "platform/cp437.h"
@@ -42,9 +43,19 @@ struct Bound {
       if (d.warning && d.message.find(part) != std::string::npos) return true;
     return false;
   }
-  // The stored lines as the reader decodes them.
+  // The stored lines as the reader decodes them, in UTF-8.
   std::vector<std::string> Decoded() const {
     std::vector<std::string> lines;
+    if (image.layout == ImageLayout::kUnicode) {
+      Book book(image.payload, ImageLayout::kUnicode);
+      EXPECT_EQ(book.UnicodeProblem(), "");
+      for (int n = 1; n <= book.LineCount(); ++n) {
+        std::string line = DecodeLine(book, n, false);
+        if (!line.empty() && uint8_t(line[0]) == kDecodedPageBreak) line.erase(0, 1);
+        lines.push_back(line);
+      }
+      return lines;
+    }
     Book book(image.payload);
     for (int n = 1; n <= book.LineCount(); ++n) {
       std::string line = testing::DecodedCp437(book, n, false);
@@ -266,7 +277,9 @@ TEST(EpubSections, FromTheContentsOfEitherVersion) {
   }
 }
 
-TEST(EpubSections, MoreEntriesThanTheMenuHoldsKeepTheTopLevel) {
+// The Unicode layout keeps every entry of the contents at its level; the
+// classic one, asked for, keeps the top levels that its menu holds.
+TEST(EpubSections, NestedContentsKeepTheirLevels) {
   EpubDraft nested;
   for (int k = 1; k <= 30; ++k) {
     const std::string n = std::to_string(k);
@@ -276,19 +289,41 @@ TEST(EpubSections, MoreEntriesThanTheMenuHoldsKeepTheTopLevel) {
   }
   Bound b = BindBytes(testing::MakeEpub(nested));
   ASSERT_TRUE(b.ok) << b.Messages();
-  ASSERT_EQ(b.manuscript.sections.size(), 30u);
-  EXPECT_EQ(b.manuscript.sections[29].name, "Chapter 30");
-  EXPECT_TRUE(b.HasWarning("the table of contents has 90 entries")) << b.Messages();
+  EXPECT_EQ(b.image.layout, ImageLayout::kUnicode);
+  ASSERT_EQ(b.manuscript.sections.size(), 90u);
+  std::string error;
+  const std::optional<UnicodeImage> book = UnicodeImage::Parse(b.image.payload.data(), b.image.payload.size(), error);
+  ASSERT_TRUE(book) << error;
+  ASSERT_EQ(book->Sections().size(), 90u);
+  const std::vector<std::string> lines = b.Decoded();
+  for (size_t k = 0; k < 90; ++k) {
+    const UnicodeSection& s = book->Sections()[k];
+    EXPECT_EQ(s.name, k % 3 == 0 ? "Chapter " + std::to_string(k / 3 + 1) : k % 3 == 1 ? "Part a" : "Part b");
+    EXPECT_EQ(s.level, k % 3 == 0 ? 1 : 2) << s.name;
+  }
+  EXPECT_EQ(lines.at(book->Sections()[1].first_line - 1), "one");
+  EXPECT_FALSE(b.HasWarning("table of contents")) << b.Messages();
+
+  ManuscriptOptions classic;
+  classic.layout = ImageLayout::kClassic;
+  Bound c = BindBytes(testing::MakeEpub(nested), classic);
+  ASSERT_TRUE(c.ok) << c.Messages();
+  ASSERT_EQ(c.manuscript.sections.size(), 30u);
+  EXPECT_EQ(c.manuscript.sections[29].name, "Chapter 30");
+  EXPECT_TRUE(c.HasWarning("the table of contents has 90 entries")) << c.Messages();
 
   EpubDraft flat;
   for (int k = 1; k <= 60; ++k)
     flat.chapters.push_back(EpubChapter{"c" + std::to_string(k) + ".xhtml", "Chapter " + std::to_string(k),
                                         "<p>text " + std::to_string(k) + "</p>", {}});
-  Bound f = BindBytes(testing::MakeEpub(flat));
+  Bound f = BindBytes(testing::MakeEpub(flat), classic);
   ASSERT_TRUE(f.ok) << f.Messages();
   ASSERT_EQ(f.manuscript.sections.size(), size_t(kMaxSectionNames));
   EXPECT_EQ(f.manuscript.sections.back().name, "Chapter 56");
   EXPECT_TRUE(f.HasWarning("the menu has the first 56 of its 60 top-level entries")) << f.Messages();
+  Bound all = BindBytes(testing::MakeEpub(flat));
+  ASSERT_TRUE(all.ok) << all.Messages();
+  EXPECT_EQ(all.manuscript.sections.size(), 60u);
 }
 
 TEST(EpubSections, WithoutContentsTheHeadingsAndBadEntriesAreLeftOut) {
@@ -325,7 +360,11 @@ TEST(EpubMetadata, TitleAndInfoLines) {
   draft.date = "1999-12-31T23:59:59Z";
   draft.publisher = "Small Press";
   draft.rights = "Public domain in the places where it is, and free to copy and share wherever the reader lives.";
-  Bound b = BindBytes(testing::MakeEpub(draft));
+  // The classic layout's top row holds 30 characters: the whole title goes
+  // into the info box. Without a layout named, the Unicode one holds it.
+  ManuscriptOptions classic;
+  classic.layout = ImageLayout::kClassic;
+  Bound b = BindBytes(testing::MakeEpub(draft), classic);
   ASSERT_TRUE(b.ok) << b.Messages();
   EXPECT_EQ(b.manuscript.settings.title, "The Remarkably Long Title of a");
   EXPECT_TRUE(b.HasWarning("is longer than the top row's 30 characters")) << b.Messages();
@@ -334,6 +373,14 @@ TEST(EpubMetadata, TitleAndInfoLines) {
                                       "Date: 1999-12-31", "Publisher: Small Press",
                                       "Rights: Public domain in the places where it is, and free",
                                       "to copy and share wherever the reader lives."}));
+  Bound whole = BindBytes(testing::MakeEpub(draft));
+  ASSERT_TRUE(whole.ok) << whole.Messages();
+  EXPECT_EQ(whole.image.layout, ImageLayout::kUnicode);
+  EXPECT_EQ(whole.manuscript.settings.title, draft.title);
+  EXPECT_EQ(whole.manuscript.settings.info_lines,
+            (std::vector<std::string>{"Authors: Ann Author, Bo Writer", "Date: 1999-12-31", "Publisher: Small Press",
+                                      "Rights: Public domain in the places where it is, and free to copy and share",
+                                      "wherever the reader lives."}));
 
   ManuscriptOptions options;
   options.title = "Mine";
@@ -344,15 +391,25 @@ TEST(EpubMetadata, TitleAndInfoLines) {
   EXPECT_FALSE(titled.HasWarning("top row")) << titled.Messages();
 }
 
-// Characters take the one table: what it lacks is '?' with a summary, or an
-// error when asked; a book in a script the set lacks is refused outright.
-TEST(EpubCharacters, ReplacedOrRefused) {
-  Bound stray = BindBytes(testing::MakeEpub(OneChapter("<p>\xE2\x80\x9CQuoted\xE2\x80\x9D, na\xC3\xAFve, \xE4\xB8\xAD done \xE4\xB8\xAD</p>")));
-  ASSERT_TRUE(stray.ok) << stray.Messages();
-  EXPECT_EQ(stray.Decoded(), (std::vector<std::string>{"\"Quoted\", na\xC3\xAFve, ? done ?"}));
-  EXPECT_TRUE(stray.HasWarning("2 characters without a form in the book's character set were replaced")) << stray.Messages();
+// A book whose characters code page 437 lacks keeps them in the Unicode
+// layout, whatever its script; the classic layout asked for gives them
+// their stand-ins with a summary, or errors when asked.
+TEST(EpubCharacters, KeptOrStoodIn) {
+  const std::string body = "<p>\xE2\x80\x9CQuoted\xE2\x80\x9D, na\xC3\xAFve, \xC5\x82\xC3\xB3" "d\xC5\xBA done \xE4\xB8\xAD</p>";
+  Bound kept = BindBytes(testing::MakeEpub(OneChapter(body)));
+  ASSERT_TRUE(kept.ok) << kept.Messages();
+  EXPECT_EQ(kept.image.layout, ImageLayout::kUnicode);
+  EXPECT_EQ(kept.Decoded(), (std::vector<std::string>{"\xE2\x80\x9CQuoted\xE2\x80\x9D, na\xC3\xAFve, \xC5\x82\xC3\xB3" "d\xC5\xBA done \xE4\xB8\xAD"}));
+  EXPECT_TRUE(kept.diagnostics.empty()) << kept.Messages();
 
-  ManuscriptOptions strict;
+  ManuscriptOptions classic;
+  classic.layout = ImageLayout::kClassic;
+  Bound stood_in = BindBytes(testing::MakeEpub(OneChapter(body)), classic);
+  ASSERT_TRUE(stood_in.ok) << stood_in.Messages();
+  EXPECT_EQ(stood_in.Decoded(), (std::vector<std::string>{"\"Quoted\", na\xC3\xAFve, l\xC3\xB3" "dz done ?"}));
+  EXPECT_TRUE(stood_in.HasWarning("3 characters that code page 437 lacks were written as stand-ins")) << stood_in.Messages();
+
+  ManuscriptOptions strict = classic;
   strict.unknown = UnknownCharacters::kError;
   strict.given = {"unknown"};
   EXPECT_TRUE(BindBytes(testing::MakeEpub(OneChapter("<p>The \xE4\xB8\xAD</p>")), strict).HasError("U+4E2D"));
@@ -364,11 +421,10 @@ TEST(EpubCharacters, ReplacedOrRefused) {
   };
   for (const auto& [name, text] : scripts) {
     SCOPED_TRACE(name);
-    Bound b = BindBytes(testing::MakeEpub(OneChapter("<h1>Title</h1><p>" + text + " " + text + " " + text + "</p>")));
-    EXPECT_FALSE(b.ok);
-    EXPECT_TRUE(b.HasError("most of the book's letters")) << b.Messages();
-    // Refused as a whole: no flood of one message per character.
-    EXPECT_LE(b.diagnostics.size(), 2u) << b.Messages();
+    Bound b = BindBytes(testing::MakeEpub(OneChapter("<h1>Title</h1><p>" + text + "</p>")));
+    ASSERT_TRUE(b.ok) << b.Messages();
+    EXPECT_EQ(b.image.layout, ImageLayout::kUnicode);
+    EXPECT_EQ(b.Decoded().back(), text);
   }
 }
 
@@ -571,7 +627,12 @@ TEST_P(EpubNovelTest, BindsWithItsChaptersAndReadsAsThePlainText) {
   EpubDraft draft;
   draft.title = novel.file;
   draft.chapters = testing::ChaptersFromText(text, novel.heading);
-  Bound epub = BindBytes(testing::MakeEpub(draft));
+  // In the layout the plain text takes, so that the two compare line for
+  // line (a chapter's name longer than the classic menu's would take the
+  // Unicode layout otherwise).
+  ManuscriptOptions classic;
+  classic.layout = ImageLayout::kClassic;
+  Bound epub = BindBytes(testing::MakeEpub(draft), classic);
   ASSERT_TRUE(epub.ok) << epub.Messages();
   Bound plain = BindBytes(text, {}, novel.file);
   ASSERT_TRUE(plain.ok) << plain.Messages();
@@ -585,13 +646,14 @@ TEST_P(EpubNovelTest, BindsWithItsChaptersAndReadsAsThePlainText) {
   for (const EpubChapter& c : draft.chapters)
     if (!c.label.empty()) labels.push_back(c.label);
   ASSERT_EQ(labels.size(), novel.chapters);
+  const BookEncoding encoding = epub.manuscript.settings.encoding;
   for (size_t k = 0; k < sections.size(); ++k) {
-    const std::string name = Cp437ToUtf8(sections[k].name);
+    const std::string name = ShownText(sections[k].name, encoding);
     std::string label;
     std::string problem;
-    ASSERT_TRUE(Utf8LineToCp437(labels[k], label, problem));
+    ASSERT_TRUE(Utf8LineToBook(labels[k], encoding, label, problem));
     label = std::regex_replace(label, std::regex(" +"), " ");
-    EXPECT_EQ(Cp437ToUtf8(label).rfind(name, 0), 0u) << name << " / " << labels[k];
+    EXPECT_EQ(ShownText(label, encoding).rfind(name, 0), 0u) << name << " / " << labels[k];
     EXPECT_GE(name.size(), std::min<size_t>(labels[k].size(), 20)) << name;
     EXPECT_EQ(lines.at(size_t(sections[k].first_line)).rfind(name, 0), 0u) << lines[size_t(sections[k].first_line)];
   }

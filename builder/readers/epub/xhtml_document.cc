@@ -36,20 +36,6 @@ std::string EntityText(const xmlNode* node) {
 
 int LineOf(const xmlNode* node) { return int(std::min(xmlGetLineNo(node), long(INT_MAX))); }
 
-// A character that is a letter of some script, roughly: ASCII letters and
-// everything from Latin-1's letters on, except the ranges of punctuation,
-// symbols and marks that every script shares.
-bool IsLetter(char32_t c) {
-  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x0300 && c <= 0x036F) return false;  // combining marks
-  if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows, boxes
-  if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
-  if (c >= 0xFE00 && c <= 0xFE0F) return false;  // variation selectors
-  if (c == 0xFEFF) return false;
-  return true;
-}
-
 void AppendChildren(const xmlNode* node, HtmlNode& out) {
   for (const xmlNode* n = node->children; n; n = n->next) {
     if (n->type == XML_ELEMENT_NODE || n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE ||
@@ -143,26 +129,5 @@ HtmlNode HtmlTree(const xmlNode* node) {
 }
 
 std::string CollapsedText(const xmlNode* node) { return CollapsedText(HtmlTree(node)); }
-
-void CountLetters(const HtmlNode& node, LetterCount& count) {
-  std::string raw;
-  AppendRawText(node, raw);
-  std::string form;
-  for (size_t i = 0; i < raw.size();) {
-    char32_t c = 0;
-    const size_t len = DecodeUtf8(raw, i, c);
-    if (len == 0) {
-      ++i;
-      continue;
-    }
-    i += len;
-    if (!IsLetter(c)) continue;
-    ++count.letters;
-    form.clear();
-    if (!AppendBookChar(c, TextUse::kPlainLine, form)) {
-      if (count.without_form++ == 0) count.first_without_form = c;
-    }
-  }
-}
 
 }  // namespace bindery

@@ -48,15 +48,6 @@ HtmlNode HtmlTree(const xmlNode* node);
 // one blank and trimmed (UTF-8).
 std::string CollapsedText(const xmlNode* node);
 
-// How many letters a document's text has, and how many of them the book's
-// character set has no form for.
-struct LetterCount {
-  long letters = 0;
-  long without_form = 0;
-  char32_t first_without_form = 0;
-};
-void CountLetters(const HtmlNode& node, LetterCount& count);
-
 }  // namespace bindery
 
 #endif  // BINDERY_BUILDER_READERS_EPUB_XHTML_DOCUMENT_H_

@@ -29,16 +29,19 @@ bool IsBlock(const std::string& name) {
 }
 
 // A stored tab would always take 8 columns; in a code block it meant the
-// next tab stop. Every book byte takes one column.
-std::string ExpandTabs(const std::string& s) {
+// next tab stop.
+std::string ExpandTabs(const std::string& s, BookEncoding encoding) {
   if (s.find('\t') == std::string::npos) return s;
   std::string out;
-  for (char c : s) {
-    if (c == '\t') {
-      out.append(size_t(kTabStop - int(out.size()) % kTabStop), ' ');
-    } else {
-      out.push_back(c);
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\t') {
+      out.append(size_t(kTabStop - VisibleWidth(out, encoding) % kTabStop), ' ');
+      ++i;
+      continue;
     }
+    const size_t next = s.find('\t', i);
+    out.append(s, i, next == std::string::npos ? std::string::npos : next - i);
+    i = next == std::string::npos ? s.size() : next;
   }
   return out;
 }
@@ -177,7 +180,7 @@ void HtmlLayout::Element(const HtmlNode& node) {
   } else if (name == "sup") {
     const size_t start = text_.size();
     Children(node);
-    if (start < text_.size()) text_.replace(start, std::string::npos, WriteSuperscript(text_.substr(start)));
+    if (start < text_.size()) text_.replace(start, std::string::npos, WriteSuperscript(text_.substr(start), blocks_.encoding()));
   } else {
     Children(node);
   }
@@ -281,7 +284,7 @@ void HtmlLayout::LayOutPre(const HtmlNode& node) {
   while (start <= book.size()) {
     size_t end = book.find('\n', start);
     if (end == std::string::npos) end = book.size();
-    lines.push_back(ExpandTabs(book.substr(start, end - start)));
+    lines.push_back(ExpandTabs(book.substr(start, end - start), blocks_.encoding()));
     start = end + 1;
   }
   // A line break right after <pre> is not part of its text.
@@ -365,6 +368,7 @@ std::string HtmlLayout::Convert(std::string_view utf8, bool keep_lines, const Ht
   const bool manuscript = source_ == HtmlSource::kManuscript;
   const int line = manuscript ? (from ? from->line : line_) : 0;
   const int column = manuscript && from ? from->column : 0;
+  const BookEncoding encoding = blocks_.encoding();
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
@@ -379,15 +383,39 @@ std::string HtmlLayout::Convert(std::string_view utf8, bool keep_lines, const Ht
       ++i;
       continue;
     }
-    i += len;
+    // The text up to the next character that takes a form of its own.
+    size_t end = i + len;
+    if (c != '\n' && c != '\t' && c != '\r' && c != '\f') {
+      for (char32_t d = 0; end < utf8.size();) {
+        const size_t n = DecodeUtf8(utf8, end, d);
+        if (n == 0 || d < 0x20 || d == 0x7F) break;
+        end += n;
+      }
+    }
+    const std::string_view piece = utf8.substr(i, end - i);
+    i = end;
+    if (c == '\n' && !keep_lines && encoding == BookEncoding::kUtf8) {
+      // A line end in the source between two ideographs parts nothing.
+      size_t next = i;
+      while (next < utf8.size() && (utf8[next] == ' ' || utf8[next] == '\t' || utf8[next] == '\n')) ++next;
+      std::string_view before = out;
+      while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+      if (LineEndJoins(LastCharacter(before), FirstCharacter(utf8.substr(next)))) {
+        out.resize(before.size());
+        i = next;
+        continue;
+      }
+    }
     if (c == '\n' || c == '\t') {
       out.push_back(keep_lines ? char(c) : ' ');
     } else if (c == '\r') {
       if (!keep_lines) out.push_back(' ');
     } else if (c == '\f') {
       out.push_back(keep_lines ? '\n' : ' ');
-    } else if (!AppendBookChar(c, TextUse::kPlainLine, out)) {
-      unknown_.NoForm(c, line, column);
+    } else {
+      std::vector<TextIssue> issues;
+      AppendBookText(piece, TextUse::kPlainLine, encoding, out, &issues);
+      for (const TextIssue& issue : issues) unknown_.Report(issue, line, column);
     }
   }
   return out;

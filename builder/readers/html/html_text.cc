@@ -67,11 +67,31 @@ InlineTag ReadInlineTag(std::string_view html) {
   return InlineTag::kOther;
 }
 
-std::string WriteSuperscript(const std::string& raised) {
+std::string WriteSuperscript(const std::string& raised, BookEncoding encoding) {
   const std::string plain(Trim(StripColourCodes(raised)));
   if (plain.empty()) return raised;
-  if (plain == "2") return "\xFD";
-  if (plain == "n") return "\xFC";
+  if (encoding == BookEncoding::kUtf8) {
+    // The superscript forms Unicode has for a power's characters.
+    static constexpr std::string_view kFrom = "0123456789+-=()ni";
+    static const char* const kRaised[] = {"\u2070", "\u00B9", "\u00B2", "\u00B3", "\u2074", "\u2075",
+                                          "\u2076", "\u2077", "\u2078", "\u2079", "\u207A", "\u207B",
+                                          "\u207C", "\u207D", "\u207E", "\u207F", "\u2071"};
+    std::string out;
+    for (char c : plain) {
+      const size_t k = kFrom.find(c);
+      if (k == std::string_view::npos) {
+        out.clear();
+        break;
+      }
+      out += kRaised[k];
+    }
+    // A word (1st) is no power, even when its letters have raised forms.
+    const bool letters_only = std::all_of(plain.begin(), plain.end(), [](char c) { return std::isalpha(uint8_t(c)); });
+    if (!out.empty() && (!letters_only || plain == "n")) return out;
+  } else {
+    if (plain == "2") return "\xFD";
+    if (plain == "n") return "\xFC";
+  }
   if (std::all_of(plain.begin(), plain.end(), [](char c) { return std::isalpha(uint8_t(c)); })) return raised;
   size_t digits = plain.front() == '-' || plain.front() == '+' ? 1 : 0;
   bool number = digits < plain.size() &&

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "builder/text/book_text.h"
+
 namespace bindery {
 
 // The character an HTML entity names ("&amp;", "&#233;", "&#x2014;"), or 0.
@@ -19,11 +21,12 @@ char32_t DecodeEntity(std::string_view entity);
 enum class InlineTag { kOther, kLineBreak, kSuperscriptStart, kSuperscriptEnd };
 InlineTag ReadInlineTag(std::string_view html);
 
-// How the book writes text raised by <sup> (book bytes, colour codes kept):
-// the set has the superscripts 2 and n; other numbers are written as powers
-// are in plain text (x^10, x^(n+1)); letters (1<sup>st</sup>) and blank text
-// stay as they are.
-std::string WriteSuperscript(const std::string& raised);
+// How the book writes text raised by <sup> (book text, colour codes kept):
+// code page 437 has the superscripts 2 and n, Unicode the digits, signs,
+// brackets, n and i; other raised numbers are written as powers are in plain
+// text (x^10, x^(n+1)); letters (1<sup>st</sup>) and blank text stay as they
+// are.
+std::string WriteSuperscript(const std::string& raised, BookEncoding encoding);
 
 }  // namespace bindery
 

@@ -19,7 +19,12 @@ TEST(InlineHtml, TagsAndSuperscripts) {
   for (const Case& c : {Case{"2", "\xFD"}, Case{"n", "\xFC"}, Case{"\x06" "2\x05", "\xFD"}, Case{"10", "^10"},
                         Case{"-3", "^-3"}, Case{"n+1", "^(n+1)"}, Case{"-", "^(-)"}, Case{"st", "st"},
                         Case{" ", " "}}) {
-    EXPECT_EQ(WriteSuperscript(c.raised), c.written) << c.raised;
+    EXPECT_EQ(WriteSuperscript(c.raised, BookEncoding::kCp437), c.written) << c.raised;
+  }
+  // Unicode has raised forms of a power's characters; a word stays a word.
+  for (const Case& c : {Case{"2", "\u00B2"}, Case{"10", "\u00B9\u2070"}, Case{"n+1", "\u207F\u207A\u00B9"},
+                        Case{"-3", "\u207B\u00B3"}, Case{"i", "i"}, Case{"st", "st"}, Case{"x2", "^(x2)"}}) {
+    EXPECT_EQ(WriteSuperscript(c.raised, BookEncoding::kUtf8), c.written) << c.raised;
   }
 }
 

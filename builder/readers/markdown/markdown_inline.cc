@@ -12,6 +12,22 @@ void InlineText::Start() {
   links_.clear();
   addresses_.clear();
   superscript_start_ = kNoOffset;
+  soft_break_ = kNoOffset;
+}
+
+void InlineText::SettleSoftBreak(std::string_view next) {
+  if (soft_break_ == kNoOffset) return;
+  const size_t at = soft_break_;
+  soft_break_ = kNoOffset;
+  if (!LineEndJoins(LastCharacter(std::string_view(text_).substr(0, at)), FirstCharacter(next))) return;
+  text_.erase(at, 1);
+  for (auto& link : links_)
+    if (link.second > at) --link.second;
+  for (auto& [from, to] : addresses_) {
+    if (from > at) --from;
+    if (to > at) --to;
+  }
+  if (superscript_start_ != kNoOffset && superscript_start_ > at) --superscript_start_;
 }
 
 void InlineText::Open(char code) {
@@ -34,7 +50,7 @@ void InlineText::EnterSpan(MD_SPANTYPE type, const void* detail) {
     case MD_SPAN_A: {
       auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
       std::string href;
-      ConvertAt(std::string_view(a->href.text, a->href.size), a->href.text, positions_, unknown_, href);
+      ConvertAt(std::string_view(a->href.text, a->href.size), a->href.text, positions_, unknown_, encoding_, href);
       links_.push_back({href, text_.size()});
       break;
     }
@@ -79,23 +95,39 @@ void InlineText::Text(MD_TEXTTYPE type, const char* text, size_t size) {
     case MD_TEXT_NORMAL:
     case MD_TEXT_CODE: {
       std::string converted;
-      ConvertAt(s, text, positions_, unknown_, converted);
+      ConvertAt(s, text, positions_, unknown_, encoding_, converted);
       for (char& c : converted) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       }
+      SettleSoftBreak(converted);
       text_ += converted;
       break;
     }
-    case MD_TEXT_SOFTBR: text_ += ' '; break;
+    case MD_TEXT_SOFTBR:
+      text_ += ' ';
+      if (encoding_ == BookEncoding::kUtf8) soft_break_ = text_.size() - 1;
+      break;
     case MD_TEXT_BR: text_ += '\n'; break;
     case MD_TEXT_ENTITY: {
       char32_t c = DecodeEntity(s);
+      std::string converted;
       if (c == 0) {
-        ConvertAt(s, text, positions_, unknown_, text_);
-      } else if (!AppendBookChar(c, TextUse::kPlainLine, text_)) {
+        ConvertAt(s, text, positions_, unknown_, encoding_, converted);
+        SettleSoftBreak(converted);
+        text_ += converted;
+        break;
+      }
+      const CharForm form = AppendBookChar(c, TextUse::kPlainLine, encoding_, converted);
+      SettleSoftBreak(converted);
+      text_ += converted;
+      if (form != CharForm::kFaithful) {
         size_t at = positions_.OffsetOf(text);
         auto [line, column] = positions_.Position(at != kNoOffset ? at : positions_.LeafOffset());
-        unknown_.NoForm(c, line, column);
+        if (form == CharForm::kStandIn) {
+          unknown_.StandIn(c, line, column);
+        } else {
+          unknown_.NoForm(c, line, column);
+        }
       }
       break;
     }
@@ -106,7 +138,7 @@ void InlineText::Text(MD_TEXTTYPE type, const char* text, size_t size) {
         case InlineTag::kSuperscriptStart: superscript_start_ = text_.size(); break;
         case InlineTag::kSuperscriptEnd:
           if (superscript_start_ != kNoOffset) {
-            text_.replace(superscript_start_, std::string::npos, WriteSuperscript(text_.substr(superscript_start_)));
+            text_.replace(superscript_start_, std::string::npos, WriteSuperscript(text_.substr(superscript_start_), encoding_));
             superscript_start_ = kNoOffset;
           }
           break;

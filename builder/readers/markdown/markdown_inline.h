@@ -6,7 +6,8 @@
 //   - ~~struck~~ text is shown as [-struck-], an image by its text in [ ];
 //   - a link to the outside world shows its address after its text; a
 //     link inside the document shows its text only;
-//   - soft line breaks are blanks, hard ones line feeds, tabs blanks;
+//   - soft line breaks are blanks (in a Unicode book none between two
+//     ideographs), hard ones line feeds, tabs blanks;
 //   - inline HTML, entities and superscripts as builder/readers/html/html_text.h says.
 #ifndef BINDERY_BUILDER_READERS_MARKDOWN_MARKDOWN_INLINE_H_
 #define BINDERY_BUILDER_READERS_MARKDOWN_MARKDOWN_INLINE_H_
@@ -25,8 +26,8 @@ namespace bindery {
 
 class InlineText {
  public:
-  InlineText(const SourcePositions& positions, UnknownCharacterReport& unknown)
-      : positions_(positions), unknown_(unknown) {}
+  InlineText(const SourcePositions& positions, UnknownCharacterReport& unknown, BookEncoding encoding)
+      : positions_(positions), unknown_(unknown), encoding_(encoding) {}
 
   // A new leaf: forgets the text so far.
   void Start();
@@ -42,10 +43,15 @@ class InlineText {
  private:
   void Open(char code);
   void Close();
+  // Decides the blank of a soft line break now that the text after it,
+  // `next`, is known.
+  void SettleSoftBreak(std::string_view next);
 
   const SourcePositions& positions_;
   UnknownCharacterReport& unknown_;
+  BookEncoding encoding_;
   std::string text_;
+  size_t soft_break_ = kNoOffset;                      // the blank of a soft break not yet settled
   std::vector<char> emphasis_;                         // the open emphases, innermost last
   std::vector<std::pair<std::string, size_t>> links_;  // open links: address, where the text starts
   std::vector<std::pair<size_t, size_t>> addresses_;   // link addresses written into text_

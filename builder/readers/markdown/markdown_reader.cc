@@ -39,6 +39,7 @@
 #include <sstream>
 
 #include "book/book_image.h"
+#include "book/unicode_image.h"
 #include "builder/readers/art.h"
 #include "builder/readers/front_matter.h"
 #include "builder/readers/html/html_layout.h"
@@ -69,11 +70,14 @@ std::vector<std::string> Words(std::string_view s) {
   return words;
 }
 
-std::string ExpandTabs(std::string_view s) {
+// Tabs of UTF-8 text to the next tab stop, counting each character one
+// column for code page 437 and its display columns for a Unicode book.
+std::string ExpandTabs(std::string_view s, BookEncoding encoding) {
   std::string out;
   int column = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\t') {
+      if (encoding == BookEncoding::kUtf8) column = VisibleWidth(out, encoding);
       do out.push_back(' '), ++column;
       while (column % kTabStop != 0);
     } else {
@@ -135,7 +139,7 @@ EntryShape ReadEntryShape(std::string_view t) {
     shape.problem = bad_option + " is not an option (the options are -P and -S)";
   } else if (options > 2) {
     shape.problem = "it has more than two options";
-  } else if (VisibleWidth(t.substr(0, close + 1)) != int(close + 1)) {
+  } else if (StripColourCodes(t.substr(0, close + 1)).size() != close + 1) {
     shape.problem = "its bracket holds emphasis (write such an entry in a ```raw block)";
   } else if (Trim(StripColourCodes(t.substr(close + 1))).empty()) {
     shape.problem = "it has no text after its ']' for the reader to see";
@@ -174,7 +178,7 @@ class MarkdownBook {
         diagnostics_(diagnostics),
         unknown_(unknown),
         positions_(text, fm.body_offset),
-        inline_(positions_, unknown),
+        inline_(positions_, unknown, out.settings.encoding),
         blocks_(out, diagnostics, file),
         html_(blocks_, unknown, HtmlSource::kManuscript) {}
 
@@ -198,7 +202,10 @@ class MarkdownBook {
   // The sections: the headings of `level` (1 to 6), or when it is 0 of the
   // highest level that occurs at least twice and no more often than a book
   // has sections, else of the highest level there is. The image writer
-  // refuses more sections than a book holds.
+  // refuses more sections than a book holds. A Unicode book has room for
+  // every heading, and nests those of the level below under them: the
+  // chapters of a manual and their parts, without the smaller headings of
+  // every page that would make a menu too long to find a chapter in.
   void MakeSections(int level, int level_line) {
     int count[kMaxHeadingLevel + 1] = {};
     for (const Heading& h : headings_) ++count[h.level];
@@ -212,8 +219,17 @@ class MarkdownBook {
                                         true});
       return;
     }
+    const bool nested = out_.settings.encoding == BookEncoding::kUtf8;
+    bool top_seen = false;
     for (const Heading& h : headings_) {
-      if (h.level == level) StartSection(h);
+      if (h.level == level) {
+        StartSection(h, 1);
+        top_seen = true;
+      } else if (nested && h.level == level + 1) {
+        // A heading of the level below before the first of its level has
+        // nothing to stand under.
+        StartSection(h, top_seen ? 2 : 1);
+      }
     }
   }
 
@@ -455,7 +471,7 @@ class MarkdownBook {
       EntryShape shape = ReadEntryShape(text);
       if (shape.entry) {
         std::string entry = text.substr(0, shape.close + 1);
-        std::vector<std::string> lines = WrapText(Trim(text.substr(shape.close + 1)), blocks_.Room());
+        std::vector<std::string> lines = WrapText(Trim(text.substr(shape.close + 1)), blocks_.Room(), blocks_.encoding());
         for (size_t i = 0; i < lines.size(); ++i) blocks_.Line(lines[i], line, i == 0 ? entry : std::string());
         return;
       }
@@ -468,7 +484,8 @@ class MarkdownBook {
       std::string_view rest = std::string_view(text).substr(kScreenOnlyMarker.size());
       if (!rest.empty() && rest[0] == ' ' && !Trim(StripColourCodes(rest)).empty()) {
         // Every line of a screen-only paragraph carries the mark.
-        for (const std::string& l : WrapText(Trim(rest), blocks_.Room())) blocks_.Line(l, line, kScreenOnlyMarker);
+        for (const std::string& l : WrapText(Trim(rest), blocks_.Room(), blocks_.encoding()))
+          blocks_.Line(l, line, kScreenOnlyMarker);
         return;
       }
       Error(positions_.LeafOffset(),
@@ -508,16 +525,18 @@ class MarkdownBook {
   // fits; 0 when none does. Passing over a level for having too many
   // headings is worth a word to the author.
   int ChooseSectionLevel(const int (&count)[kMaxHeadingLevel + 1]) {
+    const int most = out_.settings.encoding == BookEncoding::kUtf8 ? kMaxUnicodeSections : kMaxSectionNames;
     int level = 0, too_many = 0;
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l) {
-      if (count[l] > kMaxSectionNames && too_many == 0) too_many = l;
-      if (count[l] >= 2 && count[l] <= kMaxSectionNames) level = l;
+      if (count[l] > most && too_many == 0) too_many = l;
+      if (count[l] >= 2 && count[l] <= most) level = l;
     }
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
-      if (count[l] >= 1 && count[l] <= kMaxSectionNames) level = l;
+      if (count[l] >= 1 && count[l] <= most) level = l;
     if (too_many != 0) {
+      out_.shortened = true;
       std::string message = "the " + std::to_string(count[too_many]) + " headings of level " +
-                            std::to_string(too_many) + " are more than the " + std::to_string(kMaxSectionNames) +
+                            std::to_string(too_many) + " are more than the " + std::to_string(most) +
                             " sections a book holds; ";
       message += level == 0 ? std::string("the book has no sections")
                             : "the sections are the " + std::to_string(count[level]) + " of level " +
@@ -530,19 +549,24 @@ class MarkdownBook {
   // A heading too long for the menu is named by its first words; a short
   // name the author gave is kept as given, for the image writer to refuse
   // when it does not fit.
-  void StartSection(const Heading& h) {
+  void StartSection(const Heading& h, int level) {
     std::string name = h.name;
     if (name.empty()) {
       Error(h, "the short name of a section cannot be empty");
       return;
     }
-    if (!h.explicit_name && int(name.size()) > kSectionNameCapacity) {
-      name = CutAtWord(name, size_t(kSectionNameCapacity));
-      Error(h, "the heading is longer than a section name (" + std::to_string(kSectionNameCapacity) +
-                          " characters); the menu shows \"" + Cp437ToUtf8(name) + "\" (end the heading with {short=\"...\"} to choose)",
+    const BookEncoding encoding = out_.settings.encoding;
+    const bool unicode = encoding == BookEncoding::kUtf8;
+    const int capacity = unicode ? kUnicodeSectionNameColumns : kSectionNameCapacity;
+    if (!h.explicit_name && (unicode ? VisibleWidth(name, encoding) : int(name.size())) > capacity) {
+      name = CutAtWord(name, size_t(capacity), encoding);
+      out_.shortened = true;
+      Error(h, "the heading is longer than a section name (" + std::to_string(capacity) +
+                   (unicode ? " columns" : " characters") + "); the menu shows \"" + ShownText(name, encoding) +
+                   "\" (end the heading with {short=\"...\"} to choose)",
             true);
     }
-    out_.sections.push_back(ManuscriptSection{name, h.first_line});
+    out_.sections.push_back(ManuscriptSection{name, h.first_line, level});
   }
 
   void LayOutCode() {
@@ -558,7 +582,7 @@ class MarkdownBook {
       std::string book;
       if (raw) {
         // Raw lines are the author's own stored lines: only the character set changes.
-        ConvertAt(cl.utf8, where, positions_, unknown_, book);
+        ConvertAt(cl.utf8, where, positions_, unknown_, out_.settings.encoding, book);
         for (char& c : book) {
           if (c == '\r' || c == '\n') c = ' ';
         }
@@ -572,7 +596,7 @@ class MarkdownBook {
         blocks_.Stored(std::move(ml));
         continue;
       }
-      ConvertAt(ExpandTabs(cl.utf8), where, positions_, unknown_, book);
+      ConvertAt(ExpandTabs(cl.utf8, out_.settings.encoding), where, positions_, unknown_, out_.settings.encoding, book);
       blocks_.Line(std::string(kCodeIndent, ' ') + book, line);
     }
     blocks_.Gap();
@@ -601,7 +625,7 @@ class MarkdownBook {
     for (const CodeLine& cl : code_lines_) lines.push_back(cl.utf8);
     std::vector<ManuscriptLine> art;
     std::vector<ArtProblem> problems;
-    ReadArt(lines, palette, art, problems);
+    ReadArt(lines, palette, out_.settings.encoding, art, problems);
     int first_line = code_info_offset_ != kNoOffset ? positions_.Line(code_info_offset_) + 1 : positions_.LeafLine();
     for (const ArtProblem& p : problems) {
       const CodeLine& cl = code_lines_[size_t(p.line)];
@@ -711,17 +735,22 @@ void CheckBackdropHeight(const std::string& file_name, const FrontMatter& fm, co
 void ChooseTitle(const std::string& file_name, MarkdownBook& book, Manuscript& out,
                  std::vector<Diagnostic>& diagnostics) {
   const Heading* heading = book.TitleHeading();
+  const BookEncoding encoding = out.settings.encoding;
+  const bool unicode = encoding == BookEncoding::kUtf8;
   std::string title;
   if (heading) {
     title = heading->text;
   } else {
-    AppendBookText(FileStem(file_name), TextUse::kPlainLine, title, nullptr);
+    AppendBookText(FileStem(file_name), TextUse::kPlainLine, encoding, title, nullptr);
   }
   title = std::string(Trim(title));
-  if (title.size() > size_t(kTitleCapacity)) {
-    std::string cut = CutAtWord(title, size_t(kTitleCapacity));
-    std::string message = "the title \"" + Cp437ToUtf8(title) + "\" is longer than the top row's " +
-                          std::to_string(kTitleCapacity) + " characters; the book is titled \"" + Cp437ToUtf8(cut) +
+  const int capacity = unicode ? kUnicodeTitleColumns : kTitleCapacity;
+  if ((unicode ? VisibleWidth(title, encoding) : int(title.size())) > capacity) {
+    std::string cut = CutAtWord(title, size_t(capacity), encoding);
+    out.shortened = true;
+    std::string message = "the title \"" + ShownText(title, encoding) + "\" is longer than the top row's " +
+                          std::to_string(capacity) + (unicode ? " columns" : " characters") +
+                          "; the book is titled \"" + ShownText(cut, encoding) +
                           "\" (set the title with title: or --title)";
     if (heading) {
       book.Error(*heading, message, true);
@@ -735,7 +764,8 @@ void ChooseTitle(const std::string& file_name, MarkdownBook& book, Manuscript& o
 
 // An author's page-break character would make the same character vanish from the text.
 void CheckPageBreakChar(const std::string& file_name, const Manuscript& out, std::vector<Diagnostic>& diagnostics) {
-  if (!out.settings.page_break_char) return;
+  // A Unicode line marks its page break with a byte text never holds.
+  if (!out.settings.page_break_char || out.settings.encoding == BookEncoding::kUtf8) return;
   char pb = char(*out.settings.page_break_char);
   for (const ManuscriptLine& line : out.lines) {
     if (line.kind == ManuscriptLine::Kind::kText && line.text.find(pb) != std::string::npos) {
@@ -758,9 +788,10 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
     return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; });
   };
   out = Manuscript{};
+  out.settings.encoding = options.encoding;
   // The command line checked the title already; characters without a form
-  // become '?' here as they would in the text.
-  AppendBookText(options.title, TextUse::kPlainLine, out.settings.title, nullptr);
+  // take their stand-ins here as they would in the text.
+  AppendBookText(options.title, TextUse::kPlainLine, options.encoding, out.settings.title, nullptr);
   out.settings.left_margin = options.left_margin;
   out.settings.text_width = options.width;
 
@@ -768,7 +799,8 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
   ReadFrontMatter(file_name, text, out.settings, fm, diagnostics, options.given);
   if (has_error()) return false;
 
-  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true), diagnostics);
+  UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true),
+                                 StandInsAreErrors(options.unknown, fm.unknown), diagnostics);
   MarkdownBook book(file_name, text, fm, out, diagnostics, unknown);
   book.Parse();
   book.MakeSections(fm.section_level ? fm.section_level : options.section_level, fm.section_level_line);

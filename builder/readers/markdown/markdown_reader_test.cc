@@ -195,14 +195,16 @@ TEST(MarkdownReader, HtmlHeadingsAreHeadings) {
 }
 
 // The text of a block of HTML is the author's: a character without a form
-// is named at its line, and bytes that are not UTF-8 are an error there, as
-// anywhere in the manuscript.
+// is named at its line when the author asks for errors, and bytes that are
+// not UTF-8 are an error there, as anywhere in the manuscript.
 TEST(MarkdownReader, HtmlBlockCharactersAreNamedWhereTheyStand) {
-  Result replaced = Read("x\n\n<p>one\n<b>\xE2\x82\xA9</b></p>\n");
-  ASSERT_TRUE(replaced.ok) << replaced.Errors();
-  ASSERT_FALSE(replaced.diagnostics.empty());
-  EXPECT_EQ(replaced.diagnostics[0].line, 4) << replaced.Errors();
-  EXPECT_NE(replaced.diagnostics[0].message.find("U+20A9"), std::string::npos) << replaced.Errors();
+  ManuscriptOptions errors;
+  errors.unknown = UnknownCharacters::kError;
+  Result refused = Read("x\n\n<p>one\n<b>\xE2\x82\xA9</b></p>\n", "book.md", errors);
+  ASSERT_FALSE(refused.ok);
+  ASSERT_FALSE(refused.diagnostics.empty());
+  EXPECT_EQ(refused.diagnostics[0].line, 4) << refused.Errors();
+  EXPECT_NE(refused.diagnostics[0].message.find("U+20A9"), std::string::npos) << refused.Errors();
   Result invalid = Read("x\n\n<div>\n<p>caf\xE9</p>\n</div>\n");
   EXPECT_FALSE(invalid.ok);
   ASSERT_FALSE(invalid.diagnostics.empty());
@@ -504,18 +506,23 @@ TEST(MarkdownReader, BackdropFromAFile) {
                                                        "from the palette)");
 }
 
-TEST(MarkdownReader, CharactersWithoutAFormAreReportedOnceAndCounted) {
-  Result r = Read("a \xF0\x9F\x98\x80 b \xF0\x9F\x98\x80 \xE2\x98\x83\n");
+// In code page 437, the characters it lacks take their stand-ins, counted
+// in one warning; a control character, which no book holds, is named where
+// it first stands and counted.
+TEST(MarkdownReader, StandInsAreCountedAndControlsNamed) {
+  Result r = Read("a \xF0\x9F\x98\x80 b \xC5\x82 \xE2\x9C\x85 \x07 \x07\n");
   ASSERT_TRUE(r.ok) << r.Errors();
-  EXPECT_EQ(r.Texts(), std::vector<std::string>{"a ? b ? ?"});
+  EXPECT_EQ(r.Texts(), std::vector<std::string>{"a ? b l [x] ? ?"});
   ASSERT_EQ(r.diagnostics.size(), 3u) << r.Errors();
-  EXPECT_EQ(r.diagnostics[0].Format(),
-            "book.md:1:3: warning: character U+1F600 '\xF0\x9F\x98\x80' has no form in the book's character set; it "
-            "shows as '?'");
-  EXPECT_EQ(r.diagnostics[1].column, 9);
-  EXPECT_EQ(r.diagnostics[2].Format(),
-            "book.md: warning: 3 characters without a form in the book's character set were replaced by '?' (2 "
+  EXPECT_EQ(r.diagnostics[0].Format(), "book.md:1:11: warning: control character U+0007 cannot be stored in a book; it "
+                                       "shows as '?'");
+  EXPECT_EQ(r.diagnostics[1].Format(),
+            "book.md: warning: 2 characters without a form in the book's character set were replaced by '?' (1 "
             "different, named above)");
+  EXPECT_EQ(r.diagnostics[2].Format(),
+            "book.md: warning: 3 characters that code page 437 lacks were written as stand-ins (\xC5\x82 as 'l', "
+            "\xE2\x9C\x85 as '[x]', \xF0\x9F\x98\x80 as '?'); without --layout the book takes the Unicode layout, "
+            "which keeps them");
 }
 
 struct ErrorCase {

@@ -48,17 +48,13 @@ size_t SourcePositions::NextLineStartingWith(char c) const {
 }
 
 void ConvertAt(std::string_view utf8, const char* where, const SourcePositions& positions,
-               UnknownCharacterReport& unknown, std::string& out) {
+               UnknownCharacterReport& unknown, BookEncoding encoding, std::string& out) {
   std::vector<TextIssue> issues;
-  AppendBookText(utf8, TextUse::kPlainLine, out, &issues);
+  AppendBookText(utf8, TextUse::kPlainLine, encoding, out, &issues);
   size_t base = positions.OffsetOf(where);
   for (const TextIssue& issue : issues) {
     auto [line, column] = positions.Position(base == kNoOffset ? positions.last_offset() : base + issue.offset);
-    if (issue.problem == TextProblem::kInvalidUtf8) {
-      unknown.InvalidUtf8(uint8_t(issue.character), line, column);
-    } else {
-      unknown.NoForm(issue.character, line, column);
-    }
+    unknown.Report(issue, line, column);
   }
 }
 

@@ -56,11 +56,11 @@ class SourcePositions {
 };
 
 // Converts manuscript text that md4c handed over at `where` (nullptr when it
-// has no place of its own) into book bytes; the characters without a form
-// in the book go to the report at their line and column, which knows what the
-// author chose for them.
+// has no place of its own) into book text; the characters without a faithful
+// form in the book go to the report at their line and column, which knows
+// what the author chose for them.
 void ConvertAt(std::string_view utf8, const char* where, const SourcePositions& positions,
-               UnknownCharacterReport& unknown, std::string& out);
+               UnknownCharacterReport& unknown, BookEncoding encoding, std::string& out);
 
 }  // namespace bindery
 

@@ -33,7 +33,9 @@
 #include "builder/readers/front_matter.h"
 #include "builder/readers/plain/plain_text_reader.h"
 #include "builder/text/ascii_text.h"
+#include "builder/text/book_text.h"
 #include "builder/text/charset.h"
+#include "builder/text/wrap.h"
 #include "platform/files.h"
 
 namespace bindery {
@@ -44,7 +46,7 @@ constexpr int kTabStop = 8;
 
 struct SourceLine {
   std::string utf8;   // as in the file, without the line end
-  std::string text;   // code page 437, tabs expanded, trailing blanks removed
+  std::string text;   // book text (code page 437 or UTF-8), tabs expanded, trailing blanks removed
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
   bool heading = false;  // the section pattern matches it
@@ -59,65 +61,94 @@ size_t IndentLength(const std::string& s) {
   return i;
 }
 
-int Columns(std::string_view s) {
+// The columns of book text, a tab taking 8.
+int Columns(std::string_view s, BookEncoding encoding) {
+  if (encoding == BookEncoding::kCp437) {
+    int n = 0;
+    for (char c : s) n += c == char(kTab) ? 8 : 1;
+    return n;
+  }
   int n = 0;
-  for (char c : s) n += c == char(kTab) ? 8 : 1;
-  return n;
+  for (char c : s) n += c == char(kTab) ? 7 : 0;  // VisibleWidth counts a tab as one
+  return n + VisibleWidth(s, encoding);
 }
 
 // A stored tab is always 8 blank columns wherever it stands; in the
 // manuscript it meant the next tab stop, which is what columns of a table
-// need to line up. Every stored byte here takes one column.
-std::string ExpandTabs(const std::string& s) {
+// need to line up.
+std::string ExpandTabs(const std::string& s, BookEncoding encoding) {
   if (s.find(char(kTab)) == std::string::npos) return s;
   std::string out;
-  for (char c : s) {
-    if (c == char(kTab)) {
-      out.append(size_t(kTabStop - int(out.size()) % kTabStop), ' ');
-    } else {
-      out.push_back(c);
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == char(kTab)) {
+      const int column = encoding == BookEncoding::kCp437 ? int(out.size()) : VisibleWidth(out, encoding);
+      out.append(size_t(kTabStop - column % kTabStop), ' ');
+      ++i;
+      continue;
     }
+    const size_t next = s.find(char(kTab), i);
+    out.append(s, i, next == std::string::npos ? std::string::npos : next - i);
+    i = next == std::string::npos ? s.size() : next;
   }
   return out;
 }
 
-bool IsBoxDrawing(uint8_t b) { return b >= 179 && b <= 223; }
+// The frame and shade characters of code page 437 (179 to 223), and in
+// UTF-8 the blocks of box drawings, block elements and shades they come from.
+bool IsBoxDrawingAt(const std::string& s, size_t i, BookEncoding encoding) {
+  const uint8_t b = uint8_t(s[i]);
+  if (encoding == BookEncoding::kCp437) return b >= 179 && b <= 223;
+  char32_t c = 0;
+  return b >= 0xE2 && DecodeUtf8(s, i, c) > 0 && c >= 0x2500 && c <= 0x259F;
+}
 
-bool IsTableLike(const std::string& s) {
+bool IsTableLike(const std::string& s, BookEncoding encoding) {
   size_t start = IndentLength(s);
   int spaces = 0;
   for (size_t i = start; i < s.size(); ++i) {
     uint8_t b = uint8_t(s[i]);
-    if (IsBoxDrawing(b) || b == kTab) return true;
+    if (IsBoxDrawingAt(s, i, encoding) || b == kTab) return true;
     spaces = b == ' ' ? spaces + 1 : 0;
     if (spaces >= 3) return true;
   }
   return false;
 }
 
+// A bullet of a list item: the characters stored as 249 or 254 in code page
+// 437, whatever the book's characters.
+size_t BulletLength(const std::string& s, size_t i, BookEncoding encoding) {
+  if (i >= s.size()) return 0;
+  const uint8_t b = uint8_t(s[i]);
+  if (encoding == BookEncoding::kCp437) return b == 0xF9 || b == 0xFE ? 1 : 0;
+  char32_t c = 0;
+  const size_t n = b >= 0x80 ? DecodeUtf8(s, i, c) : 0;
+  if (n == 0) return 0;
+  const char* form = BookTextForm(c);
+  return form && (std::string_view(form) == "\xF9" || std::string_view(form) == "\xFE") ? n : 0;
+}
+
 // "- item", "* item", "• item", "1. item", "a) item": a new paragraph inside a
 // block even without a blank line before it. A bullet is stored as 249, or
 // 254 for a square one.
-bool StartsListItem(const std::string& s) {
+bool StartsListItem(const std::string& s, BookEncoding encoding) {
   size_t i = IndentLength(s);
   const uint8_t mark = i < s.size() ? uint8_t(s[i]) : 0;
-  if (i + 1 < s.size() && (mark == '-' || mark == '*' || mark == '+' || mark == 0xF9 || mark == 0xFE) &&
-      s[i + 1] == ' ')
-    return true;
+  if (i + 1 < s.size() && (mark == '-' || mark == '*' || mark == '+') && s[i + 1] == ' ') return true;
+  if (const size_t n = BulletLength(s, i, encoding); n > 0 && i + n < s.size() && s[i + n] == ' ') return true;
   size_t j = i;
   while (j < s.size() && j - i < 3 && s[j] >= '0' && s[j] <= '9') ++j;
   if (j == i) return false;
   return j + 1 < s.size() && (s[j] == '.' || s[j] == ')') && s[j + 1] == ' ';
 }
 
-// Where the text of a list item starts: "- ", "12. " and the like.
-size_t ListTextColumn(const std::string& s) {
+// The column where the text of a list item starts: "- ", "12. " and the like.
+size_t ListTextColumn(const std::string& s, BookEncoding encoding) {
   size_t i = IndentLength(s);
   while (i < s.size() && s[i] != ' ') ++i;
-  return i + 1;
+  return size_t(Columns(std::string_view(s).substr(0, i), encoding)) + 1;
 }
 
-bool KeepBlock(const std::vector<const SourceLine*>& block, int width) {
+bool KeepBlock(const std::vector<const SourceLine*>& block, int width, BookEncoding encoding) {
   for (const SourceLine* l : block) {
     if (l->table_like) return true;
   }
@@ -129,7 +160,7 @@ bool KeepBlock(const std::vector<const SourceLine*>& block, int width) {
   if (all_indented) return true;
   int longest = 0, short_lines = 0;
   for (size_t i = 0; i + 1 < block.size(); ++i) {
-    int cols = Columns(block[i]->text);
+    int cols = Columns(block[i]->text, encoding);
     longest = std::max(longest, cols);
     if (cols * 2 < width) ++short_lines;
   }
@@ -140,12 +171,18 @@ bool KeepBlock(const std::vector<const SourceLine*>& block, int width) {
 class Layout {
  public:
   // keep_limit: the widest a kept line may be before it is wrapped.
-  Layout(Manuscript& out, int width, int keep_limit) : out_(out), width_(width), keep_limit_(keep_limit) {}
+  Layout(Manuscript& out, int width, int keep_limit)
+      : out_(out), encoding_(out.settings.encoding), width_(width), keep_limit_(keep_limit) {}
 
-  void Emit(std::string text, int source_line) {
+  void Emit(std::string text, int source_line, ManuscriptLine::Flow flow = ManuscriptLine::Flow::kFixed,
+            size_t lead = 0) {
     ManuscriptLine l;
     l.text = std::move(text);
     l.source_line = source_line;
+    if (flow != ManuscriptLine::Flow::kFixed && lead < 255 && lead <= l.text.size()) {
+      l.flow = flow;
+      l.lead = uint8_t(lead);
+    }
     out_.lines.push_back(std::move(l));
   }
 
@@ -158,16 +195,16 @@ class Layout {
     std::string line = first_indent;
     bool empty = true;
     for (const std::string& word : words) {
-      int cols = Columns(line);
-      if (!empty && cols + 1 + Columns(word) > width_) {
+      int cols = Columns(line, encoding_);
+      if (!empty && cols + 1 + Columns(word, encoding_) > width_) {
         Emit(line, source_line);
         line = indent;
         empty = true;
       }
       if (!empty) line += ' ';
       std::string rest = word;
-      while (!rest.empty() && Columns(line) + int(rest.size()) > kMaxLineLength) {
-        size_t room = size_t(std::max(1, kMaxLineLength - Columns(line)));
+      while (!rest.empty() && Columns(line, encoding_) + int(rest.size()) > kMaxLineLength) {
+        size_t room = size_t(std::max(1, kMaxLineLength - Columns(line, encoding_)));
         line += rest.substr(0, room);
         rest.erase(0, room);
         Emit(line, source_line);
@@ -179,13 +216,46 @@ class Layout {
     if (!empty || words.empty()) Emit(line, source_line);
   }
 
+  // The same for UTF-8 text: broken where the line-breaking rules allow,
+  // each line saying how it joins the one before when `prose` (a paragraph
+  // a reader may fill again), else fixed.
+  void FillUnicode(const std::string& text, const std::string& first_indent_wanted,
+                   const std::string& indent_wanted, int source_line, bool prose) {
+    const std::string first_indent = Fitted(first_indent_wanted), indent = Fitted(indent_wanted);
+    const int first_cols = Columns(first_indent, encoding_), cols = Columns(indent, encoding_);
+    const std::vector<FilledLine> lines = bindery::FillUnicode(text, width_ - first_cols, width_ - cols, prose, false,
+                                                               kMaxLineLength - std::max(first_cols, cols));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& lead = i == 0 ? first_indent : indent;
+      ManuscriptLine::Flow flow = ManuscriptLine::Flow::kFixed;
+      if (prose && !lines[i].text.empty()) {
+        flow = lines[i].joint == FilledLine::Joint::kStart   ? ManuscriptLine::Flow::kParagraph
+               : lines[i].joint == FilledLine::Joint::kBlank ? ManuscriptLine::Flow::kAfterBlank
+                                                             : ManuscriptLine::Flow::kJoined;
+      }
+      Emit(lines[i].text.empty() ? std::string() : lead + lines[i].text, source_line, flow, lead.size());
+    }
+  }
+
   void Reflow(const std::vector<const SourceLine*>& para) {
     std::string first_indent = para[0]->text.substr(0, IndentLength(para[0]->text));
     std::string indent = first_indent;
     if (para.size() > 1)
       indent = para[1]->text.substr(0, IndentLength(para[1]->text));
-    else if (StartsListItem(para[0]->text))
-      indent = first_indent + std::string(ListTextColumn(para[0]->text) - first_indent.size(), ' ');
+    else if (StartsListItem(para[0]->text, encoding_))
+      indent = first_indent + std::string(ListTextColumn(para[0]->text, encoding_) - first_indent.size(), ' ');
+    if (encoding_ == BookEncoding::kUtf8) {
+      // The lines run on into one another, with a blank between them unless
+      // the script writes none between its words.
+      std::string text;
+      for (const SourceLine* l : para) {
+        const std::string_view words = Trim(l->text, kBlanks, kBlanks);
+        if (!text.empty() && !LineEndJoins(LastCharacter(text), FirstCharacter(words))) text += ' ';
+        text += words;
+      }
+      FillUnicode(text, first_indent, indent, para[0]->number, true);
+      return;
+    }
     std::vector<std::string> words;
     for (const SourceLine* l : para) Split(l->text, words);
     Fill(words, first_indent, indent, para[0]->number);
@@ -194,12 +264,16 @@ class Layout {
   // A kept line: as it is when it fits (or is a table, which the reader
   // scrolls sideways), else wrapped at spaces with its own indentation.
   void Keep(const SourceLine& l) {
-    int cols = Columns(l.text);
+    int cols = Columns(l.text, encoding_);
     if (cols <= std::max(width_, keep_limit_) || (l.table_like && cols <= kMaxLineLength)) {
       Emit(l.text, l.number);
       return;
     }
     std::string indent = l.text.substr(0, IndentLength(l.text));
+    if (encoding_ == BookEncoding::kUtf8) {
+      FillUnicode(std::string(Trim(l.text, kBlanks, kBlanks)), indent, indent, l.number, false);
+      return;
+    }
     std::vector<std::string> words;
     Split(l.text, words);
     Fill(words, indent, indent, l.number);
@@ -211,7 +285,7 @@ class Layout {
   // end. It is cut back to leave at least one column for text.
   std::string Fitted(std::string indent) const {
     const int widest = std::min(width_, kMaxLineLength) - 1;
-    while (!indent.empty() && Columns(indent) > widest) indent.pop_back();
+    while (!indent.empty() && Columns(indent, encoding_) > widest) indent.pop_back();
     return indent;
   }
 
@@ -227,6 +301,7 @@ class Layout {
   }
 
   Manuscript& out_;
+  BookEncoding encoding_;
   int width_;
   int keep_limit_;
 };
@@ -277,6 +352,7 @@ class PlainTextReading {
 
   bool Read(std::string_view text) {
     out_ = Manuscript{};
+    settings_.encoding = options_.encoding;
     settings_.left_margin = options_.left_margin;
     settings_.text_width = options_.width;
     if (!TakeTitleOption()) return false;
@@ -310,7 +386,7 @@ class PlainTextReading {
   bool TakeTitleOption() {
     if (options_.title.empty()) return true;
     std::string problem;
-    if (Utf8LineToCp437(options_.title, settings_.title, problem)) return true;
+    if (Utf8LineToBook(options_.title, settings_.encoding, settings_.title, problem)) return true;
     Error(0, 0, "the title: " + problem);
     return false;
   }
@@ -352,7 +428,8 @@ class PlainTextReading {
   // Every line of the text in the book's character set; characters without
   // a form are reported as the author chose.
   bool ReadLines(std::string_view text) {
-    UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false), diagnostics_);
+    UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false),
+                                   StandInsAreErrors(options_.unknown, fm_.unknown), diagnostics_);
     for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
       size_t nl = text.find('\n', pos);
       std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -362,12 +439,12 @@ class PlainTextReading {
       l.utf8 = std::string(raw);
       l.number = int(number);
       std::vector<ConvertError> problems;
-      if (!Utf8LineToCp437(raw, l.text, problems)) {
+      if (!Utf8LineToBook(raw, settings_.encoding, l.text, problems)) {
         for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
       }
       while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
-      l.table_like = IsTableLike(l.text);
-      l.text = ExpandTabs(l.text);
+      l.table_like = IsTableLike(l.text, settings_.encoding);
+      l.text = ExpandTabs(l.text, settings_.encoding);
       lines_.push_back(std::move(l));
     }
     unknown.Finish();
@@ -419,9 +496,9 @@ class PlainTextReading {
       }
       Block b;
       while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
-      b.kept = KeepBlock(b.lines, width_);
+      b.kept = KeepBlock(b.lines, width_, settings_.encoding);
       for (const SourceLine* l : b.lines) {
-        const int cols = Columns(l->text);
+        const int cols = Columns(l->text, settings_.encoding);
         widths_.push_back(cols);
         ++text_lines_;
         // Laid out: kept as it stands, or indented below the first line of
@@ -489,7 +566,7 @@ class PlainTextReading {
       // List items start paragraphs of their own inside a block.
       std::vector<const SourceLine*> para;
       for (const SourceLine* b : block.lines) {
-        if (!para.empty() && StartsListItem(b->text)) {
+        if (!para.empty() && StartsListItem(b->text, settings_.encoding)) {
           layout.Reflow(para);
           para.clear();
         }
@@ -503,7 +580,17 @@ class PlainTextReading {
   // words; a name too long for the menu is cut, and the author told.
   void StartSection(const SourceLine& heading) {
     std::string name(Trim(heading.text, kBlanks, kBlanks));
-    if (name.size() > size_t(kSectionNameCapacity)) {
+    if (settings_.encoding == BookEncoding::kUtf8) {
+      const int columns = VisibleWidth(name, settings_.encoding);
+      if (columns > kUnicodeSectionNameColumns) {
+        name = CutAtWord(name, size_t(kUnicodeSectionNameColumns), settings_.encoding);
+        diagnostics_.push_back(Diagnostic{file_name_, heading.number, 0,
+                                          "section name cut to " + std::to_string(kUnicodeSectionNameColumns) +
+                                              " columns (it has " + std::to_string(columns) + ")",
+                                          true});
+      }
+    } else if (name.size() > size_t(kSectionNameCapacity)) {
+      out_.shortened = true;
       diagnostics_.push_back(Diagnostic{file_name_, heading.number, 0,
                                         "section name cut to " + std::to_string(kSectionNameCapacity) +
                                             " characters (it has " + std::to_string(name.size()) + ")",
@@ -519,13 +606,18 @@ class PlainTextReading {
   void NameAfterTheFile() {
     if (!settings_.title.empty() || fm_.title_set) return;
     std::string problem;
-    if (!Utf8LineToCp437(FileStem(file_name_), settings_.title, problem)) settings_.title = "Book";
-    if (settings_.title.size() > size_t(kTitleCapacity)) settings_.title.resize(size_t(kTitleCapacity));
+    if (!Utf8LineToBook(FileStem(file_name_), settings_.encoding, settings_.title, problem)) settings_.title = "Book";
+    if (settings_.encoding == BookEncoding::kUtf8) {
+      settings_.title = CutAtWord(settings_.title, size_t(kUnicodeTitleColumns), settings_.encoding);
+    } else if (settings_.title.size() > size_t(kTitleCapacity)) {
+      settings_.title.resize(size_t(kTitleCapacity));
+    }
   }
 
   // An author's page-break character would make the same character vanish from the text.
   void CheckPageBreakChar() {
-    if (!settings_.page_break_char) return;
+    // A Unicode line marks its page break with a byte text never holds.
+    if (!settings_.page_break_char || settings_.encoding == BookEncoding::kUtf8) return;
     const char pb = char(*settings_.page_break_char);
     for (const ManuscriptLine& line : out_.lines) {
       if (line.text.find(pb) == std::string::npos) continue;

@@ -338,12 +338,15 @@ struct ErrorCase {
   const char* name;
   std::string text;
   std::string message;
+  UnknownCharacters unknown = UnknownCharacters::kFormatDefault;
 };
 
 class CharacterErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
-  ReadResult r = Read(GetParam().text);
+  ManuscriptOptions o;
+  o.unknown = GetParam().unknown;
+  ReadResult r = Read(GetParam().text, o);
   EXPECT_FALSE(r.ok);
   ASSERT_FALSE(r.diags.empty());
   EXPECT_EQ(r.diags[0].Format(), GetParam().message);
@@ -352,9 +355,11 @@ TEST_P(CharacterErrorTest, NamesFileLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterErrorTest,
     ::testing::Values(
-        // The column counts characters, whatever their UTF-8 length.
+        // The column counts characters, whatever their UTF-8 length. A
+        // character code page 437 lacks is an error when the author asks.
         ErrorCase{"snowman", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x98\x83 x",
-                  "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set"},
+                  "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set",
+                  UnknownCharacters::kError},
         ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
         ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
                                        "UTF-8 text)"}),
@@ -362,7 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One build names every character to mend, not one a run.
 TEST(PlainText, EveryBadCharacterOfALineIsReported) {
-  ReadResult r = Read("A \xE2\x98\x83 and \xE4\xB8\xAD here.\n");
+  ManuscriptOptions o;
+  o.unknown = UnknownCharacters::kError;
+  ReadResult r = Read("A \xE2\x98\x83 and \xE4\xB8\xAD here.\n", o);
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.diags.size(), 2u);
   EXPECT_EQ(r.diags[0].Format(),
@@ -392,7 +399,7 @@ TEST(PlainText, NovelsKeepTheirWordsInOrder) {
     std::istringstream lines(source);
     for (std::string line, cp437, problem; std::getline(lines, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      ASSERT_TRUE(Utf8LineToCp437(line, cp437, problem)) << problem;
+      ASSERT_TRUE(Utf8LineToBook(line, BookEncoding::kCp437, cp437, problem)) << problem;
       expected += cp437 + "\n";
     }
     for (const std::string& l : r.Lines()) shown += l + "\n";
