@@ -54,7 +54,10 @@ keys -l -- '----'
 [[ "$(row 3)" == "        東京の夜は長い、296.1 行目です。Ça va, señor?"* ]] || fail "wide characters in the text: '$(row 3)'"
 keys m
 wait_for "$hint"
-grep -qF $'\e[30m\e[46m  第296節 東京の夜' <<<"$(colours)" || fail "the menu did not open on section 296"
+# (A blank's foreground cannot be seen, so the terminal may be left to set
+# it only where the text begins.)
+grep -qE $'(\e\\[30m\e\\[46m  |\e\\[46m  \e\\[30m)第296節 東京の夜' <<<"$(colours)" ||
+  fail "the menu did not open on section 296"
 keys c
 wait_for "<M>enu, <I>nfo"
 
