@@ -130,9 +130,15 @@ Results Measure(const Options& o, const std::vector<std::string>& argv, const Ke
   }
   Key(c, k.home, o.quiet_ms);
 
-  r["search hit deep in the book"] = Key(c, k.search(o.hit), 300);
+  // A search through a long book may be silent for longer than a key's
+  // quiet time (less says nothing until it has found the line), so it is
+  // over after a second without a byte: longer than less's search of the
+  // 20 MB text, shorter than the 1.5 s the reader's "not found" message
+  // stays, whose end is no part of the search.
+  constexpr int kSearchQuietMs = 1000;
+  r["search hit deep in the book"] = Key(c, k.search(o.hit), kSearchQuietMs);
   Key(c, k.home, o.quiet_ms);
-  r["unsuccessful search"] = Key(c, k.search(o.miss), 300);
+  r["unsuccessful search"] = Key(c, k.search(o.miss), kSearchQuietMs);
   Settle(c, NowSeconds(), 2000);  // let a timed message run out
   r["jump to the end"] = Key(c, k.end, o.quiet_ms);
 
