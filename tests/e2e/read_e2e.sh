@@ -113,9 +113,9 @@ wait_exit
 grep -q "warning: .*U+0007" "$work/err" || fail "the bind's warning was not shown afterwards: $(cat "$work/err")"
 
 # --- The build options: a width, a title too long cut, a section level ---------
+# A title past the classic top row's 30 characters makes it a Unicode book,
+# which does not take the classic book's place: nothing is asked.
 start notes.md --section-level 1 --title "'A title that is far longer than the top row of any book can hold'"
-wait_for "Continue where you left off last time? (Y/N)"
-keys n
 wait_for "Second"
 keys Enter
 wait_for "Note 1, with a bell ? in it."
