@@ -35,12 +35,28 @@ static_assert(std::string_view(BINDERY_VERSION).size() <= bindery::kRuntimeVersi
 [[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeVersionNoteSize> kVersionNote =
     bindery::MakeRuntimeVersionNote(BINDERY_VERSION);
 
+// What `bindery read` hands a runtime: the book it bound from a manuscript
+// into its cache (a payload and its trailer, which this runtime reads
+// instead of its own), and the record that keeps its reading position
+// ("" or unset: none is kept). Taken out of the environment at once, so that
+// no program started from the book takes them for its own.
+struct ReadHandOver {
+  std::string book;
+  std::string state;
+};
+ReadHandOver TakeReadHandOver() {
+  ReadHandOver h{bindery::EnvironmentValue("BINDERY_READ_BOOK"), bindery::EnvironmentValue("BINDERY_READ_STATE")};
+  bindery::UnsetEnvironmentValue("BINDERY_READ_BOOK");
+  bindery::UnsetEnvironmentValue("BINDERY_READ_STATE");
+  return h;
+}
+
 // The name every message of the program begins with: the name the user ran
 // it by, so that a message says which program spoke. That is the book's file
-// name, or "bindery" for a book that `bindery read` bound from a manuscript
-// into its cache, whose file name the user never saw.
-std::string ProgramName(int argc, char** argv) {
-  if (!bindery::EnvironmentValue("BINDERY_READ_SOURCE").empty()) return "bindery";
+// name, or "bindery" for a book that `bindery read` bound from a manuscript,
+// whose file the user never saw.
+std::string ProgramName(int argc, char** argv, const ReadHandOver& read) {
+  if (!read.book.empty()) return "bindery";
   if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
     const std::string name = bindery::NameRunBy(argv[0]);
     if (!name.empty()) return name;
@@ -59,7 +75,8 @@ void Say(const std::string& program, const std::string& message) {
 int main(int argc, char** argv) {
   using namespace bindery;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string program = ProgramName(argc, argv);
+  const ReadHandOver read = TakeReadHandOver();
+  const std::string program = ProgramName(argc, argv, read);
 
   // A wrong argument is answered before anything else happens, so the
   // message is not lost behind a full-screen terminal; 2 is the status of a
@@ -78,7 +95,7 @@ int main(int argc, char** argv) {
     Say(program, "cannot find its own file to read the book from");
     return 1;
   }
-  LoadResult loaded = LoadPayloadFromFile(exe);
+  LoadResult loaded = LoadPayloadFromFile(read.book.empty() ? exe : read.book);
   if (!loaded.book) {
     Say(program, loaded.error);
     return 1;
@@ -97,14 +114,11 @@ int main(int argc, char** argv) {
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
   reader.startup.state_config_path = StateConfigFileName(exe, UserStateDirectory());
-  // A book that `bindery read` bound into its cache keeps the reading
-  // position of the file it was bound from, in the state directory: the
-  // cache may be cleared, and the position belongs to the file. Both names
-  // lead there, so nothing is written beside the cached book.
-  const std::string source = EnvironmentValue("BINDERY_READ_SOURCE");
-  if (!source.empty() && source[0] == '/') {
-    reader.startup.state_config_path = StateConfigFileName(source, UserStateDirectory());
-    reader.startup.config_path = reader.startup.state_config_path;
+  // A book that `bindery read` bound keeps its reading position where that
+  // says, in its private state directory, and nothing beside this runtime.
+  if (!read.book.empty()) {
+    reader.startup.config_path = "";
+    reader.startup.state_config_path = read.state.starts_with('/') ? read.state : "";
   }
 
   int code = 0;

@@ -76,8 +76,9 @@ void Startup(Session& r, const std::vector<std::string>& args) {
   r.menu.selection = 1;
   PadSectionNames(r, r.menu);
 
-  if (r.startup.config_path.empty() && !r.startup.exe_path.empty())
-    r.startup.config_path = ConfigFileName(r.startup.exe_path);
+  // The places of the record are the caller's: beside the book, in the
+  // state directory, or (a book that `bindery read` runs) only the one it
+  // was given.
   const bool resumed = LoadConfig(r);
 
   // From here on the reader has a position of its own; nothing below waits

@@ -97,6 +97,16 @@ std::string ExpandHome(const std::string& path, const std::string& home);
 // Makes path and each missing directory above it, mode 0700 (less the
 // umask). True when path is a directory afterwards.
 bool CreatePrivateDirectories(const std::string& path);
+// Why dir cannot hold this user's private files, or "" when it can: it must
+// be a directory (a link to one is followed) of this user's own that no
+// one else may write, standing in a directory that no one else may change
+// (owned by this user or the system, and writable by others only when it
+// is sticky, as /tmp is), so that nobody can put their own in its place.
+std::string PrivateDirectoryProblem(const std::string& dir);
+// A new directory of this user's alone (mode 0700) in the temporary
+// directory, named prefix and six random characters; "" when none can be
+// made.
+std::string CreatePrivateTemporaryDirectory(const std::string& prefix);
 
 // Writes all of bytes to fd, carrying on after writes cut short by a signal
 // or a full pipe; false on an error. It calls nothing but write(), so a

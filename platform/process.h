@@ -32,6 +32,9 @@ int ExecCodeFromErrno(int err);
 
 // The value of an environment variable, "" when unset.
 std::string EnvironmentValue(const char* name);
+// Removes a variable from this program's environment, so that the programs
+// it starts do not see it.
+void UnsetEnvironmentValue(const char* name);
 
 // True when something (file, directory, link to either) exists under path.
 bool PathExists(const std::string& path);

@@ -332,6 +332,16 @@ std::vector<std::string> InstalledTargets(const std::string& dir) {
   return found;
 }
 
+bool BindManuscript(const BuildRequest& request, std::string_view text, std::string& messages, ImageResult& image,
+                    Manuscript* manuscript) {
+  std::vector<Diagnostic> diagnostics;
+  Manuscript local;
+  const bool ok = BindText(request.manuscript, text, request.options, image, diagnostics,
+                           manuscript ? manuscript : &local);
+  for (const Diagnostic& d : diagnostics) messages += d.Format() + "\n";
+  return ok;
+}
+
 bool BuildBook(const BuildRequest& request, std::string& messages, std::string& summary, ImageResult* result) {
   auto fail = [&](const std::string& m) {
     messages += "bindery: error: " + m + "\n";
@@ -344,12 +354,9 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     return fail("the output " + request.output + " is the manuscript itself; choose another name");
 
   ImageResult image;
-  std::vector<Diagnostic> diagnostics;
   Manuscript manuscript;
-  bool ok = BindText(request.manuscript,
-                     std::string_view(reinterpret_cast<const char*>(source->data()), source->size()),
-                     request.options, image, diagnostics, &manuscript);
-  for (const Diagnostic& d : diagnostics) messages += d.Format() + "\n";
+  bool ok = BindManuscript(request, std::string_view(reinterpret_cast<const char*>(source->data()), source->size()),
+                           messages, image, &manuscript);
   const std::string target_named = request.target.empty() ? std::string(kThisTarget) : request.target;
   if (!ok) {
     if (request.check_only) summary = CheckReport(request.manuscript, target_named, manuscript, image, false);

@@ -55,6 +55,14 @@ struct BuildRequest {
   bool check_only = false;
 };
 
+// The bind alone, without a runtime: builds the payload of the manuscript
+// request.manuscript whose bytes are `text`, as BuildBook does, into
+// `image`. Its diagnostics go to `messages`, one per line; `manuscript`,
+// when given, receives what the reader made of it (the other files it read
+// too).
+bool BindManuscript(const BuildRequest& request, std::string_view text, std::string& messages, ImageResult& image,
+                    Manuscript* manuscript = nullptr);
+
 // Returns true when the output was written (for a check: would be).
 // Diagnostics (warnings too) and errors go to `messages`, one per line; a
 // summary of the book to `summary`. A runtime that carries no runtime mark,

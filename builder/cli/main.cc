@@ -141,11 +141,11 @@ bool ParseInt(const std::string& s, int low, int high, int& value) {
   return ec == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
 }
 
-// `build`, or `check` when check_only: the same options, but a check needs
-// no output and writes nothing.
-int Build(const std::vector<std::string>& args, bool check_only) {
-  bindery::BuildRequest request;
-  request.check_only = check_only;
+// Reads the options of build, check and read into request, and the other
+// arguments into `rest` in their order. Returns "" or what is wrong, for
+// Usage.
+std::string ParseBuildOptions(const std::vector<std::string>& args, bindery::BuildRequest& request,
+                              std::vector<std::string>& rest) {
   std::set<std::string>& given = request.options.given;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -156,35 +156,35 @@ int Build(const std::vector<std::string>& args, bool check_only) {
     };
     std::string v;
     if (a == "-o" || a == "--output") {
-      if (!value(request.output)) return Usage(a + " needs a file name");
+      if (!value(request.output)) return a + " needs a file name";
     } else if (a == "--target") {
-      if (!value(request.target)) return Usage("--target needs a name");
+      if (!value(request.target)) return "--target needs a name";
       if (!bindery::IsKnownTarget(request.target)) {
         std::string known;
         for (std::string_view t : bindery::kTargets) known += (known.empty() ? "" : ", ") + std::string(t);
-        return Usage("unknown target " + request.target + " (targets: " + known + ")");
+        return "unknown target " + request.target + " (targets: " + known + ")";
       }
     } else if (a == "--runtime") {
-      if (!value(request.runtime)) return Usage("--runtime needs a path");
+      if (!value(request.runtime)) return "--runtime needs a path";
     } else if (a == "--title") {
-      if (!value(request.options.title)) return Usage("--title needs a text");
+      if (!value(request.options.title)) return "--title needs a text";
       given.insert("title");
     } else if (a == "--sections") {
-      if (!value(request.options.sections_regex)) return Usage("--sections needs a pattern");
+      if (!value(request.options.sections_regex)) return "--sections needs a pattern";
       given.insert("sections");
     } else if (a == "--margin") {
       if (!value(v) || !ParseInt(v, 0, bindery::kMaxLeftMargin, request.options.left_margin))
-        return Usage("--margin needs a number from 0 to " + std::to_string(bindery::kMaxLeftMargin));
+        return "--margin needs a number from 0 to " + std::to_string(bindery::kMaxLeftMargin);
       request.options.margin_given = true;
       given.insert("margin");
     } else if (a == "--width") {
       if (!value(v) || !ParseInt(v, bindery::kMinTextWidth, bindery::kMaxTextWidth, request.options.width))
-        return Usage("--width needs a number from " + std::to_string(bindery::kMinTextWidth) + " to " +
-                     std::to_string(bindery::kMaxTextWidth));
+        return "--width needs a number from " + std::to_string(bindery::kMinTextWidth) + " to " +
+               std::to_string(bindery::kMaxTextWidth);
       given.insert("width");
     } else if (a == "--section-level") {
       if (!value(v) || !ParseInt(v, 1, 6, request.options.section_level))
-        return Usage("--section-level needs a heading level from 1 to 6");
+        return "--section-level needs a heading level from 1 to 6";
       given.insert("section-level");
     } else if (a == "--keep-lines") {
       request.options.keep_lines = true;
@@ -193,7 +193,7 @@ int Build(const std::vector<std::string>& args, bool check_only) {
       if (a != "--layout") {
         v = a.substr(a.find('=') + 1);
       } else if (!value(v)) {
-        return Usage("--layout needs classic, large or unicode");
+        return "--layout needs classic, large or unicode";
       }
       if (v == "classic")
         request.options.layout = bindery::ImageLayout::kClassic;
@@ -202,27 +202,38 @@ int Build(const std::vector<std::string>& args, bool check_only) {
       else if (v == "unicode")
         request.options.layout = bindery::ImageLayout::kUnicode;
       else
-        return Usage("--layout is classic, large or unicode, not " + v);
+        return "--layout is classic, large or unicode, not " + v;
     } else if (a == "--unknown" || a.starts_with("--unknown=")) {
       if (a != "--unknown") {
         v = a.substr(a.find('=') + 1);
       } else if (!value(v)) {
-        return Usage("--unknown needs error or replace");
+        return "--unknown needs error or replace";
       }
       std::optional<bindery::UnknownCharacters> unknown = bindery::ParseUnknown(v);
-      if (!unknown) return Usage("--unknown is error or replace, not " + v);
+      if (!unknown) return "--unknown is error or replace, not " + v;
       request.options.unknown = *unknown;
       given.insert("unknown");
     } else if (a.starts_with("-") && a.size() > 1) {
-      return Usage("unknown option " + a);
-    } else if (request.manuscript.empty()) {
-      request.manuscript = a;
+      return "unknown option " + a;
     } else {
-      return Usage("more than one manuscript given (" + request.manuscript + ", " + a + ")");
+      rest.push_back(a);
     }
   }
+  return "";
+}
+
+// `build`, or `check` when check_only: the same options, but a check needs
+// no output and writes nothing.
+int Build(const std::vector<std::string>& args, bool check_only) {
+  bindery::BuildRequest request;
+  request.check_only = check_only;
+  std::vector<std::string> manuscripts;
+  if (std::string problem = ParseBuildOptions(args, request, manuscripts); !problem.empty()) return Usage(problem);
+  if (manuscripts.size() > 1)
+    return Usage("more than one manuscript given (" + manuscripts[0] + ", " + manuscripts[1] + ")");
   const char* command = check_only ? "check" : "build";
-  if (request.manuscript.empty()) return Usage(std::string(command) + " needs a manuscript");
+  if (manuscripts.empty()) return Usage(std::string(command) + " needs a manuscript");
+  request.manuscript = manuscripts[0];
   if (request.output.empty() && !check_only) return Usage("build needs an output file: -o OUT");
   // A name ending in ".exe" asks for a Windows program as plainly as
   // --target would: a book for this machine under that name would run
@@ -246,6 +257,20 @@ int Build(const std::vector<std::string>& args, bool check_only) {
   std::cerr << messages;
   std::cout << summary;
   return ok ? 0 : 1;
+}
+
+// `read FILE [SCHEME]` with the build options: the book is bound for this
+// machine into the cache, so neither an output nor a target has a place.
+int Read(const std::vector<std::string>& args) {
+  bindery::BuildRequest request;
+  std::vector<std::string> rest;
+  if (std::string problem = ParseBuildOptions(args, request, rest); !problem.empty())
+    return Usage(problem + " for read");
+  if (!request.output.empty()) return Usage("read keeps the books it binds in its cache; -o is for build");
+  if (!request.target.empty()) return Usage("read binds the book for this machine; --target is for build");
+  if (rest.empty() || rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
+  request.manuscript = rest[0];
+  return bindery::ReadCommand(request, rest.size() == 2 ? rest[1] : "");
 }
 
 std::optional<bindery::Book> Load(const std::string& path) {
@@ -367,12 +392,7 @@ int main(int argc, char** argv) {
   }
   if (command == "build" || command == "check") return Build(rest, command == "check");
   if (command == "text") return Text(rest);
-  if (command == "read") {
-    for (const std::string& a : rest)
-      if (a.starts_with("-") && a.size() > 1) return Usage("unknown option " + a + " for read");
-    if (rest.empty() || rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
-    return bindery::ReadCommand(rest[0], rest.size() == 2 ? rest[1] : "");
-  }
+  if (command == "read") return Read(rest);
   if (command == "info") {
     if (rest.size() != 1) return Usage(command + " needs exactly one book");
     return Info(rest[0]);

@@ -350,6 +350,7 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
 void ReadBackdropFile(const std::string& manuscript, const FrontMatter& fm, Manuscript& out,
                       std::vector<Diagnostic>& diagnostics) {
   std::string path = fm.backdrop[0] == '/' ? fm.backdrop : Directory(manuscript) + fm.backdrop;
+  out.other_files.push_back(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     diagnostics.push_back(Diagnostic{manuscript, fm.backdrop_line, fm.backdrop_column,

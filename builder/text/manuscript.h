@@ -88,6 +88,10 @@ struct Manuscript {
   // fields: a title or a section name cut, sections left out of the menu.
   // The Unicode layout has room for it.
   bool shortened = false;
+  // The files besides the manuscript that went into the book (a backdrop
+  // drawn in a file of its own), as they were named: a book kept for
+  // reading is bound again when one of them changes.
+  std::vector<std::string> other_files;
 };
 
 // The layout's limits, the same for the front matter and the command line.

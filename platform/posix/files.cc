@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -222,6 +224,43 @@ bool CreatePrivateDirectories(const std::string& path) {
   if (parent != path && parent != "." && !CreatePrivateDirectories(parent)) return false;
   // Another process may have made it meanwhile; that is as good.
   return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+std::string PrivateDirectoryProblem(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT && ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "is a link to nothing";
+    return std::string("cannot be examined (") + std::strerror(err) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  if (st.st_uid != ::geteuid()) return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return std::string("can be written by others (mode ") + mode + ")";
+  }
+  // Whoever may change the directory above could put a directory of their
+  // own in this one's place, through its name or through a link's.
+  std::vector<std::string> parents = {DirectoryOf(dir)};
+  if (char* real = ::realpath(dir.c_str(), nullptr)) {
+    parents.push_back(DirectoryOf(real));
+    std::free(real);
+  }
+  for (const std::string& parent : parents) {
+    struct stat up;
+    if (parent == dir || ::stat(parent.c_str(), &up) != 0) continue;
+    const bool foreign = up.st_uid != ::geteuid() && up.st_uid != 0;
+    if (foreign || ((up.st_mode & S_IWOTH) && !(up.st_mode & S_ISVTX)))
+      return "stands in " + parent + ", which another user can change";
+  }
+  return "";
+}
+
+std::string CreatePrivateTemporaryDirectory(const std::string& prefix) {
+  std::string tmpl = TemporaryDirectory() + "/" + prefix + "XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) return "";
+  return tmpl;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

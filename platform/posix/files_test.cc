@@ -168,6 +168,57 @@ TEST(Files, ExpandHomeReadsATildeAsAShellDoes) {
 
 // A pipe whose reader has gone away is a write error, and the program (this
 // test) lives on to see it; a pipe with a reader gets every byte.
+// A directory is private when it is this user's, nobody else may write it,
+// and nobody else may change the directory it stands in.
+TEST(Files, PrivateDirectoryProblemSaysWhyADirectoryIsNotPrivate) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  auto make = [&](const std::string& name, unsigned mode) {
+    const std::string path = dir.File(name);
+    fs::create_directories(path);
+    ::chmod(path.c_str(), mode);
+    return path;
+  };
+  EXPECT_EQ(PrivateDirectoryProblem(make("own", 0700)), "");
+  EXPECT_EQ(PrivateDirectoryProblem(make("readable", 0755)), "") << "others may read, not write";
+  EXPECT_EQ(PrivateDirectoryProblem(make("open", 0777)), "can be written by others (mode 0777)");
+  EXPECT_EQ(PrivateDirectoryProblem(make("group", 0770)), "can be written by others (mode 0770)");
+  // The temporary directory is open to all, but sticky: nobody can take a
+  // name of ours away in it.
+  make("sticky", 01777);
+  EXPECT_EQ(PrivateDirectoryProblem(make("sticky/mine", 0700)), "");
+  const std::string shared = make("shared", 0777);
+  EXPECT_EQ(PrivateDirectoryProblem(make("shared/mine", 0700)), "stands in " + shared + ", which another user can change");
+  // A link is followed, and judged by where it leads and where it stands.
+  fs::create_directory_symlink(dir.File("own"), dir.File("link"));
+  EXPECT_EQ(PrivateDirectoryProblem(dir.File("link")), "");
+  fs::create_directory_symlink(dir.File("own"), dir.File("shared/link"));
+  EXPECT_EQ(PrivateDirectoryProblem(dir.File("shared/link")), "stands in " + shared + ", which another user can change");
+  fs::create_directory_symlink(dir.File("gone"), dir.File("dangling"));
+  EXPECT_EQ(PrivateDirectoryProblem(dir.File("dangling")), "is a link to nothing");
+  testing::WriteFileBytes(dir.File("file"), "x");
+  EXPECT_EQ(PrivateDirectoryProblem(dir.File("file")), "is not a directory");
+  EXPECT_EQ(PrivateDirectoryProblem(dir.File("absent")).rfind("cannot be examined (No such file", 0), 0u);
+  if (::geteuid() == 0) {
+    const std::string theirs = make("theirs", 0700);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(PrivateDirectoryProblem(theirs), "belongs to another user (uid 65534)");
+  }
+}
+
+TEST(Files, PrivateTemporaryDirectoryIsNewAndOwn) {
+  const std::string a = CreatePrivateTemporaryDirectory("bindery-test-"), b = CreatePrivateTemporaryDirectory("bindery-test-");
+  ASSERT_NE(a, "");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::filesystem::path(a).filename().string().rfind("bindery-test-", 0), 0u);
+  EXPECT_EQ(PrivateDirectoryProblem(a), "");
+  struct stat st;
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+}
+
 TEST(Files, WritesToPipesWithAndWithoutReader) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

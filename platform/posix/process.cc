@@ -29,6 +29,8 @@ std::string EnvironmentValue(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+void UnsetEnvironmentValue(const char* name) { ::unsetenv(name); }
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return !path.empty() && (::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0);

@@ -28,6 +28,8 @@ std::string EnvironmentValue(const char* name) {
   return Utf8(value);
 }
 
+void UnsetEnvironmentValue(const char* name) { SetEnvironmentVariableW(Wide(name).c_str(), nullptr); }
+
 bool PathExists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
