@@ -7,6 +7,7 @@
 
 #include "app/key_loop.h"
 #include "tests/test_reader.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 
 namespace bindery {
@@ -380,6 +381,21 @@ TEST(LayoutTest, TheReadingScreenFollowsANewTerminalHeight) {
   r.con().KeyWaiting();
   EXPECT_EQ(r.view.top_line, 100 - 27);
   EXPECT_EQ(f.t.Row(29), Pad("Line 100"));
+}
+
+// A question on the status row covers the key hints it replaces, so that
+// none reads on after it.
+TEST(StatusRowTest, AQuestionTakesTheWholeRow) {
+  Fixture f(OneLine("abc"));
+  DrawBars(f.r());
+  ASSERT_NE(f.t.Row(25).find("<F>ind"), std::string::npos);
+  EXPECT_THROW(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), ScriptExhausted);
+  EXPECT_EQ(f.t.Row(25), Pad(" <G>lobal or <L>ocal search? G "));
+  EXPECT_EQ(f.t.Attr(1, 25), f.r().colours.prompt);
+  EXPECT_EQ(f.t.Attr(80, 25), f.r().colours.bar);
+  f.t.backend->Push(Char('l'));
+  EXPECT_EQ(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), 'L');
+  EXPECT_NE(f.t.Row(25).find("<F>ind"), std::string::npos);  // the bars come back
 }
 
 TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {
