@@ -401,6 +401,7 @@ TEST(StatusRowTest, AQuestionTakesTheWholeRow) {
 TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {
   Fixture f(OneLine("abc"));
   f.r().colours.prompt = 0x1F;
+  DrawBars(f.r());  // key hints the message must cover whole
   // With no key to read, the wait ends the test while the message shows.
   EXPECT_THROW(ShowMessage(f.r(), "Disk full"), ScriptExhausted);
   EXPECT_EQ(f.t.Row(25), Pad("  Disk full.  Press any key.  "));
