@@ -60,6 +60,7 @@ LineKind DecodeLine(const Book& book, int n, bool keep_codes, std::string& out) 
   if (n < 1 || n > book.LineCount()) return LineKind::kPlain;
 
   LineWalker walker(book, n);
+  walker.LeaveColumnsUncounted();  // the text is wanted, not where it stands
   const bool utf8 = walker.utf8();
   TextSink text{out, utf8 ? kMaxDecodedUnicodeBytes : size_t(kMaxLineLength)};
   for (LinePiece piece; !text.Full() && walker.Next(piece);) {

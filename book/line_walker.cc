@@ -146,7 +146,7 @@ bool LineWalker::NextUnicode(LinePiece& piece) {
     }
     piece.kind = LinePiece::kText;
     piece.text = std::string_view(reinterpret_cast<const char*>(start), size_t(p_ - start));
-    piece.columns = TextWidth(piece.text);
+    piece.columns = count_columns_ ? TextWidth(piece.text) : 0;
     piece.more = p_ < limit_;
     return true;
   }

@@ -121,6 +121,10 @@ class LineWalker {
   // Plain lines: steps over what only the menus read, the screen-only
   // marker and a program reference (ShownTextStart). Call it before Next.
   void SkipHiddenPrefix();
+  // For a reader of the text alone (a search, a file): a Unicode text
+  // piece's columns are left at 0 instead of measured, which walks every
+  // grapheme of the line.
+  void LeaveColumnsUncounted() { count_columns_ = false; }
 
   // The next piece; false at the end of the line.
   bool Next(LinePiece& piece) {
@@ -174,6 +178,7 @@ class LineWalker {
   const uint8_t* text_start_ = nullptr;  // a Unicode line's first text byte
   LineKind kind_ = LineKind::kPlain;
   bool verbatim_ = false;
+  bool count_columns_ = true;
   bool dictionary_ = false;
   bool utf8_ = false;
   char unicode_kind_ = 0;
