@@ -70,9 +70,13 @@ _bindery() {
     info)
       _bindery_files "$cur" ;;
     read)
-      # A manuscript or a book, then a colour scheme.
+      # A manuscript or a book (or --last, the last one read), then a colour scheme.
       if [ "$COMP_CWORD" -eq 2 ]; then
-        _bindery_files "$cur"
+        if [[ "$cur" == -* ]]; then
+          COMPREPLY=($(compgen -W "--last" -- "$cur"))
+        else
+          _bindery_files "$cur"
+        fi
       elif [ "$COMP_CWORD" -eq 3 ]; then
         COMPREPLY=($(compgen -W "$(seq 0 18)" -- "$cur"))
       fi ;;

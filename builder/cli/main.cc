@@ -15,6 +15,7 @@
 #include "book/runtime_version.h"
 #include "builder/bind/bind.h"
 #include "builder/cli/read.h"
+#include "builder/cli/shelf.h"
 #include "builder/image/book_report.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -33,6 +34,8 @@ constexpr const char* kHelp = R"(Usage:
   bindery read FILE [SCHEME]                  open a manuscript or a book at once: a manuscript is
                                               bound into the cache first, and its reading position
                                               is kept for the next read
+  bindery read [--last [SCHEME]]              the manuscripts read lately, to choose one (--last:
+                                              the last one) and read on where it was left
   bindery --help | --version
 
 Build options (an option given here overrides the manuscript's front matter):
@@ -261,14 +264,19 @@ int Build(const std::vector<std::string>& args, bool check_only) {
 
 // `read FILE [SCHEME]` with the build options: the book is bound for this
 // machine into the cache, so neither an output nor a target has a place.
-int Read(const std::vector<std::string>& args) {
+// With no file, or with --last, the manuscripts read lately are offered
+// (builder/cli/shelf.h).
+int Read(std::vector<std::string> args) {
   bindery::BuildRequest request;
   std::vector<std::string> rest;
+  const bool last = std::erase(args, std::string("--last")) > 0;
   if (std::string problem = ParseBuildOptions(args, request, rest); !problem.empty())
     return Usage(problem + " for read");
   if (!request.output.empty()) return Usage("read keeps the books it binds in its cache; -o is for build");
   if (!request.target.empty()) return Usage("read binds the book for this machine; --target is for build");
-  if (rest.empty() || rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
+  if (last && rest.size() > 1) return Usage("read --last takes no file, only a colour scheme");
+  if (last || rest.empty()) return bindery::ShelfCommand(request, last, last && !rest.empty() ? rest[0] : "", std::cin, std::cout);
+  if (rest.size() > 2) return Usage("read needs a file, and at most a colour scheme after it");
   request.manuscript = rest[0];
   return bindery::ReadCommand(request, rest.size() == 2 ? rest[1] : "");
 }

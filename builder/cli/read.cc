@@ -14,6 +14,7 @@
 #include "book/crc32.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "builder/cli/shelf.h"
 #include "builder/text/book_text.h"
 #include "builder/text/wrap.h"
 #include "platform/files.h"
@@ -459,6 +460,16 @@ int ReadCommand(const BuildRequest& request, const std::string& scheme) {
   }
   const int code = RunInForeground(plan.program, args, env);
   FinishReading(plan);
+  // The shelf that `bindery read` with no file offers: this manuscript first,
+  // with how far the reader now is.
+  if (!plan.state.empty()) {
+    const LoadResult loaded = LoadPayloadFromFile(plan.book);
+    std::error_code ec;
+    if (loaded.book)
+      PutOnShelf(ShelfFile(places.state_dir),
+                 {fs::absolute(request.manuscript, ec).lexically_normal().string(), loaded.book->TitleText(),
+                  PercentRead(plan.state, *loaded.book)});
+  }
   // What the bind said would have been hidden behind the reader's screen.
   if (!plan.messages.empty()) std::cerr << plan.messages;
   return code;

@@ -164,6 +164,33 @@ wait_for "Chapter 3"
 keys q
 wait_exit
 
+# --- The shelf: what was read lately, chosen and read on where it was left ----
+for name in one two three; do
+  for i in $(seq 1 200); do printf 'Line %s of book %s.\n' "$i" "$name"; done >"$work/$name.txt"
+  start "$name.txt"
+  wait_for "Line 1 of book $name."
+  [ $name = two ] && { keys End; wait_for "Line 200 of book two."; }
+  keys q
+  wait_exit
+done
+start
+wait_for "Which one? ("
+list=$(screen)
+grep -qE "^ +1 +11%  three  \($work/three.txt\)$" <<<"$list" || fail "the shelf does not begin with three: $list"
+grep -qE "^ +2 +100%  two  \($work/two.txt\)$" <<<"$list" || fail "two is not second on the shelf: $list"
+grep -qE "^ +3 +11%  one  \($work/one.txt\)$" <<<"$list" || fail "one is not third on the shelf: $list"
+keys 2 Enter
+wait_for "Continue where you left off last time? (Y/N)" && keys y
+wait_for "Line 200 of book two."
+keys q
+wait_exit
+[ "$(cat "$work/exit")" = 0 ] || fail "reading from the shelf ended with $(cat "$work/exit")"
+start --last
+wait_for "Continue where you left off last time? (Y/N)" && keys y
+wait_for "Line 200 of book two."
+keys q
+wait_exit
+
 # --- A bound book runs as it is --------------------------------------------------
 "$build/bindery" build "$work/novel.txt" -o "$work/bound" --runtime "$build/bindery-reader" >/dev/null
 start bound
