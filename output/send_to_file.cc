@@ -91,7 +91,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     return;
   }
 
-  const std::string banner(FitColumns(" . . . sending text to " + UpperCaseText(name) + " ", kScreenColumns));
+  const std::string banner(FitColumns(" . . . sending text to " + UpperCaseText(name) + " ", r.con().Columns()));
   auto show_banner = [&] { WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner); };
   show_banner();
   const LayoutScope layout = KeepLaidOut(r, show_banner);

@@ -16,7 +16,7 @@ namespace bindery::testing {
 
 inline std::string CellsAsCp437(const Console& console, int row) {
   std::string s;
-  for (int c = 1; c <= kScreenColumns; ++c) {
+  for (int c = 1; c <= console.Columns(); ++c) {
     const Cell& cell = console.At(c, row);
     if (cell.width == 0) continue;
     const std::optional<uint8_t> b = cell.cluster == 0 ? UnicodeToCp437(cell.ch) : std::nullopt;
@@ -50,7 +50,7 @@ struct BasicTestReader {
   // The same row in UTF-8.
   std::string RowText(int row) const {
     std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) AppendCellText(s, console->At(c, row));
+    for (int c = 1; c <= console->Columns(); ++c) AppendCellText(s, console->At(c, row));
     return s;
   }
   uint8_t Attr(int col, int row) const { return console->At(col, row).attr; }

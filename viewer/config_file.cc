@@ -158,12 +158,12 @@ bool WriteRecord(const std::string& path, const Record& rec, bool state) {
 
 bool AskToResume(Reader& r) {
   auto ask = [&r] {
-    WriteCentred(r, 1, 80, r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
+    WriteCentred(r, 1, r.con().Columns(), r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
   };
   ask();
   // The question stands alone on the cleared screen, in its middle at any height.
   const LayoutScope layout = KeepLaidOut(r, [&r, ask] {
-    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+    FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, 7, 0, ' ');
     ask();
   });
   return ReadAnswer(r, "YN", 0, 'N') == 'Y';

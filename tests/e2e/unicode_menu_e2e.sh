@@ -54,7 +54,10 @@ keys -l -- '----'
 [[ "$(row 3)" == "        東京の夜は長い、296.1 行目です。Ça va, señor?"* ]] || fail "wide characters in the text: '$(row 3)'"
 keys m
 wait_for "$hint"
-grep -qF $'\e[30m\e[46m  第296節 東京の夜' <<<"$(colours)" || fail "the menu did not open on section 296"
+# The blanks of its indent show only the bar's background: the terminal may
+# keep any foreground there.
+grep -qE $'\e\\[46m  \e\\[30m第296節 東京の夜|\e\\[30m\e\\[46m  第296節 東京の夜' <<<"$(colours)" ||
+  fail "the menu did not open on section 296"
 keys c
 wait_for "<M>enu, <I>nfo"
 
