@@ -55,10 +55,11 @@ void PaintHit(Reader& r, int line, size_t first, size_t length) {
     i = next;
     if (!run && uint8_t(g[0]) == kDecodedPageBreak) continue;
     const int width = g == "\f" ? 1 : std::max(GraphemeWidth(g), 0);
-    const int col = column + 1 - h;
+    const int col = PageLeft(r) + column + 1 - h;
     column += width;
     if (at + g.size() <= first || at >= first + length || width == 0) continue;
-    if (col < 1 || col + width - 1 > r.con().Columns() || (h > 0 && col == 1)) continue;
+    const int first_col = PageLeft(r) + 1;
+    if (col < first_col || col + width - 1 > r.con().Columns() || (h > 0 && col == first_col)) continue;
     const Cell shown = r.con().At(col, row);
     // Run lines show their control characters as glyphs where the decoded
     // text has blanks; every other character appears as itself.

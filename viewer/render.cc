@@ -211,9 +211,14 @@ void RenderLine(Reader& r, int n, int row) {
   };
 
   const int h = r.view.h_offset;
+  // The page's first column: on a wider screen the lines stand in its middle,
+  // the blanks either side in the row's colour.
+  const int p = PageLeft(r);
+  const int first_col = p + 1;
+  FillRow(r, 1, p, row, a);
   LinePiece piece;
   bool have = walker.Next(piece);
-  int col = margin - h + 1;  // where the piece at hand starts on the row
+  int col = first_col + margin - h;  // where the piece at hand starts on the row
   size_t skip = 0;           // bytes of the piece at hand's text that the offset hides
   if (h > 0) {
     // Step over what the offset hides: every piece that ends before the
@@ -227,10 +232,10 @@ void RenderLine(Reader& r, int n, int row) {
       w += piece.Columns();
       have = walker.Next(piece);
     }
-    col = w - h + 1;
-    if (col < 1) {
-      const int hidden = 1 - col;
-      col = 1;
+    col = first_col + w - h;
+    if (col < first_col) {
+      const int hidden = first_col - col;
+      col = first_col;
       if (!have) {
         // The whole line lies left of the offset.
       } else if (piece.kind == LinePiece::kText) {
@@ -243,24 +248,24 @@ void RenderLine(Reader& r, int n, int row) {
           skip = next;
         }
         if (passed > hidden) {
-          FillRow(r, 1, passed - hidden, row, a);
-          col = passed - hidden + 1;
+          FillRow(r, first_col, p + passed - hidden, row, a);
+          col = first_col + passed - hidden;
         }
       } else {
         const int visible = piece.Columns() - hidden;
         if (run)
-          for (int c = 1; c <= std::min(visible, last); ++c) con.At(c, row) = run_cell(piece);
+          for (int c = first_col; c <= std::min(p + visible, last); ++c) con.At(c, row) = run_cell(piece);
         else
-          FillRow(r, 1, visible, row, a);
-        col = visible + 1;
+          FillRow(r, first_col, p + visible, row, a);
+        col = first_col + visible;
         have = walker.Next(piece);
       }
     } else {
       // The part of the margin in view.
-      FillRow(r, 1, col - 1, row, a);
+      FillRow(r, first_col, col - 1, row, a);
     }
   } else if (!run) {
-    FillRow(r, 1, margin, row, a);
+    FillRow(r, first_col, p + margin, row, a);
   }
 
   for (; have; have = walker.Next(piece), skip = 0) {
@@ -331,8 +336,10 @@ void RenderLine(Reader& r, int n, int row) {
 
   col = std::min(col, last + 1);
   FillRow(r, col, last, row, a);
-  if (h > 0) con.At(1, row) = Cell{kShiftedMark, a};
+  if (h > 0) con.At(first_col, row) = Cell{kShiftedMark, a};
 }
+
+int PageLeft(Reader& r) { return std::max(0, (r.con().Columns() - kScreenColumns) / 2); }
 
 bool AdoptDisplayHeight(Reader& r) {
   const int rows = LayoutRows(r), columns = LayoutColumns(r);

@@ -42,7 +42,12 @@ void LayOutTextView(Reader& r);
 // fits, and the continuation mark (175) in the last column says that more of the line is
 // hidden; a word cut by the horizontal offset shows its visible tail. So the
 // row always shows the same characters as the decoded line.
+// On a screen wider than 80 columns the 80-column page stands in its middle
+// (the bars and the row's colour still reach the edges), so a line's columns
+// start after PageLeft's blanks.
 void RenderLine(Reader& r, int n, int row);
+// The columns left of the page: 0 up to 80 columns, half the rest above.
+int PageLeft(Reader& r);
 // "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
 void ShowMessage(Reader& r, std::string_view text);
 // s centred between columns left and right (from left when it does not fit),
