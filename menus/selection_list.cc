@@ -134,7 +134,7 @@ void DrawBackdrop(Reader& r) {
 int BannerLines(const Reader& r) { return std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines); }
 
 std::string BannerText(Reader& r, int k) {
-  return std::string(FitColumns(r.book.BannerText(k), std::min(kMenuWidth, r.con().Columns() - 4)));
+  return std::string(FitColumns(r.book.BannerText(k), std::min(kMenuWidth, r.con().Columns() - 2)));
 }
 
 void DrawFrameAndBanner(Reader& r, const ListColours& c) {

@@ -171,6 +171,14 @@ void ShowSectionLabel(Reader& r, int k) {
   WriteRow(r, t + 1, 1, r.colours.bar, AfterTitle(r, t));
   std::string label = "\u00a7-";
   label += name;
+  const int columns = r.con().Columns();
+  if (columns < kScreenColumns && left + TextColumns(label) - 1 >= right) {
+    // A narrow row has no room for both: the label, as much of it as fits,
+    // takes the hint's place, so that no piece of the hint is left beside it.
+    WriteRow(r, t + 1, 1, r.colours.bar, std::string(size_t(std::max(columns - t, 0)), ' '));
+    WriteRow(r, std::min(t + 2, columns), 1, r.colours.bar, FitColumns(label, std::max(columns - t - 1, 0)));
+    return;
+  }
   WriteCentred(r, left, right, 1, r.colours.bar, label);
 }
 

@@ -193,6 +193,8 @@ TEST_F(ResizeTest, EveryViewFitsTheWidthItGets) {
        {{1, 1, "Test Book"}, {1, 31, " F1, <M>enu, <I>nfo "}, {19, 1, "Line 18"}, {20, 1, " L:   18  18% "},
         {20, 43, " <Q>uit ", 0x70}}},
       {"text view at 40", "@15x40", 15, {{15, 1, " L:   13  13% "}, {15, 33, " <Q>uit "}}},
+      {"the section's name in the hint's place at 40", "@15x40", 15,
+       {{1, 1, "Test Book \x15-Opening" + std::string(21, ' ')}}},
       {"section menu in one column at 50", "M @20x50 {Down}", 20,
        {{20, 1, "\xC0"}, {20, 50, "\xD9"}, {1, 50, "\xBF"}, {20, 0, "<C>ancel, Esc or Q quits"},
         {9, 0, "Opening"}, {10, 0, "Middle"}}},
