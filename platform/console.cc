@@ -131,19 +131,6 @@ void Console::SetSize(int columns, int rows) {
   cells_.assign(size_t(rows_) * size_t(cols_), Cell{});
 }
 
-Cell& Console::At(int col, int row) {
-  if (!InRange(col, row)) {
-    scratch_ = Cell{};
-    return scratch_;
-  }
-  return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
-}
-
-const Cell& Console::At(int col, int row) const {
-  if (!InRange(col, row)) return scratch_;
-  return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
-}
-
 Cell* Console::Linear(int index) {
   if (index < 0 || index >= int(cells_.size())) return nullptr;
   return &cells_[size_t(index)];

@@ -136,8 +136,18 @@ class Console {
 
   // Cell (col, row), 1-based. Out-of-range coordinates refer to a scratch cell,
   // so a stray write never leaves the buffer.
-  Cell& At(int col, int row);
-  const Cell& At(int col, int row) const;
+  // Inline: the renderer reaches every cell of a page through them.
+  Cell& At(int col, int row) {
+    if (!InRange(col, row)) {
+      scratch_ = Cell{};
+      return scratch_;
+    }
+    return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
+  }
+  const Cell& At(int col, int row) const {
+    if (!InRange(col, row)) return scratch_;
+    return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
+  }
   bool InRange(int col, int row) const {
     return col >= 1 && col <= cols_ && row >= 1 && row <= rows_;
   }
