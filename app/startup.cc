@@ -69,7 +69,7 @@ void Startup(Session& r, const std::vector<std::string>& args) {
   r.startup.help_path = FindHelpFile(r.startup.exe_path.empty() ? "" : DirectoryOf(r.startup.exe_path));
   r.startup.help_found = !r.startup.help_path.empty();
 
-  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+  FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, 7, 0, ' ');
   CursorOff(r.screen);
 
   SetTopLine(r, 1);

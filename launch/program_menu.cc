@@ -37,7 +37,7 @@ bool IsEntryLine(const Reader& r, int n) {
 void Highlight(Reader& r, int at) {
   const int row = at - FirstVisible(r) + 2;
   const uint8_t attr = IsColour(r.screen) ? MakeAttr(0, 3) : MakeAttr(0, 7);
-  SetAttrAt(r.screen, 1, row, attr, kScreenColumns);
+  SetAttrAt(r.screen, 1, row, attr, r.con().Columns());
 }
 
 // Moves the highlight from line `at` to the next entry in direction dir,
@@ -59,13 +59,15 @@ int StepHighlight(Reader& r, int at, int dir) {
 // The highlighted entry when the reader chose one with Enter or X, else 0.
 int ChooseEntry(Reader& r) {
   const uint8_t hint_attr = IsColour(r.screen) ? MakeAttr(14, 4) : MakeAttr(0, 7);
-  WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, kMenuHint);
+  // The hint as far as the row holds it, never run on past the row.
+  auto hint = [&] { WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, FitColumns(kMenuHint, r.con().Columns())); };
+  hint();
   int at = StepHighlight(r, FirstVisible(r) - 1, +1);
   // The text view beneath is drawn again at the new height; the hint goes on
   // its new bottom row, and an entry that a lower screen no longer shows
   // gives the highlight to the first one still visible.
   const LayoutScope layout = KeepLaidOut(r, [&] {
-    WriteAt(r.screen, 1, r.view.screen_rows, hint_attr, kMenuHint);
+    hint();
     if (at <= LastVisible(r))
       Highlight(r, at);
     else
@@ -93,9 +95,9 @@ void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
     lines = {"Cannot execute " + e.upper_name + "   Press any key."};
   }
   auto show = [&] {
-    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+    FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, 7, 0, ' ');
     for (size_t i = 0; i < lines.size(); ++i)
-      WriteCentredClipped(r.screen, 1, kScreenColumns, 10 + int(i), kMessageFg, kMessageBg, lines[i]);
+      WriteCentredClipped(r.screen, 1, r.con().Columns(), 10 + int(i), kMessageFg, kMessageBg, lines[i]);
   };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);
@@ -129,7 +131,7 @@ void LaunchEntry(Reader& r, LaunchState& st, std::string_view text) {
     TakeTerminalBack(r, st);
     if (!asked) {
       auto ask = [&] {
-        WriteCentredClipped(r.screen, 1, kScreenColumns, r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
+        WriteCentredClipped(r.screen, 1, r.con().Columns(), r.con().Rows(), kMessageFg, kMessageBg, kReturnPrompt);
       };
       ask();
       const LayoutScope layout = KeepLaidOut(r, ask);

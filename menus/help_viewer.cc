@@ -25,9 +25,8 @@ namespace fs = std::filesystem;
 // The name as it always was, then as Linux users write it.
 constexpr const char* kHelpNames[] = {"HELP.DOC", "help.doc"};
 constexpr uint8_t kYellow = 14;
-// Text stands inside the frame, columns 2 to 79.
+// Text stands inside the frame, from column 2 to the last but one.
 constexpr int kFirstColumn = 2;
-constexpr int kInnerWidth = kScreenColumns - 2;
 // What one line may hold; the rest of a longer line is read and dropped, so a
 // file that is not text at all cannot make us hold it whole in memory.
 constexpr size_t kMaxHelpLine = 255;
@@ -96,7 +95,7 @@ std::string ExpandTabs(std::string_view line) {
 void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
   line = ExpandTabs(line);
   const size_t colon = line.find(':');
-  line = std::string(FitColumns(line, kInnerWidth));
+  line = std::string(FitColumns(line, std::max(r.con().Columns() - 2, 0)));
   const size_t label = colon == std::string::npos ? 0 : std::min(colon + 1, line.size());
   const std::string_view head = std::string_view(line).substr(0, label);
   WriteAt(r.screen, kFirstColumn, row, MakeAttr(kYellow, bg), head);
@@ -174,13 +173,14 @@ void HelpViewer(Reader& r) {
   const int bg = colour ? 1 : 0;
   auto draw = [&] {
     const int rows = r.view.screen_rows;
-    FillRect(r.screen, 1, 1, kScreenColumns, rows, fg, bg, ' ');
-    DrawBox(r.screen, 1, 1, kScreenColumns, rows, fg, bg, 1);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, 1, kYellow, bg, " Help ");
+    const int columns = r.con().Columns();
+    FillRect(r.screen, 1, 1, columns, rows, fg, bg, ' ');
+    DrawBox(r.screen, 1, 1, columns, rows, fg, bg, 1);
+    WriteCentredClipped(r.screen, 1, columns, 1, kYellow, bg, " Help ");
     // Rows 3 to rows - 2: a blank row inside the frame above and below.
     for (int n = 1; n <= rows - 4 && n <= int(lines.size()); ++n)
       WriteHelpLine(r, n + 2, lines[size_t(n - 1)], fg, bg);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, rows, kYellow, bg, " Press any key ");
+    WriteCentredClipped(r.screen, 1, columns, rows, kYellow, bg, " Press any key ");
   };
   draw();
   {

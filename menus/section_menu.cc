@@ -53,7 +53,7 @@ void SectionMenu(Reader& r, MenuState& menu) {
   }
   // The menu colours use bright backgrounds.
   const MenuColours c = ChooseMenuColours(r);
-  FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
+  FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, c.fg, c.bg, ' ');
   SelectionList(r, menu, c.fg, c.bg, c.highlight);
   if (r.prompt_exit_key != key::kEsc) {
     const int sel = menu.selection;

@@ -36,7 +36,10 @@ constexpr int kDeepestIndentedLevel = 8;
 constexpr int kBannerBandMiddle = 41;
 constexpr uint8_t kYellow = 14;
 constexpr char kHint[] = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+// The same keys in words a narrow screen's bottom row holds.
+constexpr char kNarrowHint[] = " \u2191/\u2193, Enter, <C>ancel, Esc or Q quits ";
 constexpr char kQuitQuestion[] = "Quit ? (Y/N)";
+constexpr int kQuitBoxWidth = 41;
 constexpr char kMoreAbove[] = "\u25B2";  // ▲
 constexpr char kMoreBelow[] = "\u25BC";  // ▼
 
@@ -104,6 +107,19 @@ std::pair<std::string, std::string> Shading(int style, int left_columns, int rig
   return {Utf8(left), Utf8(right)};
 }
 
+// Whether the list stands in columns on this screen: the book's sections
+// fit them, and the screen holds them (80 columns at least, and rows for the
+// longest column inside the frame).
+bool ColumnsOnScreen(Reader& r) {
+  if (!UsesColumnLayouts(r.book) || r.con().Columns() < kScreenColumns) return false;
+  const ListLayout l = ComputeListLayout(ItemCount(r), 1);
+  return l.first_end + 2 <= r.view.screen_rows;
+}
+
+// The columns an 80-column list is moved right by to stand in the middle of
+// a wider screen.
+int ColumnShift(Reader& r) { return std::max(0, (r.con().Columns() - kScreenColumns) / 2); }
+
 void DrawBackdrop(Reader& r) {
   const int first = r.LineCount() + 1;
   const int count = r.book.BackdropLineCount();
@@ -117,29 +133,34 @@ void DrawBackdrop(Reader& r) {
 
 int BannerLines(const Reader& r) { return std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines); }
 
-std::string BannerText(const Reader& r, int k) { return std::string(FitColumns(r.book.BannerText(k), kMenuWidth)); }
+std::string BannerText(Reader& r, int k) {
+  return std::string(FitColumns(r.book.BannerText(k), std::min(kMenuWidth, r.con().Columns() - 2)));
+}
 
 void DrawFrameAndBanner(Reader& r, const ListColours& c) {
   const int rows = r.view.screen_rows;
-  DrawBox(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, 1);
+  const int columns = r.con().Columns();
+  DrawBox(r.screen, 1, 1, columns, rows, c.fg, c.bg, 1);
   const int banner = BannerLines(r);
   if (banner == 0) return;
   // The band's middle holds the widest banner line, centred as each line is,
-  // with a blank either side.
+  // with a blank either side; the shading fills what is left of the row, as
+  // far as its gradient reaches.
   int widest = 0;
   for (int k = 1; k <= banner; ++k) widest = std::max(widest, TextColumns(BannerText(r, k)));
-  int left_columns = 20, right_columns = 19;
+  int left_columns = std::max((columns - kBannerBandMiddle + 1) / 2, 0);
+  int right_columns = std::max(columns - kBannerBandMiddle - left_columns, 0);
   if (widest > kBannerBandMiddle) {
-    const int start = 1 + (kScreenColumns - widest) / 2;
-    left_columns = start - 2;
-    right_columns = kScreenColumns - (start + widest - 1) - 1;
+    const int start = 1 + (columns - widest) / 2;
+    left_columns = std::max(start - 2, 0);
+    right_columns = std::max(columns - (start + widest - 1) - 1, 0);
   }
-  const int middle = kScreenColumns - left_columns - right_columns;
   const auto [left, right] = Shading(r.book.MenuStyleNumber(), left_columns, right_columns);
+  const int middle = std::max(columns - TextColumns(left) - TextColumns(right), 0);
   WriteAt(r.screen, 1, 1, c.normal, left + Replicate(U'▀', middle) + right);
   for (int row = 2; row <= banner + 1; ++row) {
     WriteAt(r.screen, 1, row, c.normal, left + std::string(size_t(middle), ' ') + right);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, BannerText(r, row - 1));
+    WriteCentredClipped(r.screen, 1, columns, row, kYellow, c.bg, BannerText(r, row - 1));
   }
   WriteAt(r.screen, 1, banner + 2, c.normal, left + Replicate(U'▄', middle) + right);
 }
@@ -156,13 +177,13 @@ std::string LongListItem(const Reader& r, int width, int m) {
 
 // The long list's width: its widest item, at most the menu's width. Measured
 // once, since a book may have tens of thousands of sections.
-int LongListWidth(const Reader& r, MenuState& menu, int n) {
-  if (menu.list_width > 0) return menu.list_width;
+int LongListWidth(Reader& r, MenuState& menu, int n) {
+  if (menu.list_width > 0) return std::min(menu.list_width, r.con().Columns() - 4);
   int widest = 1;
   for (int m = 1; m <= n && widest < kMenuWidth; ++m)
     widest = std::max(widest, LevelIndent(r.book.SectionLevel(m)) + TextColumns(TrimRight(r.book.SectionText(m))));
   menu.list_width = std::min(widest, kMenuWidth);
-  return menu.list_width;
+  return std::min(menu.list_width, r.con().Columns() - 4);
 }
 
 // The first item shown that keeps `sel` in a window of `rows` rows, moving
@@ -209,15 +230,15 @@ void KeepOffTheBottomRow(ListLayout& layout, int rows) {
   if (last_row >= rows) layout.y0 = std::max(0, layout.y0 - (last_row - rows + 1));
 }
 
-LongListLayout LongListFor(const Reader& r, MenuState& menu, int n) {
+LongListLayout LongListFor(Reader& r, MenuState& menu, int n) {
   // A backdrop has no banner band, but the same rows are left for the list.
   const int banner = r.book.BackdropOn() ? 0 : BannerLines(r);
-  return ComputeLongListLayout(n, LongListWidth(r, menu, n), r.view.screen_rows, banner);
+  return ComputeLongListLayout(n, LongListWidth(r, menu, n), r.view.screen_rows, banner, r.con().Columns());
 }
 
 ListView ComputeView(Reader& r, MenuState& menu) {
   ListView v;
-  v.long_list = !UsesColumnLayouts(r.book);
+  v.long_list = !ColumnsOnScreen(r);
   v.n = ItemCount(r);
   if (!v.long_list) {
     v.columns = ComputeListLayout(v.n, menu.section_name_width);
@@ -226,6 +247,7 @@ ListView ComputeView(Reader& r, MenuState& menu) {
       v.columns = ComputeListLayout(v.n, menu.section_name_width);
     }
     KeepOffTheBottomRow(v.columns, r.view.screen_rows);
+    for (int& x : v.columns.x) x += ColumnShift(r);
     return v;
   }
   v.list = LongListFor(r, menu, v.n);
@@ -244,7 +266,10 @@ ListView DrawListScreen(Reader& r, MenuState& menu, const ListColours& c) {
   }
   DrawItems(r, v, menu, c);
   r.con().SetTextAttr(c.normal);
-  if (!backdrop) WriteCentred(r, 1, kScreenColumns, r.view.screen_rows, c.normal, kHint);
+  if (!backdrop) {
+    const int columns = r.con().Columns();
+    WriteCentred(r, 1, columns, r.view.screen_rows, c.normal, TextColumns(kHint) <= columns - 2 ? kHint : kNarrowHint);
+  }
   return v;
 }
 
@@ -283,20 +308,25 @@ int MoveSelection(const ListView& v, int sel, Key k) {
 
 // The Esc box. True when the reader confirmed the quit.
 bool ConfirmQuit(Reader& r, const ListColours& c) {
-  int mid = 0;
-  // The box stands in the middle of the screen, of a new height too.
+  int mid = 0, left = 0, right = 0;
+  // The box stands in the middle of the screen, of a new size too: columns
+  // 21 to 61 of 80, as wide on a wider screen, as wide as a narrower one.
   auto draw = [&] {
+    const int columns = r.con().Columns();
+    const int width = std::min(kQuitBoxWidth, columns);
+    left = std::max(1, std::min((columns - kQuitBoxWidth) / 2 + 2, columns - width + 1));
+    right = left + width - 1;
     mid = r.view.screen_rows / 2;
     if (r.book.BannerLineCount() < 3) --mid;
-    FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
-    DrawBox(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, 2);
-    WriteAt(r.screen, 35, mid + 2, c.normal, kQuitQuestion);
+    FillRect(r.screen, left, mid - 1, right, mid + 5, c.fg, c.bg, ' ');
+    DrawBox(r.screen, left, mid - 1, right, mid + 5, c.fg, c.bg, 2);
+    WriteAt(r.screen, left + (width - TextColumns(kQuitQuestion)) / 2, mid + 2, c.normal, kQuitQuestion);
   };
   draw();
   const LayoutScope layout = KeepLaidOut(r, draw);
   const uint8_t answer = ReadAnswer(r, "YQN", 0, 'N');
   if (answer != 'N') return true;
-  FillRect(r.screen, 21, mid - 1, 61, mid + 5, c.fg, c.bg, ' ');
+  FillRect(r.screen, left, mid - 1, right, mid + 5, c.fg, c.bg, ' ');
   return false;
 }
 
@@ -314,10 +344,10 @@ bool UsesColumnLayouts(const Book& book) {
 
 int LevelIndent(int level) { return kIndentPerLevel * (std::clamp(level, 1, kDeepestIndentedLevel) - 1); }
 
-LongListLayout ComputeLongListLayout(int n, int width, int screen_rows, int banner_lines) {
+LongListLayout ComputeLongListLayout(int n, int width, int screen_rows, int banner_lines, int screen_columns) {
   LongListLayout l;
-  l.width = std::clamp(width, 1, kMenuWidth);
-  l.x = 41 - l.width / 2;
+  l.width = std::clamp(width, 1, std::max(1, std::min(kMenuWidth, screen_columns - 4)));
+  l.x = std::max(1, screen_columns / 2 + 1 - l.width / 2);
   // Below the frame's top (or the band of the banner) and above the hint,
   // with a row for a mark on either side.
   const int top = (banner_lines > 0 ? banner_lines + 2 : 1) + 2;
@@ -378,7 +408,7 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
   // Selection only ever holds a section number; a book with fewer sections
   // than a stale value must not highlight a cell that is not there.
   if (menu.selection < 1 || menu.selection > n) menu.selection = 1;
-  if (!UsesColumnLayouts(r.book)) {
+  if (!ColumnsOnScreen(r)) {
     // The long list opens as it was left while that shows the selection,
     // else with the selection in its middle.
     const int rows = LongListFor(r, menu, n).rows;
@@ -390,7 +420,7 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
   ListView view = DrawListScreen(r, menu, c);
   // A new height clears the screen; the list is drawn on it as it was.
   const LayoutScope keep = KeepLaidOut(r, [&] {
-    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
+    FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, c.fg, c.bg, ' ');
     view = DrawListScreen(r, menu, c);
   });
   for (;;) {

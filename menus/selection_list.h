@@ -4,7 +4,9 @@
 // highlight bar moved with the arrow keys; every code page 437 book does. A
 // book of more sections, of nested ones, or of longer names has the long
 // list: one column of names indented by their level, which scrolls when it
-// is longer than the screen.
+// is longer than the screen. So has every book on a screen narrower than 80
+// columns, or too low for its columns; on a wider one the columns stand in
+// its middle.
 //
 // A caller may rely on: on return the list's selection is the highlighted
 // section and r.prompt_exit_key is no key (picked) or Esc (cancelled); the
@@ -71,7 +73,10 @@ struct LongListLayout {
 // banner_lines lines, 0 for none) and the hint on the last row, a blank row
 // left above and below for the marks that say more items lie beyond. A list
 // shorter than that stands in its middle.
-LongListLayout ComputeLongListLayout(int n, int width, int screen_rows, int banner_lines);
+// The list stands centred in the screen's columns, no wider than they hold
+// with the frame and a blank on either side.
+LongListLayout ComputeLongListLayout(int n, int width, int screen_rows, int banner_lines,
+                                     int screen_columns = 80);
 
 // How far a section of the given level stands indented in the long list.
 int LevelIndent(int level);

@@ -19,13 +19,13 @@ void ChooseOutputRange(Reader& r, OutputRange& out) {
   MoveCursor(r.screen, 1, status);
   r.con().SetTextAttr(r.colours.prompt);
   r.prompt_exit_key = Key{};
-  WriteAt(r.screen, 1, status, r.colours.prompt, std::string(kScreenColumns, ' '));
+  WriteAt(r.screen, 1, status, r.colours.prompt, std::string(size_t(r.con().Columns()), ' '));
 
   uint8_t answer = 'M';
   if (r.book.OutputLevel() != kMarkedOnlyLevel) {
     // The question stands on a blank status row, at a new height too.
     const LayoutScope layout = KeepLaidOut(r, [&r] {
-      WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, std::string(kScreenColumns, ' '));
+      WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, std::string(size_t(r.con().Columns()), ' '));
     });
     answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
                        m.marking_on ? 'M' : 'S', "WSCM");

@@ -51,8 +51,8 @@ std::string WithReason(std::string message, const std::string& reason) {
 // file's own name is.
 void CannotCreate(Reader& r, std::string name, const std::string& reason = "") {
   const auto message = [&] { return WithReason("Cannot create " + name, reason); };
-  if (!reason.empty() && TextColumns(message()) > kMessageColumns) {
-    while (!name.empty() && TextColumns("..." + message()) > kMessageColumns) {
+  if (!reason.empty() && TextColumns(message()) > MessageColumns(r)) {
+    while (!name.empty() && TextColumns("..." + message()) > MessageColumns(r)) {
       size_t cut = 1;
       while (cut < name.size() && (uint8_t(name[cut]) & 0xC0) == 0x80) ++cut;  // a whole character
       name.erase(0, cut);
@@ -109,7 +109,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
     return;
   }
 
-  const std::string banner(FitColumns(" . . . sending text to " + UpperCaseText(name) + " ", kScreenColumns));
+  const std::string banner(FitColumns(" . . . sending text to " + UpperCaseText(name) + " ", r.con().Columns()));
   auto show_banner = [&] { WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, banner); };
   show_banner();
   const LayoutScope layout = KeepLaidOut(r, show_banner);

@@ -80,7 +80,7 @@ std::string CellText(const Cell& cell) {
 }
 
 int PutText(Console& con, int col, int row, uint8_t attr, std::string_view utf8, int last) {
-  last = std::min(last, kScreenColumns);
+  last = std::min(last, con.Columns());
   for (size_t i = 0; i < utf8.size();) {
     const size_t next = NextGraphemeBoundary(utf8, i);
     const std::string_view g = utf8.substr(i, next - i);
@@ -121,24 +121,14 @@ Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(b
   ResizeToDisplay();
 }
 
-void Console::ResizeToDisplay() { SetRows(backend_->Rows()); }
+void Console::ResizeToDisplay() { SetSize(backend_->Columns(), backend_->Rows()); }
 
-void Console::SetRows(int rows) {
+void Console::SetRows(int rows) { SetSize(backend_->Columns(), rows); }
+
+void Console::SetSize(int columns, int rows) {
   rows_ = std::clamp(rows, 1, 255);
-  cells_.assign(size_t(rows_) * kScreenColumns, Cell{});
-}
-
-Cell& Console::At(int col, int row) {
-  if (!InRange(col, row)) {
-    scratch_ = Cell{};
-    return scratch_;
-  }
-  return cells_[size_t(row - 1) * kScreenColumns + size_t(col - 1)];
-}
-
-const Cell& Console::At(int col, int row) const {
-  if (!InRange(col, row)) return scratch_;
-  return cells_[size_t(row - 1) * kScreenColumns + size_t(col - 1)];
+  cols_ = std::clamp(columns, 1, kMaxScreenColumns);
+  cells_.assign(size_t(rows_) * size_t(cols_), Cell{});
 }
 
 Cell* Console::Linear(int index) {
@@ -151,10 +141,10 @@ void Console::ScrollRows(int top, int bottom, int dir) {
   bottom = std::min(bottom, rows_);
   if (top >= bottom) {
     if (top == bottom)
-      for (int c = 1; c <= kScreenColumns; ++c) At(c, top) = Cell{' ', text_attr_};
+      for (int c = 1; c <= cols_; ++c) At(c, top) = Cell{' ', text_attr_};
     return;
   }
-  auto row = [&](int r) { return cells_.begin() + (r - 1) * kScreenColumns; };
+  auto row = [&](int r) { return cells_.begin() + (r - 1) * cols_; };
   if (dir > 0) {
     std::move(row(top + 1), row(bottom + 1), row(top));
     std::fill(row(bottom), row(bottom + 1), Cell{' ', text_attr_});
@@ -214,7 +204,7 @@ void Console::FollowDisplaySize() {
 void Console::LayOutForNewSize() {
   if (DisplayTooSmall()) WaitUntilBigEnough();
   if (layouts_.empty()) return;
-  SetRows(backend_->Rows());
+  ResizeToDisplay();
   const uint8_t attr = text_attr_;
   const int col = cursor_col_, row = cursor_row_;
   // Each view starts with the cursor where the resize found it, so a prompt
@@ -229,28 +219,34 @@ void Console::LayOutForNewSize() {
 }
 
 bool Console::DisplayTooSmall() {
-  return backend_->Rows() < kMinScreenRows || backend_->Columns() < kScreenColumns;
+  return backend_->Rows() < kMinScreenRows || backend_->Columns() < kMinScreenColumns;
 }
 
 // The book cannot be shown: one line says why, and every key typed meanwhile
 // is dropped, since a command would act on a screen the reader cannot see.
 void Console::WaitUntilBigEnough() {
-  const int rows = rows_;
+  const int rows = rows_, cols = cols_;
   const std::vector<Cell> cells = cells_;
   const uint8_t start = cursor_start_, end = cursor_end_;
   cursor_start_ = cursor_end_ = 0;
   do {
-    const int height = backend_->Rows(), width = std::min(backend_->Columns(), kScreenColumns);
-    SetRows(height);
-    const std::string message = TooSmallMessage(height, backend_->Columns());
-    const int len = int(message.size());
-    PutText(*this, len >= width ? 1 : 1 + (width - len) / 2, (rows_ + 1) / 2, 0x07, message, width);
+    const int height = backend_->Rows(), width = backend_->Columns();
+    ResizeToDisplay();
+    // On a very narrow display the notice takes several rows, so that none
+    // of it is cut.
+    const std::vector<std::string> lines = TooSmallLines(height, width, cols_);
+    int row = std::max(1, (rows_ + 1) / 2 - int(lines.size()) / 2);
+    for (const std::string& line : lines) {
+      const int len = TextColumns(line);
+      PutText(*this, len >= cols_ ? 1 : 1 + (cols_ - len) / 2, row++, 0x07, line);
+    }
     Present();
     (void)backend_->ReadKey();
     backend_->TakeSizeChange();
   } while (DisplayTooSmall());
   // What was shown comes back; with views registered they draw it afresh.
   rows_ = rows;
+  cols_ = cols;
   cells_ = cells;
   cursor_start_ = start;
   cursor_end_ = end;
@@ -264,7 +260,37 @@ LayoutScope::~LayoutScope() { console_.layouts_.pop_back(); }
 
 std::string TooSmallMessage(int rows, int columns) {
   return "The terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
-         "; the book needs at least " + std::to_string(kScreenColumns) + " x " + std::to_string(kMinScreenRows);
+         "; the book needs at least " + std::to_string(kMinScreenColumns) + " x " + std::to_string(kMinScreenRows);
+}
+
+std::vector<std::string> TooSmallLines(int rows, int columns, int width) {
+  const std::string message = TooSmallMessage(rows, columns);
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  while (i < message.size()) {
+    size_t end = message.find(' ', i);
+    if (end == std::string::npos) end = message.size();
+    std::string word = message.substr(i, end - i);
+    i = end + 1;
+    // A word longer than the row (never on a display a person can read) is
+    // cut into pieces of the row's width.
+    while (int(word.size()) > width && width > 0) {
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, size_t(width)));
+      word.erase(0, size_t(width));
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (int(line.size() + 1 + word.size()) <= width) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace bindery

@@ -1,5 +1,5 @@
-// The console: an 80-column cell buffer (a character as the reader sees it and
-// an attribute byte per cell), a text cursor and a current text attribute,
+// The console: a cell buffer as wide and as high as the display (a character
+// as the reader sees it and an attribute byte per cell), a text cursor and a current text attribute,
 // plus a back end that shows the buffer and delivers keys.
 //
 // Everything the reader draws goes into the buffer; the back end only shows it.
@@ -12,8 +12,9 @@
 // themselves with a LayoutScope while they are open; when the display has
 // changed size, the next wait for a key (ReadKey, KeyWaiting, Pause) lays
 // the screen out again at once from those, so that no view needs a size
-// check of its own. While the display is smaller than 80 x 24 the wait shows
-// one line that says so instead, and drops the keys typed meanwhile.
+// check of its own. While the display is smaller than the least size every
+// view fits in (kMinScreenColumns x kMinScreenRows) the wait shows a notice
+// that says so instead, and drops the keys typed meanwhile.
 #ifndef BINDERY_PLATFORM_CONSOLE_H_
 #define BINDERY_PLATFORM_CONSOLE_H_
 
@@ -28,9 +29,18 @@
 
 namespace bindery {
 
+// The width of a book's fixed lines, and of a display that does not report
+// its own.
 inline constexpr int kScreenColumns = 80;
-// The smallest display the book is shown on.
-inline constexpr int kMinScreenRows = 24;
+// The smallest display the book is shown on. Forty columns hold every box,
+// menu and prompt (the section menu then stands in one column, and a book's
+// fixed lines are shifted sideways); fifteen rows hold the info box, its ten
+// lines with their frame and blank rows, and the section menu's banner band
+// with rows of the list beneath it.
+inline constexpr int kMinScreenColumns = 40;
+inline constexpr int kMinScreenRows = 15;
+// The widest display the buffer follows; a wider one shows blanks beyond it.
+inline constexpr int kMaxScreenColumns = 1000;
 
 // What a back end's ReadKey returns, instead of a key, while a change of the
 // display's size waits to be taken with TakeSizeChange. No keyboard gives it.
@@ -116,17 +126,30 @@ class Console {
 
   ConsoleBackend& Backend() { return *backend_; }
   int Rows() const { return rows_; }
-  // Re-reads the display height and resizes the buffer (contents cleared to
+  int Columns() const { return cols_; }
+  // Re-reads the display's size and resizes the buffer (contents cleared to
   // spaces in light grey on black).
   void ResizeToDisplay();
+  // The buffer rows high at the display's width now, cleared as above.
   void SetRows(int rows);
+  void SetSize(int columns, int rows);
 
   // Cell (col, row), 1-based. Out-of-range coordinates refer to a scratch cell,
   // so a stray write never leaves the buffer.
-  Cell& At(int col, int row);
-  const Cell& At(int col, int row) const;
+  // Inline: the renderer reaches every cell of a page through them.
+  Cell& At(int col, int row) {
+    if (!InRange(col, row)) {
+      scratch_ = Cell{};
+      return scratch_;
+    }
+    return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
+  }
+  const Cell& At(int col, int row) const {
+    if (!InRange(col, row)) return scratch_;
+    return cells_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)];
+  }
   bool InRange(int col, int row) const {
-    return col >= 1 && col <= kScreenColumns && row >= 1 && row <= rows_;
+    return col >= 1 && col <= cols_ && row >= 1 && row <= rows_;
   }
   // Linear cell index, row-major, for writes that run on to the next row.
   Cell* Linear(int index);  // nullptr past the end
@@ -171,6 +194,7 @@ class Console {
   std::unique_ptr<ConsoleBackend> backend_;
   std::vector<std::function<void()>> layouts_;  // the open views, oldest first
   int rows_ = 25;
+  int cols_ = kScreenColumns;
   std::vector<Cell> cells_;
   Cell scratch_;
   int cursor_col_ = 1, cursor_row_ = 1;
@@ -183,7 +207,7 @@ class Console {
 // (scopes end in the reverse order of their start, as the views close).
 //
 // After the display changed size the console makes its buffer the display's
-// height (80 columns, blank) and calls every registered function, the oldest
+// size (blank) and calls every registered function, the oldest
 // first: each view draws itself over what the views beneath it drew, so a
 // box or a prompt needs to draw only itself. The console's text attribute is
 // kept across them, and each starts with the cursor where the resize found
@@ -201,13 +225,16 @@ class LayoutScope {
   Console& console_;
 };
 
-// The line shown while the display is smaller than the book needs.
+// The notice shown while the display is smaller than the book needs.
 std::string TooSmallMessage(int rows, int columns);
+// The notice in lines of at most `width` columns, broken between words.
+std::vector<std::string> TooSmallLines(int rows, int columns, int width);
 
 // Writes UTF-8 text into the buffer from (col, row), cluster by cluster, up
 // to column `last`: a character that would reach past it is not written.
-// Returns the column after what was written. Controls are not drawn.
-int PutText(Console& con, int col, int row, uint8_t attr, std::string_view utf8, int last = kScreenColumns);
+// Returns the column after what was written. Controls are not drawn. The
+// row's last column is the buffer's.
+int PutText(Console& con, int col, int row, uint8_t attr, std::string_view utf8, int last = kMaxScreenColumns);
 // The columns UTF-8 text takes on the screen.
 int TextColumns(std::string_view utf8);
 // The longest start of the text that takes at most `columns` columns, cut

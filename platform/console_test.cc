@@ -19,7 +19,7 @@ struct Fixture {
   }
   std::string Row(int row) const {
     std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) AppendCellText(s, console->At(c, row));
+    for (int c = 1; c <= console->Columns(); ++c) AppendCellText(s, console->At(c, row));
     return s;
   }
   void Write(int col, int row, const std::string& text) { PutText(*console, col, row, 0x1E, text); }
@@ -109,22 +109,23 @@ TEST(ConsoleLayout, WithoutViewsTheBufferIsLeftToItsOwner) {
   EXPECT_EQ(f.backend->Rows(), 40);
 }
 
-// While the display is smaller than 80 x 24 the wait shows why, centred on the
+// While the display is smaller than 40 x 15 the wait shows why, centred on the
 // display, and drops every key; once it is big enough the views draw again.
-TEST(ConsoleTooSmall, OneLineSaysWhyAndKeysAreDropped) {
+// On a display too narrow for the notice it takes several rows, none cut.
+TEST(ConsoleTooSmall, TheNoticeSaysWhyWholeAndKeysAreDropped) {
   struct Case {
     int rows, columns;
-    int message_row;
-    std::string message;
+    std::vector<std::string> lines;  // as the display shows them, from the first
+    int first_row;
   };
   const Case cases[] = {
-      {25, 70, 13, "The terminal is 70 x 25; the book needs at least 80 x 24"},
-      {23, 80, 12, "The terminal is 80 x 23; the book needs at least 80 x 24"},
-      {10, 120, 5, "The terminal is 120 x 10; the book needs at least 80 x 24"},
-      {3, 40, 2, "The terminal is 40 x 3; the book needs at least 80 x 24"},
+      {25, 39, {"The terminal is 39 x 25; the book needs", "at least 40 x 15"}, 12},
+      {14, 80, {"The terminal is 80 x 14; the book needs at least 40 x 15"}, 7},
+      {10, 120, {"The terminal is 120 x 10; the book needs at least 40 x 15"}, 5},
+      {12, 12, {"The terminal", "is 12 x 12;", "the book", "needs at", "least 40 x", "15"}, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.lines[0]);
     Fixture f;
     Console& con = *f.console;
     int laid_out = 0;
@@ -136,20 +137,18 @@ TEST(ConsoleTooSmall, OneLineSaysWhyAndKeysAreDropped) {
     EXPECT_EQ(f.backend->Pending(), 0u);
     EXPECT_EQ(laid_out, 0);
     EXPECT_EQ(con.Rows(), c.rows);
+    EXPECT_EQ(con.Columns(), c.columns);
     EXPECT_FALSE(con.CursorVisible());
-    const int width = std::min(c.columns, kScreenColumns);
-    const int len = int(c.message.size());
-    const int col = len >= width ? 1 : 1 + (width - len) / 2;
-    const std::string row = f.Row(c.message_row);
-    EXPECT_EQ(row.substr(size_t(col - 1), size_t(std::min(len, width))),
-              c.message.substr(0, size_t(std::min(len, width))));
-    EXPECT_EQ(Trim(row.substr(0, size_t(col - 1))), "");
-    if (width < kScreenColumns) {
-      EXPECT_EQ(Trim(row.substr(size_t(width))), "");
-    }
     for (int r = 1; r <= c.rows; ++r) {
-      if (r == c.message_row) continue;
-      EXPECT_EQ(Trim(f.Row(r)), "") << "row " << r;
+      const std::string row = Trim(f.Row(r));
+      const int k = r - c.first_row;
+      if (k < 0 || k >= int(c.lines.size())) {
+        EXPECT_EQ(row, "") << "row " << r;
+        continue;
+      }
+      const std::string& line = c.lines[size_t(k)];
+      const int col = 1 + (c.columns - int(line.size())) / 2;
+      EXPECT_EQ(row, std::string(size_t(col - 1), ' ') + line) << "row " << r;
     }
   }
 }
@@ -160,7 +159,7 @@ TEST(ConsoleTooSmall, BigEnoughAgainBringsTheScreenBack) {
   con.SetCursorShape(6, 7);
   f.Write(1, 1, "the book");
   // Without a view the old picture comes back; the owner sees the new height.
-  f.backend->PushResize(20);
+  f.backend->PushResize(14);
   f.backend->Push(Char('q'));
   f.backend->PushResize(30, 100);
   f.backend->Push(Char('k'));
@@ -172,14 +171,15 @@ TEST(ConsoleTooSmall, BigEnoughAgainBringsTheScreenBack) {
   // With a view it is drawn once, at the size the display ended with.
   std::vector<int> heights;
   const LayoutScope view(con, [&] { heights.push_back(con.Rows()); });
-  f.backend->PushResize(25, 70);
+  f.backend->PushResize(25, 30);
   f.backend->Push(Char('q'));
-  f.backend->PushResize(22, 90);
-  f.backend->PushResize(24, 80);
+  f.backend->PushResize(12, 90);
+  f.backend->PushResize(20, 50);
   f.backend->Push(Char('k'));
   EXPECT_EQ(con.ReadKey(), Char('k'));
-  EXPECT_EQ(heights, std::vector<int>{24});
-  EXPECT_EQ(con.Rows(), 24);
+  EXPECT_EQ(heights, std::vector<int>{20});
+  EXPECT_EQ(con.Rows(), 20);
+  EXPECT_EQ(con.Columns(), 50);
   EXPECT_TRUE(con.CursorVisible());
 }
 

@@ -54,7 +54,7 @@ inline constexpr int kMinTerminalRows = kMinScreenRows;
 // one-line message in *error, without the program's name, which the caller
 // puts before it (and the terminal untouched or given back) when
 // there is no terminal, its type cannot place the cursor (TERM=dumb), or it
-// is smaller than 80 x 24. Installs the termination handlers of signals.h, so
+// is smaller than kMinScreenColumns x kMinTerminalRows. Installs the termination handlers of signals.h, so
 // that a signal always wakes a wait for a key.
 //
 // A terminal type the terminfo database does not know, an empty or unset

@@ -27,12 +27,12 @@ std::optional<std::string> TypedText(Key k) {
 
 // Console output: characters at the cursor in the console's text attribute,
 // the cursor moving right by the columns they take. Nothing is written past
-// column 80; the cursor may stand one column beyond it, just after a field
+// the last column; the cursor may stand one column beyond it, just after a field
 // that ends on the last column.
 void ConsoleWrite(Screen& s, std::string_view text) {
   Console& con = *s.con;
   const int col = PutText(con, con.CursorColumn(), con.CursorRow(), con.TextAttr(), text);
-  con.MoveCursor(std::min(col, kScreenColumns + 1), con.CursorRow());
+  con.MoveCursor(std::min(col, con.Columns() + 1), con.CursorRow());
 }
 
 void ConsoleSpaces(Screen& s, int count) {
@@ -74,12 +74,12 @@ std::string UpperCaseText(std::string_view text) {
   return out;
 }
 
-std::string EditLine(Screen& s, int x, int y, int width, std::string_view initial, Key& exit_key,
+std::string EditLine(Screen& s, int x, int y, int field_width, std::string_view initial, Key& exit_key,
                      int max_length) {
   std::vector<std::string> text = Characters(initial);
   // The most the text may hold; a field narrower than that scrolls sideways.
   // An offered text longer than that is kept whole, as it always was.
-  const int limit = std::min(std::max({max_length, width, int(text.size())}), int(kMaxText));
+  const int limit = std::min(std::max({max_length, field_width, int(text.size())}), int(kMaxText));
   if (int(text.size()) > limit) text.resize(size_t(limit));
   const std::vector<std::string> saved = text;
   bool first_key = true;
@@ -95,6 +95,9 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
   // has cells, or whose characters are wider than it, scrolls sideways; the
   // others show the text as it is, as they always did.
   auto draw = [&] {
+    // A field never reaches past the row: on a narrow display it has the
+    // columns left after its start, and scrolls.
+    const int width = std::max(1, std::min(field_width, s.con->Columns() - start_col + 1));
     const int len = int(text.size());
     const bool scrolls = limit > width || Columns(text, 0, text.size()) > width;
     if (!scrolls) scroll = 0;
@@ -184,7 +187,7 @@ std::string EditLine(Screen& s, int x, int y, int width, std::string_view initia
     draw();
     // Esc leaves the cursor after the field, where writing the restored text
     // and its padding left it.
-    if (k == key::kEsc) MoveCursor(s, start_col + width, y);
+    if (k == key::kEsc) MoveCursor(s, std::min(start_col + field_width, s.con->Columns() + 1), y);
 
     if (k == key::kEnter || k == key::kEsc || k == key::kUp || k == key::kDown) {
       exit_key = k;

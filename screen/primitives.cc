@@ -12,7 +12,7 @@ namespace bindery {
 namespace {
 
 // Index of (col, row) in the row-major cell buffer; writes run on from there.
-int LinearIndex(int col, int row) { return (row - 1) * kScreenColumns + (col - 1); }
+int LinearIndex(const Screen& s, int col, int row) { return (row - 1) * s.con->Columns() + (col - 1); }
 
 struct BoxChars {
   char32_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
@@ -63,7 +63,7 @@ void ForEachCell(std::string_view text, uint8_t attr, Put put) {
 bool IsColour(Screen& s) { return s.con->Backend().IsColour(); }
 
 void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text) {
-  int index = LinearIndex(col, row);
+  int index = LinearIndex(s, col, row);
   ForEachCell(text, attr, [&](const Cell& c) {
     if (Cell* cell = s.con->Linear(index)) *cell = c;
     ++index;
@@ -71,7 +71,7 @@ void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text) {
 }
 
 void WriteCharsAt(Screen& s, int col, int row, std::string_view text) {
-  int index = LinearIndex(col, row);
+  int index = LinearIndex(s, col, row);
   ForEachCell(text, 0, [&](const Cell& c) {
     if (Cell* cell = s.con->Linear(index)) *cell = Cell{c.ch, cell->attr, c.width, c.cluster};
     ++index;
@@ -79,14 +79,14 @@ void WriteCharsAt(Screen& s, int col, int row, std::string_view text) {
 }
 
 void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count) {
-  int index = LinearIndex(col, row);
+  int index = LinearIndex(s, col, row);
   for (int i = 0; i < count; ++i, ++index)
     if (Cell* cell = s.con->Linear(index)) cell->attr = attr;
 }
 
 void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg) {
   // A rectangle is never meant to spill onto the next row.
-  right = std::min(right, kScreenColumns);
+  right = std::min(right, s.con->Columns());
   if (right < left) return;
   for (int row = top; row <= bottom; ++row)
     SetAttrAt(s, left, row, MakeAttr(fg, bg), right - left + 1);
@@ -96,14 +96,14 @@ std::string Replicate(char32_t c, int count) {
   if (count <= 0) return {};
   std::string one;
   AppendUtf8(one, c);
-  if (count > kScreenColumns) return one;
+  if (count > kMaxScreenColumns) return one;
   std::string out;
   for (int i = 0; i < count; ++i) out += one;
   return out;
 }
 
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg) {
-  right = std::min(right, kScreenColumns);
+  right = std::min(right, s.con->Columns());
   if (right < left) return;
   const std::string blanks = Replicate(' ', right - left + 1);
   for (int row = top; row <= bottom; ++row) WriteAt(s, left, row, MakeAttr(fg, bg), blanks);
@@ -134,11 +134,11 @@ void DrawFramedBox(Screen& s, int left, int top, int right, int bottom, int fg, 
 }
 
 void WriteClipped(Screen& s, int col, int row, int fg, int bg, std::string_view text) {
-  WriteAt(s, col, row, MakeAttr(fg, bg), FitColumns(text, kScreenColumns));
+  WriteAt(s, col, row, MakeAttr(fg, bg), FitColumns(text, std::max(0, s.con->Columns() - col + 1)));
 }
 
 void WriteCentredClipped(Screen& s, int left, int right, int row, int fg, int bg, std::string_view text) {
-  text = FitColumns(text, kScreenColumns);
+  text = FitColumns(text, std::max(0, s.con->Columns() - std::max(left, 1) + 1));
   const int width = right - left + 1;
   const int len = TextColumns(text);
   const int col = len >= width ? left : left + (width - len) / 2;

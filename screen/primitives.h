@@ -1,5 +1,6 @@
 // Screen primitives: direct writes of characters and attributes into the cell
-// buffer, rectangles and boxes. Coordinates are 1-based, columns 1..80. Text
+// buffer, rectangles and boxes. Coordinates are 1-based, columns 1 to the
+// console's width. Text
 // is UTF-8, written a character (grapheme cluster) a cell, a wide one in two.
 #ifndef BINDERY_SCREEN_PRIMITIVES_H_
 #define BINDERY_SCREEN_PRIMITIVES_H_
@@ -22,7 +23,7 @@ inline uint8_t MakeAttr(int foreground, int background) {
   return uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
 }
 
-// Writes text from (col, row) on; past column 80 it continues on the next row,
+// Writes text from (col, row) on; past the last column it continues on the next row,
 // and what would fall outside the buffer is dropped. The cursor does not move.
 void WriteAt(Screen& s, int col, int row, uint8_t attr, std::string_view text);
 // Characters only, running on as WriteAt does; the cells keep their attributes.
@@ -31,11 +32,12 @@ void WriteCharsAt(Screen& s, int col, int row, std::string_view text);
 // the characters stay.
 void SetAttrAt(Screen& s, int col, int row, uint8_t attr, int count);
 // Gives every cell of the rectangle fg on bg and keeps its character. The
-// rectangle stops at column 80 instead of running on to the next row.
+// rectangle stops at the last column instead of running on to the next row.
 void PaintRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
-// count copies of c in UTF-8; 0 gives "", a count above 80 a single character.
+// count copies of c in UTF-8; 0 gives "", a count above
+// kMaxScreenColumns a single character.
 std::string Replicate(char32_t c, int count);
-// Blanks in fg on bg over the rectangle, which stops at column 80.
+// Blanks in fg on bg over the rectangle, which stops at the last column.
 void ClearRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg);
 // The frame alone, in fg on bg; the cells inside keep what they show. Box
 // styles 0..4 (none, single, double, double sides, double top); any other
@@ -45,7 +47,7 @@ void DrawBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg
 // Clears the rectangle in fg on bg, then draws the frame one column in from
 // its left and right sides, so text inside never touches the cleared edge.
 void DrawFramedBox(Screen& s, int left, int top, int right, int bottom, int fg, int bg, int style);
-// WriteAt in fg on bg of as much of text as 80 columns hold.
+// WriteAt in fg on bg of as much of text as the row holds from col on.
 void WriteClipped(Screen& s, int col, int row, int fg, int bg, std::string_view text);
 // The same, centred between columns left and right (an odd blank goes to the
 // right); a text as wide as that or wider starts at left.

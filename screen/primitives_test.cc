@@ -68,7 +68,7 @@ TEST_F(PrimitivesTest, CharsAndAttributesAreWrittenSeparately) {
 }
 
 TEST(ReplicateTest, Limits) {
-  struct Case { int count; size_t length; } cases[] = {{0, 0}, {-4, 0}, {1, 1}, {80, 80}, {81, 1}, {200, 1}};
+  struct Case { int count; size_t length; } cases[] = {{0, 0}, {-4, 0}, {1, 1}, {80, 80}, {81, 81}, {kMaxScreenColumns, size_t(kMaxScreenColumns)}, {kMaxScreenColumns + 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     const std::string r = Replicate('x', c.count);

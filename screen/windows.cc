@@ -1,5 +1,7 @@
 #include "screen/windows.h"
 
+#include <algorithm>
+
 #include "screen/primitives.h"
 
 namespace bindery {
@@ -24,6 +26,9 @@ void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std:
 }
 
 void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, char32_t ch) {
+  // Like the paint, the characters stop at the last column: a rectangle is
+  // never meant to spill onto the next row.
+  right = std::min(right, s.con->Columns());
   PaintRect(s, left, top, right, bottom, fg, bg);
   const std::string line = Replicate(ch, right - left + 1);
   for (int row = top; row <= bottom; ++row) WriteCharsAt(s, left, row, line);

@@ -15,13 +15,14 @@ void SaveRect(Screen& s, int left, int top, int right, int bottom, std::vector<C
 // Puts back what SaveRect took of the same rectangle. Cells off the screen,
 // and those past the end of a short buffer, are left alone.
 void RestoreRect(Screen& s, int left, int top, int right, int bottom, const std::vector<Cell>& buffer);
-// Every cell of the rectangle becomes ch in fg on bg.
+// Every cell of the rectangle becomes ch in fg on bg; it stops at the last
+// column.
 void FillRect(Screen& s, int left, int top, int right, int bottom, int fg, int bg, char32_t ch);
 // The character cell (col, row) holds.
 char32_t ReadChar(Screen& s, int col, int row);
 
 // The text cursor: where console output goes and where the terminal shows
-// it. The position is not checked; it may stand just past column 80.
+// it. The position is not checked; it may stand just past the last column.
 void MoveCursor(Screen& s, int col, int row);
 int CursorColumn(Screen& s);
 int CursorRow(Screen& s);

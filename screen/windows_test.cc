@@ -109,12 +109,13 @@ TEST_F(WindowsTest, ShadowOnTheBottomRowStaysInTheBuffer) {
   EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(WindowsTest, FillRectUsesReplicatesLimit) {
+TEST_F(WindowsTest, FillRectStopsAtTheLastColumn) {
   FillRect(s, 1, 2, 81, 3, 14, 1, 'x');
   EXPECT_EQ(console.At(1, 2), (Cell{'x', 0x1E}));
-  EXPECT_NE(console.At(2, 2).ch, 'x');
-  EXPECT_EQ(console.At(80, 3).attr, 0x1E);
-  EXPECT_NE(console.At(1, 4).attr, 0x1E);  // the paint does not spill over
+  EXPECT_EQ(console.At(80, 2), (Cell{'x', 0x1E}));
+  EXPECT_EQ(console.At(80, 3), (Cell{'x', 0x1E}));
+  EXPECT_NE(console.At(1, 4).attr, 0x1E);  // nothing spills onto the next row
+  EXPECT_NE(console.At(1, 4).ch, 'x');
 
   FillRect(s, 5, 10, 7, 11, 0, 7, 177);
   EXPECT_EQ(console.At(7, 11), (Cell{177, 0x70}));

@@ -39,7 +39,7 @@ constexpr int kHitRow = 12;
 // character takes, with the markers and the page break taking none. A cell
 // is painted only when it still shows that character, so the parts the
 // renderer hides (a word cut by the horizontal offset, the shift mark in
-// column 1, the continuation mark in column 80) keep their look.
+// column 1, the continuation mark in the last column) keep their look.
 void PaintHit(Reader& r, int line, size_t first, size_t length) {
   const int row = line - r.view.top_line + 2;
   if (row < 2 || row > r.view.screen_rows - 1) return;
@@ -55,10 +55,11 @@ void PaintHit(Reader& r, int line, size_t first, size_t length) {
     i = next;
     if (!run && uint8_t(g[0]) == kDecodedPageBreak) continue;
     const int width = g == "\f" ? 1 : std::max(GraphemeWidth(g), 0);
-    const int col = column + 1 - h;
+    const int col = PageLeft(r) + column + 1 - h;
     column += width;
     if (at + g.size() <= first || at >= first + length || width == 0) continue;
-    if (col < 1 || col + width - 1 > kScreenColumns || (h > 0 && col == 1)) continue;
+    const int first_col = PageLeft(r) + 1;
+    if (col < first_col || col + width - 1 > r.con().Columns() || (h > 0 && col == first_col)) continue;
     const Cell shown = r.con().At(col, row);
     // Run lines show their control characters as glyphs where the decoded
     // text has blanks; every other character appears as itself.
@@ -73,7 +74,7 @@ void ShowFailure(Reader& r, bool repeat, bool global) {
                                : (global ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
   auto show = [&] {
     ClearStatusRow(r);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, r.view.screen_rows, 14, 0, message);
+    WriteCentredClipped(r.screen, 1, r.con().Columns(), r.view.screen_rows, 14, 0, message);
   };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);

@@ -39,7 +39,7 @@ void RepeatFind(RecordingReader& t) { HandleKey(t.r(), Char('R')); }
 // Columns of screen row `row` painted in the hit colour.
 std::vector<int> HitColumns(const RecordingReader& t, int row) {
   std::vector<int> cols;
-  for (int c = 1; c <= kScreenColumns; ++c)
+  for (int c = 1; c <= t.console->Columns(); ++c)
     if (t.Attr(c, row) == kHit) cols.push_back(c);
   return cols;
 }
@@ -163,6 +163,7 @@ TEST(FindTest, PaintsExactlyTheCellsTheRendererShows) {
     std::string line, text;
     int h_offset;
     std::vector<int> cols;
+    int screen_columns = kScreenColumns;
   } cases[] = {
       {"\x06" "bold\x05 x~yz", "yz", 0, {15, 16}},  // codes and the page-break character take no column
       {"\tab", "ab", 0, {17, 18}},
@@ -170,9 +171,16 @@ TEST(FindTest, PaintsExactlyTheCellsTheRendererShows) {
       {"abcdef", "ab", 9, {}},  // a scrolled out, b under the shift mark
       {std::string(70, 'x') + "ENDING", "ending", 0, {79}},  // column 80 holds the continuation mark
       {std::string("\x00=\x05Q\x01", 5), "=q", 0, {5, 6}},  // a run line has no margin
+      // A wider screen has the page in its middle, and shows a line wider than 80.
+      {"abcdef", "cd", 0, {31, 32}, 120},
+      {"abcdef", "ab", 9, {}, 120},
+      {std::string(70, 'x') + "ENDING", "ending", 0, {99, 100, 101, 102, 103, 104}, 120},
+      // A narrower one shows what fits, with the mark in its last column.
+      {"abcdef", "cd", 0, {11, 12}, 50},
+      {std::string(40, 'x') + "ENDING", "ending", 0, {49}, 50},
   };
   for (const Case& c : cases) {
-    RecordingReader t(BookOf({c.line}).Build());
+    RecordingReader t(BookOf({c.line}).Build(), 25, true, c.screen_columns);
     t.r().view.h_offset = uint8_t(c.h_offset);
     NewFind(t, c.text, Char('G'));
     EXPECT_EQ(t.r().search.last_hit_line, 1) << c.text;

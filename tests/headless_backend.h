@@ -24,7 +24,8 @@ struct ScriptExhausted : std::runtime_error {
 
 class HeadlessBackend : public ConsoleBackend {
  public:
-  explicit HeadlessBackend(int rows = 25, bool colour = true) : rows_(rows), colour_(colour) {}
+  explicit HeadlessBackend(int rows = 25, bool colour = true, int columns = kScreenColumns)
+      : rows_(rows), columns_(columns), colour_(colour) {}
 
   void Push(Key k) { script_.push_back(Event{k}); }
   void Push(std::initializer_list<Key> ks) { for (Key k : ks) Push(k); }
@@ -91,7 +92,7 @@ class HeadlessBackend : public ConsoleBackend {
   }
 
   int rows_;
-  int columns_ = kScreenColumns;
+  int columns_;
   bool colour_;
   bool size_changed_ = false;
   std::deque<Event> script_;

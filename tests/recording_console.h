@@ -32,7 +32,7 @@ class RecordingBackend : public HeadlessBackend {
     const int row = c.Rows();
     first_non_blank_attr_ = 0;
     status_ = CellsAsCp437(c, row);
-    for (int col = 1; col <= kScreenColumns; ++col) {
+    for (int col = 1; col <= c.Columns(); ++col) {
       const Cell& cell = c.At(col, row);
       if (first_non_blank_attr_ == 0 && cell.ch != U' ') first_non_blank_attr_ = cell.attr;
     }

@@ -16,7 +16,7 @@ namespace bindery::testing {
 
 inline std::string CellsAsCp437(const Console& console, int row) {
   std::string s;
-  for (int c = 1; c <= kScreenColumns; ++c) {
+  for (int c = 1; c <= console.Columns(); ++c) {
     const Cell& cell = console.At(c, row);
     if (cell.width == 0) continue;
     const std::optional<uint8_t> b = cell.cluster == 0 ? UnicodeToCp437(cell.ch) : std::nullopt;
@@ -31,8 +31,8 @@ inline std::string CellsAsCp437(const Console& console, int row) {
 // reached through `backend` with all its extras.
 template <typename Backend = HeadlessBackend>
 struct BasicTestReader {
-  explicit BasicTestReader(Book book, int rows = 25, bool colour = true) {
-    auto be = std::make_unique<Backend>(rows, colour);
+  explicit BasicTestReader(Book book, int rows = 25, bool colour = true, int columns = kScreenColumns) {
+    auto be = std::make_unique<Backend>(rows, colour, columns);
     backend = be.get();
     console = std::make_unique<Console>(std::move(be));
     reader = std::make_unique<Session>(std::move(book), *console);
@@ -42,7 +42,7 @@ struct BasicTestReader {
   std::unique_ptr<Console> console;
   std::unique_ptr<Session> reader;
   Session& r() { return *reader; }
-  // The characters of screen row `row`, columns 1..80, as code page 437
+  // The characters of screen row `row`, every column, as code page 437
   // bytes (a cell's character there, '?' where it has none, nothing for the
   // right half of a wide one), so that a test states a row as the classic
   // books store it.
@@ -50,7 +50,7 @@ struct BasicTestReader {
   // The same row in UTF-8.
   std::string RowText(int row) const {
     std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) AppendCellText(s, console->At(c, row));
+    for (int c = 1; c <= console->Columns(); ++c) AppendCellText(s, console->At(c, row));
     return s;
   }
   uint8_t Attr(int col, int row) const { return console->At(col, row).attr; }

@@ -158,12 +158,20 @@ bool WriteRecord(const std::string& path, const Record& rec, bool state) {
 
 bool AskToResume(Reader& r) {
   auto ask = [&r] {
-    WriteCentred(r, 1, 80, r.view.screen_rows / 2, kQuestionAttr, "Continue where you left off last time? (Y/N)");
+    constexpr std::string_view kQuestion = "Continue where you left off last time? (Y/N)";
+    const int columns = r.con().Columns(), row = r.view.screen_rows / 2;
+    if (TextColumns(kQuestion) <= columns) {
+      WriteCentred(r, 1, columns, row, kQuestionAttr, kQuestion);
+      return;
+    }
+    // A narrow screen has it on two rows, so that the keys to answer with show.
+    WriteCentred(r, 1, columns, row, kQuestionAttr, kQuestion.substr(0, 27));
+    WriteCentred(r, 1, columns, row + 1, kQuestionAttr, kQuestion.substr(28));
   };
   ask();
   // The question stands alone on the cleared screen, in its middle at any height.
   const LayoutScope layout = KeepLaidOut(r, [&r, ask] {
-    FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
+    FillRect(r.screen, 1, 1, r.con().Columns(), r.view.screen_rows, 7, 0, ' ');
     ask();
   });
   return ReadAnswer(r, "YN", 0, 'N') == 'Y';

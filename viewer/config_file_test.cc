@@ -335,6 +335,22 @@ TEST_F(ConfigTest, SaveWritesOneRecordAndYResumesThere) {
   EXPECT_EQ(next.nav.history_count, 10);
 }
 
+// Too narrow for the question's one row, it takes two, the keys to answer
+// with on the second.
+TEST_F(ConfigTest, TheQuestionKeepsItsKeysOnANarrowScreen) {
+  SetTopLine(t->r(), 500);
+  SaveConfig(t->r(), 0);
+  RawBook rb;
+  rb.lines = testing::NumberedLines(lines);
+  t = std::make_unique<TestReader>(rb.Build(), 20, true, 40);
+  t->r().startup.config_path = path;
+  t->backend->Push(Char('y'));
+  EXPECT_TRUE(LoadConfig(t->r()));
+  EXPECT_EQ(t->Row(10), "      Continue where you left off       ");
+  EXPECT_EQ(t->Row(11), "            last time? (Y/N)            ");
+  EXPECT_EQ(t->r().view.top_line, 500);
+}
+
 TEST_F(ConfigTest, NoOrEscStartsAtTheBeginning) {
   Reader& r = t->r();
   SetTopLine(r, 500);

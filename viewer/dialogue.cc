@@ -1,6 +1,9 @@
 #include "viewer/dialogue.h"
 
+#include <algorithm>
+
 #include "screen/keyboard.h"
+#include "screen/primitives.h"
 #include "screen/windows.h"
 #include "viewer/render.h"
 
@@ -10,6 +13,22 @@ namespace {
 
 constexpr int kTextFieldWidth = 37;
 
+// The status row blank in the prompt colour, so that a question never stands
+// over what of the key hints its text does not cover.
+void BlankStatusRow(Reader& r) {
+  WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, std::string(size_t(r.con().Columns()), ' '));
+}
+
+// A question as the row shows it: whole where it fits, else cut before its
+// last two cells (the offered letter and a blank), which always show.
+std::string FittedQuestion(Reader& r, const std::string& text) {
+  const int columns = r.con().Columns();
+  if (TextColumns(text) <= columns || text.size() < 2) return text;
+  const std::string tail = text.substr(text.size() - 2);
+  return std::string(FitColumns(std::string_view(text).substr(0, text.size() - 2), std::max(columns - 2, 0))) +
+         tail;
+}
+
 // Shows `text` from column 1 of the status row in the prompt colour, with the
 // cursor on its last but one cell (the offered letter), again after a resize,
 // and waits for the answer.
@@ -17,12 +36,10 @@ uint8_t AskOnStatusRow(Reader& r, const std::string& text, std::string_view lett
                        uint8_t on_esc) {
   Console& con = r.con();
   auto ask = [&] {
+    BlankStatusRow(r);
     con.SetTextAttr(r.colours.prompt);
     MoveCursor(r.screen, 1, r.view.screen_rows);
-    WriteAtCursor(r, text);
-    // The key hints the question covers would otherwise read on after it
-    // ("search? G nd, <F>ind"): the rest of the row is the bar's, empty.
-    for (int c = con.CursorColumn(); c <= kScreenColumns; ++c) con.At(c, r.view.screen_rows) = Cell{U' ', r.colours.bar};
+    WriteAtCursor(r, FittedQuestion(r, text));
     MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
   };
   ask();
@@ -49,6 +66,8 @@ uint8_t ReadAnswer(Reader& r, std::string_view letters, uint8_t on_enter, uint8_
 
 std::string AskText(Reader& r, std::string_view prompt, std::string_view initial, int max_length) {
   r.con().SetTextAttr(r.colours.prompt);
+  BlankStatusRow(r);
+  const LayoutScope blank = KeepLaidOut(r, [&r] { BlankStatusRow(r); });
   std::string text(initial);
   Key exit_key;
   PromptLine(r.screen, 1, r.view.screen_rows, kTextFieldWidth, " " + std::string(prompt), text, exit_key,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "book/decoder.h"
 #include "screen/keyboard.h"
@@ -20,8 +21,8 @@ constexpr char32_t kShiftedMark = U'«';
 constexpr char32_t kContinuationMark = U'»';
 constexpr int kMinLayoutRows = 4;
 
-// Writes UTF-8 text on one row from col on, never past column 80 (a write
-// that ran on would land on the next row).
+// Writes UTF-8 text on one row from col on, never past the last column (a
+// write that ran on would land on the next row).
 void WriteRow(Reader& r, int col, int row, uint8_t attr, std::string_view text) {
   PutText(r.con(), col, row, attr, text);
 }
@@ -29,7 +30,7 @@ void WriteRow(Reader& r, int col, int row, uint8_t attr, std::string_view text) 
 void FillRow(Reader& r, int from, int to, int row, uint8_t attr, char32_t ch = U' ') {
   Console& con = r.con();
   from = std::max(from, 1);
-  to = std::min(to, kScreenColumns);
+  to = std::min(to, con.Columns());
   for (int c = from; c <= to; ++c) con.At(c, row) = Cell{ch, attr};
 }
 
@@ -39,6 +40,7 @@ std::string TrimRight(std::string s) {
 }
 
 int LayoutRows(Reader& r) { return std::clamp(r.con().Backend().Rows(), kMinLayoutRows, 255); }
+int LayoutColumns(Reader& r) { return std::clamp(r.con().Backend().Columns(), 1, kMaxScreenColumns); }
 
 // A new height may leave the top line past what the window can show: the
 // window then ends on the last line.
@@ -51,12 +53,12 @@ void FollowDisplayHeight(Reader& r) {
   }
 }
 
-// The title as the title row shows it: what fits in 80 columns.
-std::string ShownTitle(const Reader& r) { return std::string(FitColumns(r.book.TitleText(), kScreenColumns)); }
+// The title as the title row shows it: what fits in the row.
+std::string ShownTitle(Reader& r) { return std::string(FitColumns(r.book.TitleText(), r.con().Columns())); }
 
-// The title row after the title: blanks, then the key hint ending in column
-// 80 when it fits beside the title.
-std::string AfterTitle(const Reader& r, int title_columns) {
+// The title row after the title: blanks, then the key hint ending in the
+// last column when it fits beside the title.
+std::string AfterTitle(Reader& r, int title_columns) {
   const Book& b = r.book;
   std::string hint;
   if (b.SectionCount() > 0) {
@@ -65,7 +67,7 @@ std::string AfterTitle(const Reader& r, int title_columns) {
   } else {
     hint = " <H>elp, <I>nfo ";
   }
-  const int room = kScreenColumns - title_columns;
+  const int room = r.con().Columns() - title_columns;
   if (int(hint.size()) > room) return std::string(size_t(std::max(room, 0)), ' ');
   return std::string(size_t(room) - hint.size(), ' ') + hint;
 }
@@ -81,6 +83,31 @@ int CounterDigits(const Reader& r) {
 
 // The counter: the bottom line's number and the percentage ("  230  12%").
 int CounterWidth(const Reader& r) { return CounterDigits(r) + 5; }
+
+// The status row of a display too narrow for all of its hints: the counter,
+// as many of the hints as fit after it, and Quit at the end.
+std::string NarrowStatusRow(Reader& r, std::string output) {
+  const int columns = r.con().Columns();
+  std::string row = " L:" + std::string(size_t(CounterWidth(r)), ' ');
+  const std::string quit = " <Q>uit ";
+  std::vector<std::string> hints = {" \u2191/\u2193,", " PgUp/Dn,", " Hm,End,", " <F>ind,", " <R>epeat,"};
+  while (!output.empty() && output.back() == ' ') output.pop_back();
+  if (output.find("<T>") != std::string::npos) {
+    hints.push_back(" <P>rint,");
+    hints.push_back(" <T>o file,");
+  } else if (!output.empty()) {
+    hints.push_back(" <P>rint,");
+  }
+  for (const std::string& h : hints) {
+    if (TextColumns(row) + TextColumns(h) + TextColumns(quit) > columns) break;
+    row += h;
+  }
+  if (TextColumns(row) + TextColumns(quit) <= columns) {
+    row += std::string(size_t(columns - TextColumns(row) - TextColumns(quit)), ' ');
+    row += quit;
+  }
+  return row;
+}
 
 }  // namespace
 
@@ -109,7 +136,11 @@ void DrawBars(Reader& r) {
   if (extra < 2) bottom += ' ';
   bottom += "PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + output + " <Q>uit";
   if (extra < 1) bottom += ' ';
+  const int columns = r.con().Columns();
+  if (TextColumns(bottom) > columns) bottom = NarrowStatusRow(r, output);
   WriteRow(r, 1, status, bar, bottom);
+  // A wider display has the bar to its edge.
+  FillRow(r, TextColumns(bottom) + 1, columns, status, bar);
 
   UpdateCounters(r);
 }
@@ -130,7 +161,9 @@ void ShowSectionLabel(Reader& r, int k) {
   const std::string name = TrimRight(r.book.SectionText(k));
   const int t = TextColumns(ShownTitle(r));
   int left = t + 3;
-  const int right = r.startup.help_found ? 60 : 65;
+  // The label ends where the key hint begins on an 80-column row, and as
+  // far from the edge on any other.
+  const int right = r.con().Columns() - (r.startup.help_found ? 20 : 15);
   while (TextColumns(name) + left >= right - 1 && left > std::max(12, t + 2)) --left;
   // A long label runs on over the key hint, and the moves that change the
   // label do not draw the bars: everything after the title is put back
@@ -138,6 +171,14 @@ void ShowSectionLabel(Reader& r, int k) {
   WriteRow(r, t + 1, 1, r.colours.bar, AfterTitle(r, t));
   std::string label = "\u00a7-";
   label += name;
+  const int columns = r.con().Columns();
+  if (columns < kScreenColumns && left + TextColumns(label) - 1 >= right) {
+    // A narrow row has no room for both: the label, as much of it as fits,
+    // takes the hint's place, so that no piece of the hint is left beside it.
+    WriteRow(r, t + 1, 1, r.colours.bar, std::string(size_t(std::max(columns - t, 0)), ' '));
+    WriteRow(r, std::min(t + 2, columns), 1, r.colours.bar, FitColumns(label, std::max(columns - t - 1, 0)));
+    return;
+  }
   WriteCentred(r, left, right, 1, r.colours.bar, label);
 }
 
@@ -156,10 +197,12 @@ void RenderLine(Reader& r, int n, int row) {
 
   const int stored = std::max<int>(b.LineCount(), b.StoredLineCount());
   if (n < 1 || (n > b.LineCount() && (!r.draw_past_end || n > stored))) {
-    FillRow(r, 1, kScreenColumns, row, a);
+    FillRow(r, 1, con.Columns(), row, a);
     return;
   }
 
+  // The row's last column: the display's.
+  const int last = con.Columns();
   LineWalker walker(b, n);
   const bool utf8 = walker.utf8();
   const bool run = IsRunLine(walker.kind());
@@ -176,9 +219,14 @@ void RenderLine(Reader& r, int n, int row) {
   };
 
   const int h = r.view.h_offset;
+  // The page's first column: on a wider screen the lines stand in its middle,
+  // the blanks either side in the row's colour.
+  const int p = PageLeft(r);
+  const int first_col = p + 1;
+  FillRow(r, 1, p, row, a);
   LinePiece piece;
   bool have = walker.Next(piece);
-  int col = margin - h + 1;  // where the piece at hand starts on the row
+  int col = first_col + margin - h;  // where the piece at hand starts on the row
   size_t skip = 0;           // bytes of the piece at hand's text that the offset hides
   if (h > 0) {
     // Step over what the offset hides: every piece that ends before the
@@ -192,10 +240,10 @@ void RenderLine(Reader& r, int n, int row) {
       w += piece.Columns();
       have = walker.Next(piece);
     }
-    col = w - h + 1;
-    if (col < 1) {
-      const int hidden = 1 - col;
-      col = 1;
+    col = first_col + w - h;
+    if (col < first_col) {
+      const int hidden = first_col - col;
+      col = first_col;
       if (!have) {
         // The whole line lies left of the offset.
       } else if (piece.kind == LinePiece::kText) {
@@ -208,31 +256,31 @@ void RenderLine(Reader& r, int n, int row) {
           skip = next;
         }
         if (passed > hidden) {
-          FillRow(r, 1, passed - hidden, row, a);
-          col = passed - hidden + 1;
+          FillRow(r, first_col, p + passed - hidden, row, a);
+          col = first_col + passed - hidden;
         }
       } else {
         const int visible = piece.Columns() - hidden;
         if (run)
-          for (int c = 1; c <= std::min(visible, kScreenColumns); ++c) con.At(c, row) = run_cell(piece);
+          for (int c = first_col; c <= std::min(p + visible, last); ++c) con.At(c, row) = run_cell(piece);
         else
-          FillRow(r, 1, visible, row, a);
-        col = visible + 1;
+          FillRow(r, first_col, p + visible, row, a);
+        col = first_col + visible;
         have = walker.Next(piece);
       }
     } else {
       // The part of the margin in view.
-      FillRow(r, 1, col - 1, row, a);
+      FillRow(r, first_col, col - 1, row, a);
     }
   } else if (!run) {
-    FillRow(r, 1, margin, row, a);
+    FillRow(r, first_col, p + margin, row, a);
   }
 
   for (; have; have = walker.Next(piece), skip = 0) {
     if (piece.kind == LinePiece::kRun) {
-      if (col <= kScreenColumns) {
+      if (col <= last) {
         const Cell cell = run_cell(piece);
-        const int w = std::min(piece.count * cell.width, kScreenColumns + 1 - col);
+        const int w = std::min(piece.count * cell.width, last + 1 - col);
         for (int c = col; c + cell.width - 1 < col + w; c += cell.width) {
           con.At(c, row) = cell;
           if (cell.width == 2) con.At(c + 1, row) = Cell{U' ', cell.attr, 0};
@@ -247,13 +295,13 @@ void RenderLine(Reader& r, int n, int row) {
         else a = cs.normal;
       }
     } else if (piece.kind == LinePiece::kTabulation) {
-      if (col <= kScreenColumns) FillRow(r, col, std::min(col + kTabColumns - 1, kScreenColumns), row, a);
+      if (col <= last) FillRow(r, col, std::min(col + kTabColumns - 1, last), row, a);
       col += kTabColumns;
     } else if (piece.kind == LinePiece::kPageBreak) {
       // Invisible on screen: it only breaks pages on paper. Past the edge it
       // still counts as more of the line.
-      if (col > kScreenColumns) {
-        if (piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+      if (col > last) {
+        if (piece.more) con.At(last, row) = Cell{kContinuationMark, a};
         break;
       }
     } else {
@@ -264,7 +312,7 @@ void RenderLine(Reader& r, int n, int row) {
       size_t i = skip;
       while (i < t.size()) {
         if (!utf8) {
-          if (col > kScreenColumns) break;
+          if (col > last) break;
           const uint8_t c = uint8_t(t[i]);
           con.At(col, row) = Cell{c == kFormFeed ? U' ' : Cp437ToUnicode(c), a};
           ++col;
@@ -274,7 +322,7 @@ void RenderLine(Reader& r, int n, int row) {
         const size_t next = NextGraphemeBoundary(t, i);
         const std::string_view g = t.substr(i, next - i);
         const Cell cell = g == "\f" ? Cell{U' ', a} : GlyphCell(g, a);
-        if (col + cell.width - 1 > kScreenColumns) break;
+        if (col + cell.width - 1 > last) break;
         con.At(col, row) = cell;
         if (cell.width == 2) con.At(col + 1, row) = Cell{U' ', a, 0};
         col += cell.width;
@@ -282,27 +330,29 @@ void RenderLine(Reader& r, int n, int row) {
       }
       if (i < t.size()) {
         const size_t rest = utf8 ? NextGraphemeBoundary(t, i) : i + 1;
-        if (rest < t.size() || piece.more || col <= kScreenColumns) {
+        if (rest < t.size() || piece.more || col <= last) {
           // A wide character that does not fit in the last column leaves
           // it blank before the mark.
-          if (col <= kScreenColumns) FillRow(r, col, kScreenColumns, row, a);
-          if (rest < t.size() || piece.more) con.At(kScreenColumns, row) = Cell{kContinuationMark, a};
+          if (col <= last) FillRow(r, col, last, row, a);
+          if (rest < t.size() || piece.more) con.At(last, row) = Cell{kContinuationMark, a};
         }
-        col = kScreenColumns + 1;
+        col = last + 1;
         break;
       }
     }
   }
 
-  col = std::min(col, kScreenColumns + 1);
-  FillRow(r, col, kScreenColumns, row, a);
-  if (h > 0) con.At(1, row) = Cell{kShiftedMark, a};
+  col = std::min(col, last + 1);
+  FillRow(r, col, last, row, a);
+  if (h > 0) con.At(first_col, row) = Cell{kShiftedMark, a};
 }
 
+int PageLeft(Reader& r) { return std::max(0, (r.con().Columns() - kScreenColumns) / 2); }
+
 bool AdoptDisplayHeight(Reader& r) {
-  const int rows = LayoutRows(r);
-  if (rows == r.con().Rows() && rows == r.view.screen_rows) return false;
-  if (rows != r.con().Rows()) r.con().SetRows(rows);
+  const int rows = LayoutRows(r), columns = LayoutColumns(r);
+  if (rows == r.con().Rows() && columns == r.con().Columns() && rows == r.view.screen_rows) return false;
+  if (rows != r.con().Rows() || columns != r.con().Columns()) r.con().SetSize(columns, rows);
   r.view.screen_rows = uint8_t(rows);
   return true;
 }
@@ -323,12 +373,12 @@ void ShowMessage(Reader& r, std::string_view text) {
   // A long text (a file name in it, say) gives way, never the way out.
   constexpr std::string_view kPress = ".  Press any key.  ";
   std::string s = "  ";
-  static_assert(kMessageColumns == kScreenColumns - 2 - int(kPress.size()));
-  s += FitColumns(text, kMessageColumns);
+  static_assert(kMessageChrome == 2 + kPress.size());
+  s += FitColumns(text, MessageColumns(r));
   s += kPress;
   // The row is the message's alone: nothing of what was there reads on.
   auto show = [&] {
-    FillRow(r, 1, kScreenColumns, r.view.screen_rows, r.colours.bar);
+    FillRow(r, 1, r.con().Columns(), r.view.screen_rows, r.colours.bar);
     WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s);
   };
   show();
@@ -348,10 +398,10 @@ void WriteAtCursor(Reader& r, std::string_view s) {
   Console& con = r.con();
   const int row = con.CursorRow();
   const int col = PutText(con, con.CursorColumn(), row, con.TextAttr(), s);
-  con.MoveCursor(std::min(col, kScreenColumns + 1), row);
+  con.MoveCursor(std::min(col, con.Columns() + 1), row);
 }
 
-void ClearStatusRow(Reader& r) { FillRow(r, 1, kScreenColumns, r.view.screen_rows, r.colours.normal); }
+void ClearStatusRow(Reader& r) { FillRow(r, 1, r.con().Columns(), r.view.screen_rows, r.colours.normal); }
 
 std::string NumStr(unsigned value, int width) {
   std::string s = std::to_string(value);

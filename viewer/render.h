@@ -4,6 +4,8 @@
 #ifndef BINDERY_VIEWER_RENDER_H_
 #define BINDERY_VIEWER_RENDER_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,9 +27,9 @@ void ShowSectionLabel(Reader& r, int k);
 // The text window (rows 2 .. screen_rows - 1) drawn from the top line; the
 // bars are left alone.
 void Redraw(Reader& r);
-// Takes the display's height, kept to 4..255 rows (fewer leave no text window
-// between the bars): the console's buffer is made that height when it is not
-// (its cells blank) and view.screen_rows set. True when either changed.
+// Takes the display's size, kept to 4..255 rows (fewer leave no text window
+// between the bars): the console's buffer is made that size when it is not
+// (its cells blank) and view.screen_rows set. True when any of them changed.
 bool AdoptDisplayHeight(Reader& r);
 // Keeps an open view laid out (see LayoutScope): while the scope lives, a
 // change of the display's size makes screen_rows the new height (a top line
@@ -36,19 +38,26 @@ bool AdoptDisplayHeight(Reader& r);
 [[nodiscard]] LayoutScope KeepLaidOut(Reader& r, std::function<void()> lay_out);
 // The reading screen drawn whole: both bars and the text window.
 void LayOutTextView(Reader& r);
-// Draws stored line n across all 80 columns of screen row `row`, straight from
+// Draws stored line n across every column of screen row `row`, straight from
 // its stored bytes. A dictionary word is drawn character by character like
-// plain text: a word that reaches past column 80 shows as far as it fits, and
-// the continuation mark (175) in column 80 says that more of the line is
+// plain text: a word that reaches past the last column shows as far as it
+// fits, and the continuation mark (175) in the last column says that more of the line is
 // hidden; a word cut by the horizontal offset shows its visible tail. So the
 // row always shows the same characters as the decoded line.
+// On a screen wider than 80 columns the 80-column page stands in its middle
+// (the bars and the row's colour still reach the edges), so a line's columns
+// start after PageLeft's blanks.
 void RenderLine(Reader& r, int n, int row);
+// The columns left of the page: 0 up to 80 columns, half the rest above.
+int PageLeft(Reader& r);
 // "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
 void ShowMessage(Reader& r, std::string_view text);
-// The columns of text a message can show before ".  Press any key.".
-inline constexpr int kMessageColumns = kScreenColumns - 21;
+// The columns of text a message can show on the status row, between its
+// two leading blanks and ".  Press any key.  ".
+inline constexpr size_t kMessageChrome = 21;
+inline int MessageColumns(Reader& r) { return std::max(0, r.con().Columns() - int(kMessageChrome)); }
 // s centred between columns left and right (from left when it does not fit),
-// never past column 80.
+// never past the last column.
 void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s);
 // Writes s at the cursor in the console's current attribute; the cursor ends after it.
 void WriteAtCursor(Reader& r, std::string_view s);

@@ -392,7 +392,7 @@ TEST(StatusRowTest, AQuestionTakesTheWholeRow) {
   EXPECT_THROW(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), ScriptExhausted);
   EXPECT_EQ(f.t.Row(25), Pad(" <G>lobal or <L>ocal search? G "));
   EXPECT_EQ(f.t.Attr(1, 25), f.r().colours.prompt);
-  EXPECT_EQ(f.t.Attr(80, 25), f.r().colours.bar);
+  EXPECT_EQ(f.t.Attr(80, 25), f.r().colours.prompt);
   f.t.backend->Push(Char('l'));
   EXPECT_EQ(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), 'L');
   EXPECT_NE(f.t.Row(25).find("<F>ind"), std::string::npos);  // the bars come back

@@ -1,5 +1,5 @@
 // The reader resized in each of its views: laid out again at once at the new
-// height, and, while the display is smaller than 80 x 24, one line saying so
+// size, and, while the display is smaller than 40 x 15, a notice saying so
 // in place of the book, with the keys typed meanwhile dropped.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ std::string MenuHint() {
 
 std::string Small(int rows, int cols) {
   return "The terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-         "; the book needs at least 80 x 24";
+         "; the book needs at least 40 x 15";
 }
 
 // A 100-line book with three sections, two information lines, two program
@@ -183,12 +183,50 @@ TEST_F(ResizeTest, EveryViewIsLaidOutAgainAtOnce) {
   }
 }
 
+// Every view laid out for the width it gets: from 40 columns up the bars keep
+// the counter and Quit, the menu has one column, the boxes and the prompts
+// stay inside the row; on a wider screen the bars and the page reach its
+// edge and the menu's columns stand in its middle.
+TEST_F(ResizeTest, EveryViewFitsTheWidthItGets) {
+  const Case cases[] = {
+      {"text view at 50", "@20x50", 20,
+       {{1, 1, "Test Book"}, {1, 31, " F1, <M>enu, <I>nfo "}, {19, 1, "Line 18"}, {20, 1, " L:   18  18% "},
+        {20, 43, " <Q>uit ", 0x70}}},
+      {"text view at 40", "@15x40", 15, {{15, 1, " L:   13  13% "}, {15, 33, " <Q>uit "}}},
+      {"the section's name in the hint's place at 40", "@15x40", 15,
+       {{1, 1, "Test Book \x15-Opening" + std::string(21, ' ')}}},
+      {"section menu in one column at 50", "M @20x50 {Down}", 20,
+       {{20, 1, "\xC0"}, {20, 50, "\xD9"}, {1, 50, "\xBF"}, {20, 0, "<C>ancel, Esc or Q quits"},
+        {9, 0, "Opening"}, {10, 0, "Middle"}}},
+      {"section menu in one column at 79", "M @25x79", 25, {{12, 0, "Opening"}, {25, 79, "\xD9"}}},
+      {"quit box at 50", "M @20x50 {Esc}", 20, {{8, 6, "\xC9"}, {8, 46, "\xBB"}, {11, 20, "Quit ? (Y/N)"}}},
+      {"info box at 50", "@20x50 I", 20, {{6, 2, "\xDA\xC4"}, {8, 18, "About this book"}, {20, 2, "\xC0"}}},
+      {"info box at 40 x 15", "@15x40 I", 15, {{1, 2, "\xDA"}, {3, 13, "About this book"}, {15, 39, "\xD9"}}},
+      {"find prompt at 40", "@20x40 F abc", 20, {{20, 1, " Text to find: abc" + std::string(22, ' ')}}, 19, 20},
+      {"a field that scrolls in the row's last columns", "@20x40 F abcdefghijklmnopqrstuvwxyz0123", 20,
+       {{20, 1, " Text to find: ghijklmnopqrstuvwxyz0123 "}}, 40, 20},
+      {"a long question keeps its letter at 40", "@20x40 T", 20,
+       {{20, 1, " <W>hole manuscript, <S>ection, s<C>reS "}}, 39, 20},
+      {"text view at 120", "@30x120", 30,
+       {{1, 101, " F1, <M>enu, <I>nfo "}, {15, 1, std::string(20, ' ') + "Line 14 "}, {15, 120, " ", 0x07},
+        {30, 84, " ", 0x70}, {30, 120, " ", 0x70}}},
+      {"section menu in the middle at 120", "M @30x120 {Down}", 30,
+       {{13, 58, "Opening", kMenuNormal}, {14, 58, "Middle", kHighlight}, {30, 120, "\xD9"}}},
+      {"quit box at 120", "M @30x120 {Esc}", 30, {{13, 41, "\xC9"}, {13, 81, "\xBB"}, {16, 55, "Quit ? (Y/N)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c);
+    EXPECT_EQ(int(t->Row(1).size()), t->r().con().Columns());
+  }
+}
+
 TEST_F(ResizeTest, TooSmallShowsOneLineAndTakesNoCommand) {
   const Case cases[] = {
-      {"text view, short", "@20 q {Down}", 20, {{10, 1 + (80 - 56) / 2, Small(20, 80)}}},
-      {"text view, narrow", "@25x70 q", 25, {{13, 1 + (70 - 56) / 2, Small(25, 70)}}},
-      {"section menu", "M @15 q", 15, {{8, 1 + (80 - 56) / 2, Small(15, 80)}}},
-      {"find prompt", "F abc @20x70 xyz {Enter}", 20, {{10, 1 + (70 - 56) / 2, Small(20, 70)}}},
+      {"text view, short", "@14 q {Down}", 14, {{7, 1 + (80 - 56) / 2, Small(14, 80)}}},
+      {"text view, short and narrow", "@14x60 q", 14, {{7, 1 + (60 - 56) / 2, Small(14, 60)}}},
+      {"section menu", "M @10 q", 10, {{5, 1 + (80 - 56) / 2, Small(10, 80)}}},
+      {"find prompt", "F abc @12x70 xyz {Enter}", 12, {{6, 1 + (70 - 56) / 2, Small(12, 70)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,21 +237,21 @@ TEST_F(ResizeTest, TooSmallShowsOneLineAndTakesNoCommand) {
     EXPECT_EQ(t->Row(message.row).substr(0, size_t(message.col - 1)), std::string(size_t(message.col - 1), ' '));
     for (int row = 1; row <= c.rows; ++row) {
       if (row == message.row) continue;
-      EXPECT_EQ(t->Row(row), std::string(80, ' ')) << "row " << row;
+      EXPECT_EQ(t->Row(row), std::string(size_t(t->r().con().Columns()), ' ')) << "row " << row;
     }
   }
 }
 
 TEST_F(ResizeTest, BigEnoughAgainTheScreenComesBackAsItWas) {
   const Case cases[] = {
-      {"text view", "{PgDn} @20 q {PgDn} @25", 25, {{2, 1, "Run two"}, {25, 1, " L:   45  45% "}}},
-      {"narrowed and widened", "@25x70 q @25x80", 25,
+      {"text view", "{PgDn} @14 q {PgDn} @25", 25, {{2, 1, "Run two"}, {25, 1, " L:   45  45% "}}},
+      {"narrowed and widened", "@25x39 q @25x80", 25,
        {{1, 1, "Test Book"}, {1, 61, " F1, <M>enu, <I>nfo "}, {25, 73, " <Q>uit "}}},
-      {"section menu", "M {Down} @15 {Down} {Enter} @25", 25,
+      {"section menu", "M {Down} @12 {Down} {Enter} @25", 25,
        {{25, 0, MenuHint()}, {14, 38, "Middle", kHighlight}, {15, 38, "Close", kMenuNormal}}},
-      {"find prompt", "F abc @20x70 xyz {Enter} @25 d", 25, {{25, 1, " Text to find: abcd "}}, 20, 25},
-      {"info box", "I @20 x @26", 26, {{8, 10 + (61 - 15) / 2, "About this book"}, {26, 1, " L:   24  24% "}}},
-      {"taller than before", "{PgDn} @20 @40", 40, {{2, 1, "Run two"}, {39, 1, "Line 60"}, {40, 1, " L:   60  60% "}}},
+      {"find prompt", "F abc @12x70 xyz {Enter} @25 d", 25, {{25, 1, " Text to find: abcd "}}, 20, 25},
+      {"info box", "I @14 x @26", 26, {{8, 10 + (61 - 15) / 2, "About this book"}, {26, 1, " L:   24  24% "}}},
+      {"taller than before", "{PgDn} @14 @40", 40, {{2, 1, "Run two"}, {39, 1, "Line 60"}, {40, 1, " L:   60  60% "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,7 @@ void RestoreScreen(Reader& r) {
   Console& con = r.con();
   con.SetTextAttr(r.startup.saved_attr);
   const uint8_t a = r.startup.saved_attr;
-  FillRect(r.screen, 1, 1, kScreenColumns, con.Rows(), a & 0x0F, a >> 4, ' ');
+  FillRect(r.screen, 1, 1, con.Columns(), con.Rows(), a & 0x0F, a >> 4, ' ');
   MoveCursor(r.screen, 1, 1);
   con.Present();
 }

@@ -295,11 +295,16 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
 
 namespace {
 
-// The prompt of PauseOnPlainTerminal on the bottom row of a terminal of
-// `rows` rows.
-std::string PlainPrompt(std::string_view message, std::string_view look, std::string_view normal, int rows) {
-  message = message.substr(0, 80);
-  const int col = 1 + (80 - int(message.size())) / 2;
+struct PlainSize {
+  int rows = 25, cols = 80;
+};
+
+// The prompt of PauseOnPlainTerminal, centred on the bottom row of the
+// terminal (the message is plain ASCII, a byte a column).
+std::string PlainPrompt(std::string_view message, std::string_view look, std::string_view normal, PlainSize size) {
+  const int rows = size.rows;
+  message = message.substr(0, size_t(size.cols));
+  const int col = 1 + (size.cols - int(message.size())) / 2;
   // The line end first: output that reached the bottom row moves up one line
   // instead of being written over.
   std::string out = "\r\n\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b[" + std::to_string(col) + "G";
@@ -310,9 +315,14 @@ std::string PlainPrompt(std::string_view message, std::string_view look, std::st
   return out;
 }
 
-int TerminalRows(int fd) {
+PlainSize TerminalSizeOf(int fd) {
   struct winsize size = {};
-  return (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) ? size.ws_row : 25;
+  PlainSize out;
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    out.rows = size.ws_row;
+    out.cols = size.ws_col;
+  }
+  return out;
 }
 
 }  // namespace
@@ -337,7 +347,7 @@ PlainPause PauseOnPlainTerminal(std::string_view message, std::string_view look,
   raw.c_cc[VTIME] = 0;
   // Keys typed while the child ran and left unread by it are not an answer.
   ::tcsetattr(fd, TCSAFLUSH, &raw);
-  WriteAll(fd, PlainPrompt(message, look, normal, TerminalRows(fd)));
+  WriteAll(fd, PlainPrompt(message, look, normal, TerminalSizeOf(fd)));
 
   PlainPause result = PlainPause::kKey;
   for (;;) {
@@ -350,7 +360,7 @@ PlainPause PauseOnPlainTerminal(std::string_view message, std::string_view look,
       ::tcsetattr(fd, TCSANOW, &saved);
       StopAsJob();
       ::tcsetattr(fd, TCSANOW, &raw);
-      WriteAll(fd, PlainPrompt(message, look, normal, TerminalRows(fd)));
+      WriteAll(fd, PlainPrompt(message, look, normal, TerminalSizeOf(fd)));
       continue;
     }
     struct pollfd fds[2] = {{fd, POLLIN, 0}, {TerminationWakeFd(), POLLIN, 0}};

@@ -13,7 +13,7 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Updates of more cells than this are drawn inside the synchronized-output
 // bracket: they may take the terminal a visible moment. A one-line scroll or
 // a changed counter cannot flicker and saves the bracket's bytes.
-constexpr int kSyncCells = 2 * kScreenColumns;
+constexpr int kSyncCells = 160;
 // The cells a sideways shift of a row must save writing to be worth its
 // bytes (a move, a colour, the sequence).
 constexpr int kShiftWorth = 12;
@@ -88,8 +88,8 @@ ScreenWriter::ScreenWriter(const TerminalDescription& d, const ScreenWriterOptio
                                             sgr0_.find("\x1b(B") != std::string::npos);
   if (rmacs_.empty()) sgr0_ends_alternate_ = true;
   for (int a = 0; a < 256; ++a) looks_[size_t(a)] = LookOfAttribute(uint8_t(a), options_.colours);
-  picture_.assign(size_t(rows_) * kScreenColumns, Cell{});
-  shown_.assign(size_t(rows_) * kScreenColumns, Shown{});
+  picture_.assign(size_t(rows_) * cols_, Cell{});
+  shown_.assign(size_t(rows_) * cols_, Shown{});
   dirty_.assign(size_t(rows_), 1);
 }
 
@@ -106,9 +106,9 @@ const std::string& ScreenWriter::Formatted(const std::string& cap, int p1, int p
 }
 
 void ScreenWriter::Resize(int rows, int cols) {
-  std::vector<Cell> picture(size_t(rows) * kScreenColumns, Cell{});
+  std::vector<Cell> picture(size_t(rows) * size_t(cols), Cell{});
   for (int r = 1; r <= std::min(rows, rows_); ++r)
-    std::copy_n(picture_.begin() + (r - 1) * kScreenColumns, kScreenColumns, picture.begin() + (r - 1) * kScreenColumns);
+    std::copy_n(picture_.begin() + (r - 1) * cols_, std::min(cols, cols_), picture.begin() + (r - 1) * cols);
   picture_ = std::move(picture);
   rows_ = rows;
   cols_ = cols;
@@ -117,7 +117,7 @@ void ScreenWriter::Resize(int rows, int cols) {
 }
 
 void ScreenWriter::Forget() {
-  shown_.assign(size_t(rows_) * kScreenColumns, Shown{});
+  shown_.assign(size_t(rows_) * cols_, Shown{});
   dirty_.assign(size_t(rows_), 1);
   screen_known_ = false;
   pending_.clear();
@@ -144,21 +144,24 @@ void ScreenWriter::NoteScroll(int top, int bottom, int dir) {
 
 const Cell& ScreenWriter::Picture(int row, int col) const {
   static const Cell kBlank;
-  if (row < 1 || row > rows_ || col < 1 || col > kScreenColumns) return kBlank;
-  return picture_[size_t(row - 1) * kScreenColumns + size_t(col - 1)];
+  if (row < 1 || row > rows_ || col < 1 || col > cols_) return kBlank;
+  return picture_[size_t(row - 1) * cols_ + size_t(col - 1)];
 }
 
 int ScreenWriter::Update(const Console& console, std::string& out) {
+  static const Cell kOutside;
   const int rows = std::min(console.Rows(), rows_);
   const int cols = LastColumn();
   for (int r = 1; r <= rows; ++r) {
     bool changed = false;
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      const Cell& x = console.At(c, r);
+    for (int c = 1; c <= cols; ++c) {
+      // Past the console's width (a resize it has not followed yet) the
+      // terminal shows blanks.
+      const Cell& x = c <= console.Columns() ? console.At(c, r) : kOutside;
       // A wide character whose halves do not stand together (one was
       // overwritten, or it reaches past the last column) shows as blanks,
       // so that the columns after it stay where the buffer has them.
-      const bool broken = x.width != 1 && ((x.width == 2 && (c >= cols || console.At(c + 1, r).width != 0)) ||
+      const bool broken = x.width != 1 && ((x.width == 2 && (c >= std::min(cols, console.Columns()) || console.At(c + 1, r).width != 0)) ||
                                            (x.width == 0 && (c == 1 || console.At(c - 1, r).width != 2)));
       const Cell cell = broken ? Cell{U' ', x.attr} : x;
       Cell& kept = PictureAt(r, c);
@@ -307,7 +310,7 @@ void ScreenWriter::EmitScrolls() {
     }
     body_ += op.dir > 0 ? ind_ : ri_;
 
-    auto row = [&](int r) { return shown_.begin() + (r - 1) * kScreenColumns; };
+    auto row = [&](int r) { return shown_.begin() + (r - 1) * cols_; };
     if (op.dir > 0)
       std::move(row(op.top + 1), row(op.bottom + 1), row(op.top));
     else
@@ -383,7 +386,7 @@ void ScreenWriter::EraseReplacedRows() {
   body_ += indn_.empty() ? Repeat(ind_, n) : Formatted(indn_, n);
   const Shown erased = Erased(attr);
   for (int r = best_top; r <= best_bottom; ++r)
-    for (int c = 1; c <= kScreenColumns; ++c) ShownAt(r, c) = erased;
+    for (int c = 1; c <= cols_; ++c) ShownAt(r, c) = erased;
 }
 
 void ScreenWriter::WriteRow(int r, int& written) {
@@ -476,7 +479,7 @@ void ScreenWriter::ShiftRow(int r) {
   // sequence.
   if (best_saved < kShiftWorth) return;
   const uint8_t attr = PictureAt(r, cols).attr;
-  auto row = [&](int c) { return shown_.begin() + (r - 1) * kScreenColumns + (c - 1); };
+  auto row = [&](int c) { return shown_.begin() + (r - 1) * cols_ + (c - 1); };
   if (best_k > 0) {
     // Delete k where the run starts: what stood k further right moves there.
     MoveTo(r, best_at);
@@ -560,7 +563,7 @@ int ScreenWriter::WriteCell(int r, int c) {
   // A wide character written over half of another takes that one whole.
   for (int k = c; k < c + width; ++k) {
     const Cell& old = ShownAt(r, k).cell;
-    if (old.width == 2 && k + 1 >= c + width && k + 1 <= kScreenColumns) ShownAt(r, k + 1).known = false;
+    if (old.width == 2 && k + 1 >= c + width && k + 1 <= cols_) ShownAt(r, k + 1).known = false;
     if (old.width == 0 && k - 1 < c && k > 1) ShownAt(r, k - 1).known = false;
   }
   ShownAt(r, c) = Shown{want, true};

@@ -95,10 +95,10 @@ class ScreenWriter {
     int top, bottom, dir;
   };
 
-  Cell& PictureAt(int row, int col) { return picture_[size_t(row - 1) * kScreenColumns + size_t(col - 1)]; }
-  Shown& ShownAt(int row, int col) { return shown_[size_t(row - 1) * kScreenColumns + size_t(col - 1)]; }
-  const Shown& ShownAt(int row, int col) const { return shown_[size_t(row - 1) * kScreenColumns + size_t(col - 1)]; }
-  int LastColumn() const { return std::min(kScreenColumns, cols_); }
+  Cell& PictureAt(int row, int col) { return picture_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)]; }
+  Shown& ShownAt(int row, int col) { return shown_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)]; }
+  const Shown& ShownAt(int row, int col) const { return shown_[size_t(row - 1) * size_t(cols_) + size_t(col - 1)]; }
+  int LastColumn() const { return cols_; }
 
   int Paint(std::string& out);
   void ClearAll();

@@ -28,10 +28,10 @@ std::optional<TerminalDescription> Description(const std::string& name) {
 
 // A writer, the console it shows and the terminal it writes to.
 struct Rig {
-  Rig(const TerminalDescription& d, const ScreenWriterOptions& o, int rows = 25)
-      : console(std::make_unique<HeadlessBackend>(rows)),
-        writer(d, o, rows, kScreenColumns),
-        terminal(rows, kScreenColumns, o.charset == TerminalCharset::kUtf8, d.Flag("bce")),
+  Rig(const TerminalDescription& d, const ScreenWriterOptions& o, int rows = 25, int cols = kScreenColumns)
+      : console(std::make_unique<HeadlessBackend>(rows, true, cols)),
+        writer(d, o, rows, cols),
+        terminal(rows, cols, o.charset == TerminalCharset::kUtf8, d.Flag("bce")),
         encoder(o.charset, d.String("acsc")),
         colours(o.colours),
         utf8(o.charset == TerminalCharset::kUtf8),
@@ -57,7 +57,7 @@ struct Rig {
   void ExpectShows(const std::string& what) {
     ASSERT_EQ(terminal.Unknown(), "") << what;
     for (int r = 1; r <= console.Rows(); ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) {
+      for (int c = 1; c <= console.Columns(); ++c) {
         const Cell& want = writer.Picture(r, c);
         const EmulatedCell& got = terminal.At(r, c);
         const std::string where = what + ": row " + std::to_string(r) + " column " + std::to_string(c);
@@ -159,8 +159,11 @@ TEST(ScreenWriter, TheTerminalShowsThePictureAfterEveryUpdate) {
     pieces.push_back(s);
   }
   const std::vector<uint8_t> attrs = {0x07, 0x1F, 0x70, 0x4E, 0x0F, 0x01, 0x9F, 0x30};
+  // The picture is as wide as the terminal: a phone's, the classic 80, a
+  // wide screen's.
+  for (const int width : {41, kScreenColumns, 131})
   for (const TerminalSetup& s : setups) {
-    SCOPED_TRACE(Name(s));
+    SCOPED_TRACE(Name(s) + " at " + std::to_string(width) + " columns");
     const std::optional<TerminalDescription> d = Description(s.terminal);
     if (!d) {
       ADD_FAILURE() << "no description for " << s.terminal;
@@ -169,7 +172,7 @@ TEST(ScreenWriter, TheTerminalShowsThePictureAfterEveryUpdate) {
     ScreenWriterOptions o;
     o.charset = s.charset;
     o.colours = s.colours;
-    Rig rig(*d, o);
+    Rig rig(*d, o, 25, width);
     std::vector<std::string> all = pieces;
     if (s.doubtful_clusters) {
       all.push_back("\xe2\x9d\xa4\xef\xb8\x8f");          // ❤️
@@ -185,7 +188,7 @@ TEST(ScreenWriter, TheTerminalShowsThePictureAfterEveryUpdate) {
         if (what < 5) {
           std::string text;
           for (int w = pick(6); w >= 0; --w) text += all[size_t(pick(int(all.size())))] + (pick(3) == 0 ? " " : "");
-          PutText(rig.console, 1 + pick(kScreenColumns), 1 + pick(25), attr, text);
+          PutText(rig.console, 1 + pick(width), 1 + pick(25), attr, text);
         } else if (what < 7) {
           const int top = 1 + pick(24);
           const int bottom = top + 1 + pick(25 - top);
@@ -193,13 +196,13 @@ TEST(ScreenWriter, TheTerminalShowsThePictureAfterEveryUpdate) {
           rig.Scroll(top, bottom, pick(2) ? 1 : -1);
         } else if (what < 8) {
           const int row = 1 + pick(25);
-          for (int c = 1; c <= kScreenColumns; ++c) rig.console.At(c, row) = Cell{U' ', attr};
+          for (int c = 1; c <= width; ++c) rig.console.At(c, row) = Cell{U' ', attr};
         } else if (what < 9) {
-          rig.console.MoveCursor(1 + pick(kScreenColumns), 1 + pick(25));
+          rig.console.MoveCursor(1 + pick(width), 1 + pick(25));
           rig.console.SetCursorShape(pick(2) ? 6 : 0, pick(2) ? 7 : 0);
         } else {
           // Half a wide character written over.
-          rig.console.At(1 + pick(kScreenColumns), 1 + pick(25)) = Cell{U'y', attr};
+          rig.console.At(1 + pick(width), 1 + pick(25)) = Cell{U'y', attr};
         }
       }
       rig.Update();

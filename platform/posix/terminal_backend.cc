@@ -72,7 +72,7 @@ bool TerminalSize(int fd, int* rows, int* cols) {
 
 std::string SizeMessage(int rows, int cols) {
   return "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-         "; a book needs at least " + std::to_string(kScreenColumns) + " x " +
+         "; a book needs at least " + std::to_string(kMinScreenColumns) + " x " +
          std::to_string(kMinTerminalRows);
 }
 
@@ -392,7 +392,7 @@ class TerminalBackend : public ConsoleBackend {
     bool alternate = false;
     for (int r = 1; r <= rows_; ++r) {
       int last = 0;
-      for (int c = 1; c <= std::min(kScreenColumns, cols_); ++c)
+      for (int c = 1; c <= cols_; ++c)
         if (writer_.Picture(r, c).ch != U' ') last = c;
       if (last == 0) continue;
       out += TerminalDescription::FormatString(cup_, r - 1, 0);
@@ -577,7 +577,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
   }
   int rows = 0, cols = 0;
   const bool size_known = TerminalSize(STDOUT_FILENO, &rows, &cols);
-  if (size_known && (rows < kMinTerminalRows || cols < kScreenColumns)) {
+  if (size_known && (rows < kMinTerminalRows || cols < kMinScreenColumns)) {
     *error = SizeMessage(rows, cols);
     return nullptr;
   }
@@ -608,7 +608,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
     const char* columns = std::getenv("COLUMNS");
     rows = lines != nullptr && std::atoi(lines) > 0 ? std::atoi(lines) : d->Number("lines");
     cols = columns != nullptr && std::atoi(columns) > 0 ? std::atoi(columns) : d->Number("cols");
-    if (rows < kMinTerminalRows || cols < kScreenColumns) {
+    if (rows < kMinTerminalRows || cols < kMinScreenColumns) {
       *error = SizeMessage(std::max(rows, 0), std::max(cols, 0));
       return nullptr;
     }

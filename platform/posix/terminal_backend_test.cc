@@ -250,8 +250,8 @@ TEST_F(OnPty, AResizeSendsEveryCellAgain) {
     ws.ws_col = static_cast<unsigned short>(cols);
     ASSERT_EQ(ioctl(child_.fd, TIOCSWINSZ, &ws), 0);
   };
-  resize(25, 70);
-  ASSERT_TRUE(ReadUntil("The terminal is 70 x 25; the book needs at least 80 x 24"));
+  resize(14, 60);
+  ASSERT_TRUE(ReadUntil("The terminal is 60 x 14; the book needs at least 40 x 15"));
   const size_t narrow = output_.size();
   resize(30, 80);
   ASSERT_TRUE(ReadUntil("bottom row 30"));

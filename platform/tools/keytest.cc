@@ -62,7 +62,7 @@ void Write(Console& con, int col, int row, uint8_t attr, const std::string& text
 }
 
 void Fill(Console& con, int row, uint8_t attr) {
-  for (int c = 1; c <= kScreenColumns; ++c) con.At(c, row) = Cell{' ', attr};
+  for (int c = 1; c <= con.Columns(); ++c) con.At(c, row) = Cell{' ', attr};
 }
 
 // A 16 x 16 table of every byte, in four attributes side by side in pairs of

@@ -88,10 +88,11 @@ class Win32ConsoleBackend : public ConsoleBackend {
     if (!active_ || suspended_) return;
     const COORD size = WindowSize();
     const int rows = std::min<int>(size.Y, console.Rows());
-    const int columns = std::min<int>(size.X, kScreenColumns);
+    const int columns = std::min<int>(size.X, console.Columns());
     if (shown_rows_ != size.Y || shown_columns_ != size.X) {
       // A new size: everything is sent again, and what lies outside the
-      // book's 80 columns or below its rows is cleared.
+      // book's buffer (one the book has not laid out for the new size yet)
+      // is cleared.
       shown_.assign(size_t(size.X) * size.Y, CHAR_INFO{});
       for (CHAR_INFO& c : shown_) c.Char.UnicodeChar = 0xFFFF;  // matches no cell
       shown_rows_ = size.Y;
@@ -157,7 +158,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
     WriteConsoleW(user_out_, L"\r\n", 2, &wrote, nullptr);
     GetConsoleScreenBufferInfo(user_out_, &info);
     const int width = info.srWindow.Right - info.srWindow.Left + 1;
-    const int columns = std::min(width, kScreenColumns);
+    const int columns = width;
     std::vector<CHAR_INFO> row(static_cast<size_t>(columns));
     const int start = std::max(0, (columns - int(message.size())) / 2);
     for (int i = 0; i < columns; ++i) {
@@ -347,9 +348,9 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
   if (!GetConsoleScreenBufferInfo(out, &info)) return fail("cannot read the console's size");
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  if (rows < kMinTerminalRows || columns < kScreenColumns)
-    return fail("the console is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                "; the book needs at least 80 x 24");
+  if (rows < kMinTerminalRows || columns < kMinScreenColumns)
+    return fail("the console is " + std::to_string(columns) + " x " + std::to_string(rows) + "; the book needs at least " +
+                std::to_string(kMinScreenColumns) + " x " + std::to_string(kMinTerminalRows));
   HANDLE book = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (book == INVALID_HANDLE_VALUE) return fail("cannot make a screen buffer on the console");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The sample book resized in a real terminal (tmux): narrowed to 70 columns
-# and widened again, the bars come back whole; shrunk below 80 x 24, the
+# The sample book resized in a real terminal (tmux): narrowed to 60 columns
+# and widened again, the bars come back whole; shrunk below 40 x 15, the
 # reader shows one line that says so and takes no key, and at 80 x 25 again
 # the screen is what it was, in the text view, in the section menu and with
 # the Find prompt open on typed text; a taller terminal gets the prompt on
@@ -45,7 +45,7 @@ looks() {
       }
     }ge;'
 }
-small() { echo "The terminal is $1 x $2; the book needs at least 80 x 24"; }
+small() { echo "The terminal is $1 x $2; the book needs at least 40 x 15"; }
 
 # Waits until the whole screen is `want` (plain, or with the colours that
 # show when the third argument is -e), for up to 10 seconds.
@@ -93,17 +93,22 @@ keys PageDown
 wait_change 25 "$before"
 page=$(screen)
 
-# Narrow and widen: columns 71 to 80 of both bars are there again.
-size 70 25
-check_small 70 25
+# Narrow and widen: at 60 columns the bars keep the counter and Quit, and
+# at 80 again the page is as it was, columns 61 to 80 of both bars too.
+size 60 25
+for _ in $(seq 1 100); do
+  grep -qE '<Q>uit *$' <<<"$(row 25)" && [ "$(row 25 | wc -m)" -le 61 ] && break
+  sleep 0.1
+done
+grep -qE '^ L: +[0-9]+ +[0-9]+%.*<Q>uit *$' <<<"$(row 25)" || fail "status bar at 60 columns: '$(row 25)'"
 size 80 25
-wait_screen "$page" "narrowed to 70 columns and back"
+wait_screen "$page" "narrowed to 60 columns and back"
 grep -qE '<I>nfo *$' <<<"$(row 1)" || fail "title bar without its hint: '$(row 1)'"
 grep -qE '<Q>uit *$' <<<"$(row 25)" || fail "status bar without its end: '$(row 25)'"
 
-# Text view: shrunk below 80 x 24, keys are dropped (q would quit).
-size 80 20
-check_small 80 20
+# Text view: shrunk below 40 x 15, keys are dropped (q would quit).
+size 80 14
+check_small 80 14
 keys q PageDown
 size 80 25
 wait_screen "$page" "text view shrunk and restored"
@@ -118,8 +123,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 menu=$(looks)
-size 80 15
-check_small 80 15
+size 80 12
+check_small 80 12
 keys Down Enter
 size 80 25
 wait_screen "$menu" "section menu shrunk and restored" -e
@@ -130,24 +135,26 @@ wait_for "<F>ind, <R>epeat"
 keys f
 keys -l chap
 wait_for " Text to find: chap"
-size 70 20
-check_small 70 20
+size 70 12
+check_small 70 12
 keys -l xyz
 size 80 25
-wait_for " Text to find: chap "
+# The question stands on a blank row: nothing follows the field.
+wait_for " Text to find: chap"
+[ "$(row 25 | sed 's/ *$//')" = " Text to find: chap" ] || fail "prompt row: '$(row 25)'"
 keys -l ter
-wait_for " Text to find: chapter "
-[ "$(row 25 | cut -c1-23)" = " Text to find: chapter " ] || fail "prompt row: '$(row 25)'"
+wait_for " Text to find: chapter"
+[ "$(row 25 | sed 's/ *$//')" = " Text to find: chapter" ] || fail "prompt row: '$(row 25)'"
 [ "$(tmux display-message -p -t "$session" '#{cursor_x},#{cursor_y}')" = 22,24 ] ||
   fail "cursor not after the typed text"
 
 # Taller at once: the prompt moves to the new last row, no key needed.
 size 80 30
 for _ in $(seq 1 100); do
-  [ "$(row 30 | cut -c1-23)" = " Text to find: chapter " ] && break
+  [ "$(row 30 | sed 's/ *$//')" = " Text to find: chapter" ] && break
   sleep 0.1
 done
-[ "$(row 30 | cut -c1-23)" = " Text to find: chapter " ] || fail "prompt not on row 30: '$(row 30)'"
+[ "$(row 30 | sed 's/ *$//')" = " Text to find: chapter" ] || fail "prompt not on row 30: '$(row 30)'"
 [ "$(tmux display-message -p -t "$session" '#{cursor_x},#{cursor_y}')" = 22,29 ] ||
   fail "cursor not on the new last row"
 prompt=$(row 30)

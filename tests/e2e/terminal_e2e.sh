@@ -28,18 +28,18 @@ contains() {  # what, haystack, needle
 cp "$build/manual" "$work/novel"
 
 # Too small: the message, exit code 1, and the terminal never taken over.
-for size in "70 20" "80 23" "79 30"; do
+for size in "39 20" "80 14" "39 30"; do
   read -r cols rows <<<"$size"
   start "$cols" "$rows" "$keytest"
   wait_for "EXIT=" || continue
   # The message is one line, which a narrow pane wraps.
-  want="bindery-keytest: the terminal is $cols x $rows; a book needs at least 80 x 24EXIT=1"
+  want="bindery-keytest: the terminal is $cols x $rows; a book needs at least 40 x 15EXIT=1"
   got=$(screen | sed 's/ *$//' | tr -d '\n')
   [ "$got" = "$want" ] || fail "$cols x $rows: the screen shows '$got'"
 done
-start 70 20 "cd '$work' && ./novel"
+start 80 14 "cd '$work' && ./novel"
 if wait_for "EXIT="; then
-  [ "$(row 1)" = "novel: the terminal is 70 x 20; a book needs at least 80 x 24" ] ||
+  [ "$(row 1)" = "novel: the terminal is 80 x 14; a book needs at least 40 x 15" ] ||
     fail "the book's message for a small terminal: '$(row 1)'"
 fi
 
