@@ -106,7 +106,7 @@ TEST(KeyLoopTest, TheMovesOfEachKey) {
   for (const KeyCase& c : cases) {
     TestReader t(Numbered(100).Build());
     Session& r = t.r();
-    SetTopLine(r, uint16_t(c.top_before));
+    SetTopLine(r, c.top_before);
     r.view.h_offset = uint8_t(c.offset_before);
     EXPECT_TRUE(HandleKey(r, c.key)) << c.name;
     EXPECT_EQ(r.view.top_line, c.top_after) << c.name;

@@ -1,7 +1,6 @@
 // The bound reader: the book is the payload at the end of this very file.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "book/runtime_version.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
@@ -41,14 +41,17 @@ static_assert(std::string_view(BINDERY_VERSION).size() <= bindery::kRuntimeVersi
 // into its cache, whose file name the user never saw.
 std::string ProgramName(int argc, char** argv) {
   if (!bindery::EnvironmentValue("BINDERY_READ_SOURCE").empty()) return "bindery";
-  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') return bindery::FileName(argv[0]);
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
+    const std::string name = bindery::NameRunBy(argv[0]);
+    if (!name.empty()) return name;
+  }
   return "bindery";
 }
 
 // Writes one message on standard error: the program's name, then the text.
 // The one place that names the program.
 void Say(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  bindery::WriteToStandardError(program + ": " + message + "\n");
 }
 
 }  // namespace
@@ -93,16 +96,14 @@ int main(int argc, char** argv) {
   Session reader(std::move(*loaded.book), console);
   reader.startup.exe_path = exe;
   reader.startup.config_path = ConfigFileName(exe);
-  reader.startup.state_config_path =
-      StateConfigFileName(exe, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+  reader.startup.state_config_path = StateConfigFileName(exe, UserStateDirectory());
   // A book that `bindery read` bound into its cache keeps the reading
   // position of the file it was bound from, in the state directory: the
   // cache may be cleared, and the position belongs to the file. Both names
   // lead there, so nothing is written beside the cached book.
   const std::string source = EnvironmentValue("BINDERY_READ_SOURCE");
   if (!source.empty() && source[0] == '/') {
-    reader.startup.state_config_path =
-        StateConfigFileName(source, EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+    reader.startup.state_config_path = StateConfigFileName(source, UserStateDirectory());
     reader.startup.config_path = reader.startup.state_config_path;
   }
 

@@ -18,6 +18,11 @@ namespace bindery {
 
 void PadSectionNames(Reader& r, MenuState& menu) {
   Book& b = r.book;
+  // The long list pads each name as it draws it.
+  if (!UsesColumnLayouts(b)) {
+    menu.section_name_width = 0;
+    return;
+  }
   const int count = std::min(b.SectionCount(), kMaxSectionNames);
   int width = 0;
   for (int k = 1; k <= count; ++k) {
@@ -31,7 +36,7 @@ void PadSectionNames(Reader& r, MenuState& menu) {
     name.append(size_t(width - TextColumns(name)), ' ');
     b.SetSectionText(k, std::move(name));
   }
-  menu.section_name_width = uint8_t(std::min(width, 255));
+  menu.section_name_width = width;
 }
 
 void Startup(Session& r, const std::vector<std::string>& args) {
@@ -61,7 +66,7 @@ void Startup(Session& r, const std::vector<std::string>& args) {
     r.colours.prompt = 0x0F;
   }
 
-  r.startup.help_path = FindHelpFile();
+  r.startup.help_path = FindHelpFile(r.startup.exe_path.empty() ? "" : DirectoryOf(r.startup.exe_path));
   r.startup.help_found = !r.startup.help_path.empty();
 
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, 7, 0, ' ');
@@ -78,12 +83,17 @@ void Startup(Session& r, const std::vector<std::string>& args) {
   // From here on the reader has a position of its own; nothing below waits
   // before the first screen is up.
   r.startup.first_screen_shown = true;
-  if (r.book.SectionCount() <= 1 || resumed) {
+  // Where the place cannot be kept it is said once, over the first page,
+  // so that nobody reads on believing the book will remember where they
+  // stopped.
+  const std::string problem = ConfigSaveProblem(r);
+  const bool menu_first = r.book.SectionCount() > 1 && !resumed;
+  if (!menu_first || !problem.empty()) {
     DrawBars(r);
     Redraw(r);
-  } else {
-    SectionMenu(r, r.menu);
   }
+  if (!problem.empty()) ShowMessage(r, "Your place will not be kept: " + problem);
+  if (menu_first) SectionMenu(r, r.menu);
 }
 
 int MainProcedure(Session& r, const std::vector<std::string>& args) {

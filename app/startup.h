@@ -18,7 +18,8 @@ void Startup(Session& r, const std::vector<std::string>& args);
 // Start-up, KeyLoop, SaveConfig(0), RestoreScreen. Returns the exit code.
 int MainProcedure(Session& r, const std::vector<std::string>& args);
 // Trims the section names and pads them to the longest, so the section menu
-// can show them as cells of equal width; start-up does it once.
+// can show them as cells of equal width; start-up does it once. The names of
+// a book whose menu is the long list stay as they are.
 void PadSectionNames(Reader& r, MenuState& menu);
 
 }  // namespace bindery

@@ -147,6 +147,47 @@ TEST_F(StartupTest, QuitProgramThrowsAfterSaving) {
   EXPECT_EQ(testing::ReadFileBytes(dir.File("book.CFG"))[0], 1);
 }
 
+// Where neither place can take the record, the reader says so over the
+// first page (a key takes the notice away) and then goes on as it would;
+// a menu book still opens on its menu.
+TEST_F(StartupTest, APlaceThatCannotBeKeptIsSaidOnceAtTheStart) {
+  for (int sections : {1, 3}) {
+    SCOPED_TRACE(sections);
+    RawBook rb = Plain();
+    for (int k = 1; k <= sections && sections > 1; ++k) rb.sections.push_back({"Part " + std::to_string(k), 1 + 30 * (k - 1)});
+    std::filesystem::create_directories(dir.File("book.CFG"));
+    Session& r = Make(rb);
+    r.startup.state_config_path = dir.File("book.CFG");
+    EXPECT_THROW(Startup(r, {}), ScriptExhausted);  // waiting on the notice
+    EXPECT_EQ(t->Row(25).substr(0, 72),
+              "  Your place will not be kept: book.CFG is in the way.  Press any key.  ");
+    EXPECT_NE(t->Row(2).find("Line 1"), std::string::npos);  // over the first page
+    Session& again = Make(rb);
+    again.startup.state_config_path = dir.File("book.CFG");
+    t->backend->Push(Char('x'));
+    bool in_menu = false;
+    try {
+      Startup(again, {});
+    } catch (const ScriptExhausted&) {
+      in_menu = true;  // the key took the notice away and the menu waits
+    }
+    EXPECT_EQ(in_menu, sections > 1);
+    EXPECT_EQ(t->Row(25).find("Your place"), std::string::npos);
+    bool menu_drawn = false;
+    for (int row = 1; row <= 25; ++row) menu_drawn = menu_drawn || t->Row(row).find("Part 3") != std::string::npos;
+    EXPECT_EQ(menu_drawn, sections > 1);
+    // A place that can be kept is not talked about.
+    std::filesystem::remove_all(dir.File("book.CFG"));
+    Session& fine = Make(rb);
+    if (sections == 1) {
+      Startup(fine, {});
+    } else {
+      EXPECT_THROW(Startup(fine, {}), ScriptExhausted);  // in the menu's wait
+    }
+    EXPECT_EQ(t->Row(25).find("Your place"), std::string::npos);
+  }
+}
+
 // A signal ends the run at some wait (here: where the key script runs out);
 // the position is saved as Q saves it, unless no page or menu was shown yet.
 TEST_F(StartupTest, AnEndBySignalSavesOnlyOnceTheFirstScreenWasShown) {

@@ -1,9 +1,12 @@
 #include "book/payload.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "book/pe_file.h"
 
 namespace bindery {
 
@@ -40,7 +43,66 @@ LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const T
   return r;
 }
 
+bool IsTrailerTag(const uint8_t* p) {
+  const std::string_view tag(reinterpret_cast<const char*>(p), kTrailerMagic.size());
+  return tag == kTrailerMagic || tag == kLargeTrailerMagic || tag == kUnicodeTrailerMagic;
+}
+
+bool ReadFromMemory(void* source, uint64_t offset, size_t count, uint8_t* out) {
+  const auto& file = *static_cast<const std::vector<uint8_t>*>(source);
+  if (offset > file.size() || file.size() - offset < count) return false;
+  std::memcpy(out, file.data() + offset, count);
+  return true;
+}
+
+bool ReadFromStream(void* source, uint64_t offset, size_t count, uint8_t* out) {
+  auto& in = *static_cast<std::ifstream*>(source);
+  in.clear();
+  in.seekg(std::streamoff(offset));
+  in.read(reinterpret_cast<char*>(out), std::streamsize(count));
+  return bool(in);
+}
+
 }  // namespace
+
+uint64_t TrailerEnd(uint64_t file_size, ReadAt read, void* source) {
+  if (file_size < kTrailerSize) return file_size;
+  uint8_t tag[kTrailerSize];
+  if (read(source, file_size - kTrailerSize, kTrailerSize, tag) && IsTrailerTag(tag)) return file_size;
+  std::vector<uint8_t> head(size_t(std::min<uint64_t>(file_size, kPeHeadBytes)));
+  if (!read(source, 0, head.size(), head.data())) return file_size;
+  const std::optional<uint64_t> signature = SignatureStart(head.data(), head.size(), file_size);
+  if (!signature) return file_size;
+  // The signer aligned the table to eight bytes with up to seven zeros; a
+  // tag stands in front of exactly one count of them. (A shifted tag cannot
+  // match: its eight letters are all different.)
+  constexpr size_t kMostPadding = 7;
+  uint8_t before[kTrailerSize + kMostPadding];
+  const size_t have = size_t(std::min<uint64_t>(*signature, sizeof before));
+  if (have < kTrailerSize || !read(source, *signature - have, have, before)) return file_size;
+  for (size_t pad = 0; pad <= kMostPadding && kTrailerSize + pad <= have; ++pad) {
+    if (pad > 0 && before[have - pad] != 0) break;
+    if (IsTrailerTag(before + have - pad - kTrailerSize)) return *signature - pad;
+  }
+  return file_size;
+}
+
+uint64_t TrailerEnd(const std::vector<uint8_t>& file) {
+  return TrailerEnd(file.size(), ReadFromMemory, const_cast<std::vector<uint8_t>*>(&file));
+}
+
+std::vector<uint8_t> WithoutSignature(std::vector<uint8_t> file) {
+  const std::optional<uint64_t> signature =
+      SignatureStart(file.data(), std::min(file.size(), kPeHeadBytes), file.size());
+  if (!signature) return file;
+  // A book bound after the signing ends the file itself: the table in front
+  // of it is not what covers it, and the book stays whole.
+  if (file.size() >= kTrailerSize && IsTrailerTag(file.data() + file.size() - kTrailerSize)) return file;
+  const uint64_t end = TrailerEnd(file);
+  file.resize(size_t(end < file.size() ? end : *signature));
+  ClearSecurityDirectory(file);
+  return file;
+}
 
 // The length is checked before anything is read on its word, so a damaged
 // trailer cannot make the loader read or allocate wildly.
@@ -107,11 +169,12 @@ std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayou
 }
 
 LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name) {
-  if (file_bytes.size() < kTrailerSize) return Fail(name, "no book is bound into this file");
-  const uint8_t* trailer = file_bytes.data() + file_bytes.size() - kTrailerSize;
-  const TrailerInfo info = ReadTrailer(trailer, file_bytes.size() - kTrailerSize);
+  const size_t end = size_t(TrailerEnd(file_bytes));
+  if (end < kTrailerSize) return Fail(name, "no book is bound into this file");
+  const uint8_t* trailer = file_bytes.data() + end - kTrailerSize;
+  const TrailerInfo info = ReadTrailer(trailer, end - kTrailerSize);
   if (!info.problem.empty()) return Fail(name, info.problem);
-  auto start = file_bytes.end() - std::ptrdiff_t(kTrailerSize + info.length);
+  auto start = file_bytes.begin() + std::ptrdiff_t(end - kTrailerSize - info.length);
   return Verify(name, std::vector<uint8_t>(start, start + std::ptrdiff_t(info.length)), info, trailer);
 }
 
@@ -125,8 +188,10 @@ LoadResult LoadPayloadFromFile(const std::string& path) {
     return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
   }
   in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (!in || size < 0) return Fail(path, "cannot read the file");
+  const std::streamoff file_size = in.tellg();
+  if (!in || file_size < 0) return Fail(path, "cannot read the file");
+  const std::streamoff size = std::streamoff(TrailerEnd(uint64_t(file_size), ReadFromStream, &in));
+  in.clear();
   if (size < std::streamoff(kTrailerSize)) return Fail(path, "no book is bound into this file");
 
   uint8_t trailer[kTrailerSize];

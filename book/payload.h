@@ -44,6 +44,21 @@ std::string CheckCp437Header(const Book& book);
 // text area, or an end entry that is not the text area's end), or "".
 std::string CheckLargeIndex(const Book& book);
 
+// Where the trailer of a bound file ends: at the file's end, or, in a signed
+// Windows book, in front of the certificate table and the zeros that align
+// it (book/pe_file.h). The file's size when neither place holds a trailer's
+// tag. `read` fills `out` with `count` bytes from `offset`, false when it
+// cannot.
+using ReadAt = bool (*)(void* source, uint64_t offset, size_t count, uint8_t* out);
+uint64_t TrailerEnd(uint64_t file_size, ReadAt read, void* source);
+// The same for a file in memory.
+uint64_t TrailerEnd(const std::vector<uint8_t>& file);
+
+// A bound file as it was before it was signed: the certificate table and
+// its padding cut off, the security directory cleared. Any other file comes
+// back unchanged.
+std::vector<uint8_t> WithoutSignature(std::vector<uint8_t> file);
+
 struct LoadResult {
   std::optional<Book> book;
   std::string error;  // one line naming the problem when book is empty

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,92 @@ TEST(LargePayload, IndexThatDoesNotFitTheTextIsRefused) {
       EXPECT_LE(line.limit, text + book.LargeTextSize());
     }
   }
+}
+
+// The start of a 64-bit Windows program as far as the loader reads it: the
+// DOS stub's "MZ" and its pointer to the PE header, the COFF header and the
+// optional header with its sixteen data directories, the security directory
+// empty.
+std::vector<uint8_t> PeRuntime(size_t size) {
+  std::vector<uint8_t> file(size, 0xCC);
+  std::fill(file.begin(), file.begin() + 0x200, uint8_t(0));
+  file[0] = 'M';
+  file[1] = 'Z';
+  PutLe32(file, 0x3C, 0x80);
+  std::memcpy(&file[0x80], "PE\0\0", 4);
+  file[0x80 + 20] = 240;  // the size of the optional header
+  file[0x98] = 0x0B;      // PE32+
+  file[0x99] = 0x02;
+  PutLe32(file, 0x98 + 108, 16);
+  return file;
+}
+constexpr size_t kSecurityEntry = 0x98 + 112 + 4 * 8;
+
+// What a signer does to a file: zeros up to the next multiple of eight, the
+// certificate table after them, and the security directory naming it.
+std::vector<uint8_t> Signed(std::vector<uint8_t> file) {
+  while (file.size() % 8 != 0) file.push_back(0);
+  const size_t table = file.size();
+  for (int i = 0; i < 1000; ++i) file.push_back(uint8_t(i * 7 + 1));
+  PutLe32(file, kSecurityEntry, uint32_t(table));
+  PutLe32(file, kSecurityEntry + 4, uint32_t(file.size() - table));
+  return file;
+}
+
+TEST(SignedPayload, TrailerIsFoundInFrontOfTheCertificateTableWhateverThePadding) {
+  const Book book = SampleBook();
+  TempDir dir;
+  // Runtimes of eight lengths in a row give every count of padding zeros.
+  for (size_t extra = 0; extra < 8; ++extra) {
+    SCOPED_TRACE(extra);
+    std::vector<uint8_t> file(PeRuntime(4096 + extra));
+    const std::vector<uint8_t>& payload = book.Payload();
+    file.insert(file.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> trailer = MakeTrailer(payload, book.layout());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    const std::vector<uint8_t> unsigned_file = file;
+    const std::vector<uint8_t> signed_file = Signed(file);
+    ASSERT_NE(signed_file.size(), unsigned_file.size());
+
+    EXPECT_EQ(TrailerEnd(signed_file), unsigned_file.size());
+    LoadResult r = LoadPayload(signed_file, "book.exe");
+    ASSERT_TRUE(r.book) << r.error;
+    EXPECT_EQ(r.book->Payload(), payload);
+    const std::string path = dir.File("book.exe");
+    testing::WriteFileBytes(path, std::string(signed_file.begin(), signed_file.end()));
+    LoadResult from_file = LoadPayloadFromFile(path);
+    ASSERT_TRUE(from_file.book) << from_file.error;
+    EXPECT_EQ(from_file.book->Payload(), payload);
+
+    // Taking the signature off gives the file as it was bound.
+    EXPECT_EQ(WithoutSignature(signed_file), unsigned_file);
+    EXPECT_EQ(WithoutSignature(unsigned_file), unsigned_file);
+  }
+}
+
+TEST(SignedPayload, OnlyACertificateTableThatEndsTheFileCounts) {
+  std::vector<uint8_t> file = Signed(BoundFile(SampleBook(), std::string(4096, 'r')));
+  // Not a PE file: the bytes at its end are all there is to read.
+  EXPECT_EQ(LoadPayload(file, "x").error, "x: no book is bound into this file");
+  const Book book = SampleBook();
+  std::vector<uint8_t> pe(PeRuntime(4096));
+  pe.insert(pe.end(), book.Payload().begin(), book.Payload().end());
+  std::vector<uint8_t> trailer = MakeTrailer(book.Payload(), book.layout());
+  pe.insert(pe.end(), trailer.begin(), trailer.end());
+  std::vector<uint8_t> signed_pe = Signed(pe);
+  ASSERT_TRUE(LoadPayload(signed_pe).book);
+  // A table said to end short of the file, or past it, names nothing.
+  for (int64_t off : {-1, +1}) {
+    std::vector<uint8_t> wrong = signed_pe;
+    PutLe32(wrong, kSecurityEntry + 4, uint32_t(int64_t(wrong.size() - (pe.size() + 7) / 8 * 8) + off));
+    EXPECT_EQ(LoadPayload(wrong, "x").error, "x: no book is bound into this file") << off;
+  }
+  // A runtime signed before the bind keeps its table in front of the book,
+  // which is then found at the end as ever.
+  std::vector<uint8_t> runtime_signed = Signed(PeRuntime(4096));
+  runtime_signed.insert(runtime_signed.end(), book.Payload().begin(), book.Payload().end());
+  runtime_signed.insert(runtime_signed.end(), trailer.begin(), trailer.end());
+  EXPECT_TRUE(LoadPayload(runtime_signed).book);
 }
 
 TEST(Payload, MissingFileIsAnError) {

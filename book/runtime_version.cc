@@ -23,9 +23,9 @@ std::optional<std::string> FindRuntimeVersion(const uint8_t* begin, const uint8_
 }
 
 std::optional<std::string> BookRuntimeVersion(const std::vector<uint8_t>& book) {
-  size_t runtime_end = book.size();
-  if (book.size() >= kTrailerSize) {
-    const TrailerInfo trailer = ReadTrailer(book.data() + book.size() - kTrailerSize, book.size() - kTrailerSize);
+  size_t runtime_end = size_t(TrailerEnd(book));
+  if (runtime_end >= kTrailerSize) {
+    const TrailerInfo trailer = ReadTrailer(book.data() + runtime_end - kTrailerSize, runtime_end - kTrailerSize);
     if (trailer.problem.empty()) runtime_end -= kTrailerSize + trailer.length;
   }
   return FindRuntimeVersion(book.data(), book.data() + runtime_end);

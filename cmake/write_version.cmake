@@ -45,7 +45,16 @@ if(GIT_EXECUTABLE)
   endif()
 endif()
 
-set(header_text "// Written by the build (cmake/write_version.cmake): the version of this build.\n#define BINDERY_VERSION \"${version}\"\n")
+# The same as four numbers, as a Windows version resource holds it: the
+# project's three and the commits since its tag.
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" base_numbers "${BASE_VERSION}")
+set(words "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3}")
+if(DEFINED count AND count MATCHES "^[0-9]+$" AND count LESS 65536)
+  string(APPEND words ",${count}")
+else()
+  string(APPEND words ",0")
+endif()
+set(header_text "// Written by the build (cmake/write_version.cmake): the version of this build.\n#define BINDERY_VERSION \"${version}\"\n#define BINDERY_VERSION_WORDS ${words}\n")
 set(old "")
 if(EXISTS "${HEADER}")
   file(READ "${HEADER}" old)

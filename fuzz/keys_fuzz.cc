@@ -4,7 +4,8 @@
 // files written only inside a scratch directory (no key types a '/').
 //
 // Input: one set-up byte (bits 0-1 OutputLevel, bit 2 monochrome, bits 3-4
-// the screen height, bit 5 a book without sections), then keys: a byte is
+// the screen height, bit 5 a book without sections, bit 6 a Unicode book of
+// 120 sections in three levels, whose menu is the long list), then keys: a byte is
 // the key a terminal sends it for (a control byte Enter, Tab, Backspace, Esc
 // or Ctrl with a letter; a byte from 0x80 the code page 437 character); 0x00
 // then b is named key 1 + b % 26 of keys.h (Enter .. F12) with the modifier
@@ -75,6 +76,29 @@ Book MakeBook(bool with_sections, int output_level) {
   return raw.Build();
 }
 
+Book MakeUnicodeBook(int output_level) {
+  testing::RawBook raw;
+  raw.layout = ImageLayout::kUnicode;
+  raw.title = "Księga — 東京";
+  for (int n = 1; n <= 250; ++n) {
+    switch (n % 4) {
+      case 0: raw.lines.push_back(""); break;
+      case 1: raw.lines.push_back("Wiersz " + std::to_string(n) + " \x06żółw\x05 東京の夜 café"); break;
+      case 2: raw.lines.push_back("\t語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語語 end"); break;
+      default: raw.lines.push_back("find me here, Jagiełło " + std::to_string(n)); break;
+    }
+  }
+  for (int k = 1; k <= 120; ++k) {
+    raw.sections.push_back({(k % 3 == 2 ? "第" : "Rozdział ") + std::to_string(k) + std::string(size_t(k % 7) * 9, 'x'), 2 * k});
+    raw.section_levels.push_back(1 + k % 3);
+  }
+  raw.banner_lines = {"Zażółć gęślą jaźń"};
+  raw.info_lines = {"Info: " + std::string(80, 'i'), "情報"};
+  raw.output_level = output_level;
+  raw.mark_limit = 7;
+  return raw.Build();
+}
+
 std::vector<Event> ParseEvents(const uint8_t* data, size_t size) {
   std::vector<Event> events;
   for (size_t i = 0; i < size; ++i) {
@@ -116,8 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {MakeBook(true, 0), MakeBook(true, 1), MakeBook(true, 2), MakeBook(true, 3)},
       {MakeBook(false, 0), MakeBook(false, 1), MakeBook(false, 2), MakeBook(false, 3)}};
   static const int kRows[4] = {25, 43, 50, 24};
+  static const Book kUnicodeBooks[4] = {MakeUnicodeBook(0), MakeUnicodeBook(1), MakeUnicodeBook(2),
+                                        MakeUnicodeBook(3)};
   const uint8_t setup = data[0];
-  testing::TestReader tr(kBooks[(setup >> 5) & 1][setup & 3], kRows[(setup >> 3) & 3], (setup & 4) == 0);
+  const Book& book = (setup & 0x40) ? kUnicodeBooks[setup & 3] : kBooks[(setup >> 5) & 1][setup & 3];
+  testing::TestReader tr(book, kRows[(setup >> 3) & 3], (setup & 4) == 0);
   Session& r = tr.r();
   r.startup.exe_path = Scratch().File("book");
   r.startup.config_path = Scratch().File("book.CFG");

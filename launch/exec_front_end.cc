@@ -9,6 +9,8 @@ namespace bindery {
 
 std::optional<std::string> ResolveProgram(const std::string& name, const std::string& path_list) {
   if (name.empty()) return std::nullopt;
+  // The interpreter's own commands come first, as at its prompt.
+  if (!NameHasDirectory(name) && IsShellCommand(name)) return name;
   if (NameHasDirectory(name)) return name;
   if (auto found = SearchExecutable(name, path_list)) return found;
   if (name.find('.') == std::string::npos) {

@@ -14,8 +14,9 @@
 
 namespace bindery {
 
-// A name with a '/' is used as written. A bare name is looked for along the
-// directory list (PATH) only, never in the current directory: first as
+// A name with a '/' is used as written, and so is a command the system's
+// interpreter carries itself (IsShellCommand: cmd's DATE or DIR on
+// Windows). A bare name is looked for along the directory list (PATH) only, never in the current directory: first as
 // written, then, for a name without a '.', with ".com" and then ".exe", each
 // through all directories before the next. Files that cannot be executed are
 // passed over; when nothing else is found, the first such file of the name as

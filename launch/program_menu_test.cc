@@ -198,8 +198,8 @@ TEST_F(ProgramMenuTest, FailureMessages) {
 class SwappedRunTest : public ProgramMenuTest, public ::testing::WithParamInterface<ImageLayout> {};
 
 TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
-  const bool large = GetParam() == ImageLayout::kLarge;
-  const int lines = large ? kMaxLargeStoredLines : 2000;
+  const bool large = GetParam() != ImageLayout::kClassic;
+  const int lines = GetParam() == ImageLayout::kUnicode ? 70000 : large ? kMaxLargeStoredLines : 2000;
   testing::RawBook raw;
   raw.layout = GetParam();
   for (int n = 1; n <= lines; ++n) raw.lines.push_back("Line " + std::to_string(n) + std::string(52, '.'));
@@ -212,11 +212,11 @@ TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
   Session& r = tr.r();
   r.launch.swap_directory = t.path;
   const std::vector<uint8_t> before = r.book.Payload();
-  if (large) {
+  if (GetParam() == ImageLayout::kLarge) {
     ASSERT_GT(before.size(), size_t(3) << 20);
   }
 
-  r.view.top_line = uint16_t(lines - 22);
+  r.view.top_line = lines - 22;
   tr.backend->Push(Char('q'));  // the key for "Press any key to return"
   ProgramMenu(r, r.launch);
   EXPECT_EQ(tr.backend->Pending(), 0u);
@@ -232,7 +232,8 @@ TEST_P(SwappedRunTest, TheWholePayloadGoesOutAndComesBackTheSameBook) {
   EXPECT_EQ(tr.Row(24).substr(8, last.size()), last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SwappedRunTest, ::testing::Values(ImageLayout::kClassic, ImageLayout::kLarge),
+INSTANTIATE_TEST_SUITE_P(Layouts, SwappedRunTest,
+                         ::testing::Values(ImageLayout::kClassic, ImageLayout::kLarge, ImageLayout::kUnicode),
                          testing::LayoutName);
 
 }  // namespace

@@ -105,9 +105,14 @@ void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
 
 }  // namespace
 
-std::string FindHelpFile(const std::string& current_dir, const std::string& path_list) {
+std::string FindHelpFile(const std::string& current_dir, const std::string& path_list, const std::string& book_dir) {
   if (!current_dir.empty()) {
     if (std::string found = HelpFileIn(PathOf(current_dir)); !found.empty()) return found;
+  }
+  if (!book_dir.empty()) {
+    const fs::path dir = PathOf(book_dir);
+    const fs::path full = dir.is_absolute() || current_dir.empty() ? dir : PathOf(current_dir) / dir;
+    if (std::string found = HelpFileIn(full); !found.empty()) return found;
   }
   for (size_t start = 0; start <= path_list.size();) {
     size_t end = path_list.find(kPathListSeparator, start);
@@ -143,10 +148,10 @@ std::string FindInstalledHelpFile(const std::string& data_dirs) {
   return "";
 }
 
-std::string FindHelpFile() {
+std::string FindHelpFile(const std::string& book_dir) {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
-  std::string found = FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"));
+  std::string found = FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"), book_dir);
   return found.empty() ? FindInstalledHelpFile(EnvironmentValue("XDG_DATA_DIRS")) : found;
 }
 

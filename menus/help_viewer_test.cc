@@ -120,6 +120,24 @@ TEST_F(HelpViewerTest, Utf8FilesAreShownAsTheyAreAndAnythingElseTakenAsBytes) {
   }
 }
 
+// Lines are cut by columns inside the frame, never through a wide
+// character, and the label's colour covers the columns the label takes.
+TEST_F(HelpViewerTest, WideCharactersAreCutAndColouredByColumns) {
+  std::string forty, thirty_nine, thirty_eight;
+  for (int i = 0; i < 40; ++i) forty += "語";
+  thirty_nine = forty.substr(0, 39 * 3);
+  thirty_eight = forty.substr(0, 38 * 3);
+  Make(forty + "\n" + "a" + forty + "\n" + "鍵盤: 押す\n");
+  ShowPanel();
+  const std::string frame = "\u2502";
+  EXPECT_EQ(t->RowText(3), frame + thirty_nine + frame);
+  EXPECT_EQ(t->RowText(4), frame + "a" + thirty_eight + " " + frame);  // 77 columns and a blank
+  const std::string label_line = frame + "鍵盤: 押す ";
+  EXPECT_EQ(t->RowText(5).substr(0, label_line.size()), label_line);
+  for (int col = 2; col <= 6; ++col) EXPECT_EQ(t->Attr(col, 5), kLabel) << col;
+  EXPECT_EQ(t->Attr(7, 5), kPanel);
+}
+
 TEST_F(HelpViewerTest, EmptyFileShowsThePanelOnly) {
   Make("");
   ShowPanel();
@@ -201,6 +219,13 @@ TEST(FindHelpFileTest, CurrentDirectoryFirstThenPathInOrder) {
   EXPECT_EQ(FindHelpFile(here.path, list), a.File("HELP.DOC"));
   testing::WriteFileBytes(here.File("HELP.DOC"), "here");
   EXPECT_EQ(FindHelpFile(here.path, list), here.File("HELP.DOC"));
+  // The book's own directory comes after the current one and before PATH.
+  TempDir shelf;
+  testing::WriteFileBytes(shelf.File("HELP.DOC"), "beside the book");
+  EXPECT_EQ(FindHelpFile(here.path, list, shelf.path), here.File("HELP.DOC"));
+  std::filesystem::remove(here.File("HELP.DOC"));
+  EXPECT_EQ(FindHelpFile(here.path, list, shelf.path), shelf.File("HELP.DOC"));
+  EXPECT_EQ(FindHelpFile(here.path, list, ""), a.File("HELP.DOC"));
   // A directory of that name is no help file; a relative entry counts from here.
   TempDir c;
   std::filesystem::create_directory(c.File("HELP.DOC"));

@@ -1,6 +1,8 @@
 #include "menus/info_box.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
@@ -10,16 +12,40 @@
 
 namespace bindery {
 
+namespace {
+
+// The box of a book whose lines fit it: columns 8 to 72, rows 6 to 20, the
+// lines centred between columns 10 and 70. A wider line widens it, evenly to
+// both sides, as far as the screen's edges.
+constexpr int kTop = 6, kBottom = 20;
+constexpr int kLeastTextWidth = 61;
+constexpr int kWidestLine = 76;
+// Frame and a blank column inside it, on either side.
+constexpr int kBoxMargin = 2;
+
+}  // namespace
+
 void InfoBox(Reader& r) {
   AutoScrollOff(r);
   Screen& s = r.screen;
   const bool colour = IsColour(s);
   const int fg = colour ? 15 : 7;
   const int bg = colour ? 1 : 0;
+  const int count = std::clamp(r.book.InfoLineCount(), 0, kMaxInfoLines);
+  std::vector<std::string> lines;
+  int widest = 0;
+  for (int i = 1; i <= count; ++i) {
+    lines.emplace_back(FitColumns(r.book.InfoText(i), kWidestLine));
+    widest = std::max(widest, TextColumns(lines.back()));
+  }
+  const int text_width = std::max(widest, kLeastTextWidth);
+  const int box_width = text_width + 2 * kBoxMargin;
+  const int left = (kScreenColumns - box_width) / 2 + 1;
+  const int right = left + box_width - 1;
   auto open = [&] {
-    OpenWindow(s, 8, 6, 72, 20, fg, bg, 1);
-    const int count = std::min(r.book.InfoLineCount(), kMaxInfoLines);
-    for (int i = 1; i <= count; ++i) WriteCentredClipped(s, 10, 70, i + 7, fg, bg, r.book.InfoLine(i));
+    OpenWindow(s, left, kTop, right, kBottom, fg, bg, 1);
+    for (int i = 1; i <= count; ++i)
+      WriteCentredClipped(s, left + kBoxMargin, right - kBoxMargin, kTop + 1 + i, fg, bg, lines[size_t(i - 1)]);
   };
   open();
   r.con().SetTextAttr(MakeAttr(fg, bg));

@@ -1,4 +1,6 @@
-// I: the book's information lines in a framed box.
+// I: the book's information lines in a framed box, 65 columns wide, or as
+// wide as its widest line needs (lines of up to 76 columns, the box then up
+// to the screen's width).
 #ifndef BINDERY_MENUS_INFO_BOX_H_
 #define BINDERY_MENUS_INFO_BOX_H_
 

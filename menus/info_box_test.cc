@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/key_loop.h"
+#include "screen/windows.h"
 #include "tests/book_sizes.h"
 #include "tests/test_reader.h"
 #include "viewer/navigation.h"
@@ -59,6 +60,61 @@ TEST(InfoBoxTest, ShowsTheLinesCentredAndPutsTheScreenBack) {
   EXPECT_EQ(u.r().con().TextAttr(), u.r().colours.normal);
 }
 
+// A Unicode book's info lines are measured in columns; the box widens for
+// the widest, evenly, up to the screen's edges, and puts the screen back.
+TEST(InfoBoxTest, WidensForLongLinesOfAUnicodeBook) {
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "情";  // 60 columns
+  struct Case {
+    std::vector<std::string> lines;
+    int left, right;  // the box's columns, the frame one column inside them
+  };
+  const Case cases[] = {
+      {{"Zażółć gęślą jaźń", wide}, 8, 72},               // fits the box as it was
+      {{"Autor: Jagiełło", wide + "0123456789"}, 4, 77},   // 70 columns
+      {{wide + "0123456789012345", "é"}, 1, 80},           // 76: the whole width
+      {{wide + "01234567890123456789", "é"}, 1, 80},       // 80, cut to 76
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    RawBook rb = InfoBook(0);
+    rb.layout = ImageLayout::kUnicode;
+    rb.info_lines = c.lines;
+    TestReader t(rb.Build());
+    Reader& r = t.r();
+    DrawBars(r);
+    Redraw(r);
+    const std::vector<Cell> under = Snapshot(*t.console);
+    EXPECT_THROW(InfoBox(r), ScriptExhausted);
+    EXPECT_EQ(t.console->At(c.left + 1, 6).ch, U'┌');
+    EXPECT_EQ(t.console->At(c.right - 1, 20).ch, U'┘');
+    EXPECT_EQ(t.console->At(c.left, 6).ch, U' ');
+    EXPECT_EQ(t.console->At(c.left, 6).attr, 0x1F);
+    if (c.left > 1) {
+      EXPECT_NE(t.console->At(c.left - 1, 6).attr, 0x1F);
+    }
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string line(FitColumns(c.lines[i], 76));
+      const int inner = c.right - c.left - 3;  // columns inside the frame
+      const int col = c.left + 2 + (inner - TextColumns(line)) / 2;
+      std::string shown;
+      for (int x = col, end = col + TextColumns(line); x < end; ++x) AppendCellText(shown, t.console->At(x, 8 + int(i)));
+      EXPECT_EQ(shown, line) << i;
+    }
+    // The key closes it and the screen under it is back.
+    CloseWindow(r.screen);
+    EXPECT_EQ(Snapshot(*t.console), under);
+  }
+}
+
+TEST(InfoBoxTest, ShowsTheLettersOfAClassicBook) {
+  RawBook rb = InfoBook(0);
+  rb.info_lines = {"Caf\x82 cr\x8Ame"};  // code page 437
+  TestReader t(rb.Build());
+  EXPECT_THROW(InfoBox(t.r()), ScriptExhausted);
+  EXPECT_EQ(t.Row(8).substr(34, 10), "Caf\x82 cr\x8Ame");
+}
+
 TEST(InfoBoxTest, MonochromeAndEmpty) {
   TestReader t(InfoBook(0).Build(), 25, false);
   EXPECT_THROW(InfoBox(t.r()), ScriptExhausted);  // an empty box still waits
@@ -82,7 +138,8 @@ TEST_P(InfoBoxSizeTest, ShowsEveryInfoLineOverTheEndOfTheBook) {
     const size_t col = size_t(10 + (61 - int(line.size())) / 2);
     EXPECT_EQ(t.Row(i + 7).substr(col - 1, line.size()), line) << i;
   }
-  EXPECT_EQ(t.Row(24).substr(8, 10), "Line " + std::to_string(GetParam().lines));
+  const std::string last = "Line " + std::to_string(GetParam().lines);
+  EXPECT_EQ(t.Row(24).substr(8, last.size() + 1), last + " ");
 }
 
 INSTANTIATE_TEST_SUITE_P(BookSizes, InfoBoxSizeTest, ::testing::ValuesIn(testing::kBookSizes), testing::BookSizeName);

@@ -46,6 +46,11 @@ MenuColours ChooseMenuColours(Reader& r) {
 }  // namespace
 
 void SectionMenu(Reader& r, MenuState& menu) {
+  // The menu opens on the section being read. Only where the reader left it
+  // without moving since (a cancel) does the bar stay where it was put.
+  if (menu.left_at_line == 0 || menu.left_at_line != r.view.top_line) {
+    if (const int k = NamedSectionAt(r.book, r.view.top_line); k > 0) menu.selection = k;
+  }
   // The menu colours use bright backgrounds.
   const MenuColours c = ChooseMenuColours(r);
   FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
@@ -57,6 +62,7 @@ void SectionMenu(Reader& r, MenuState& menu) {
     // rather than showing a window before line 1 or past the end.
     if (start >= 1 && start <= r.LineCount()) SetTopLine(r, start);
   }
+  menu.left_at_line = r.view.top_line;
   DrawBars(r);
   ExtendMark(r);
   Redraw(r);

@@ -8,7 +8,9 @@
 
 namespace bindery {
 
-// The table of contents: picks a section and moves the view to its first line
+// The table of contents: opens with the section being read highlighted (or,
+// when the view has not moved since the menu was left, the one it was left
+// on), picks a section and moves the view to its first line
 // (a cancel, or a section whose first line is not in the book, leaves the view
 // where it was); always leaves the viewer screen redrawn. The position
 // history is the caller's to push. A quit from the list does not return: it

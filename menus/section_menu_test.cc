@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "app/key_loop.h"
 #include "app/startup.h"
 #include "tests/book_sizes.h"
 #include "tests/menu_test_books.h"
 #include "tests/test_reader.h"
+#include "viewer/navigation.h"
 #include "viewer/session.h"
 
 namespace bindery {
@@ -79,20 +81,24 @@ TEST_F(SectionMenuTest, ColourSetsAndBannerShadingByStyle) {
 }
 
 TEST_F(SectionMenuTest, EnterMovesTheViewToTheSection) {
+  // Sections start at lines 5, 10, .. 30; the menu opens on the one that
+  // holds the top line (the first while no section has started).
   struct Case {
     int top_before;
     std::initializer_list<Key> keys;
     int top_after;
   } cases[] = {
       {1, {key::kDown, key::kDown, key::kEnter}, 15},
-      {17, {key::kDown, key::kDown, key::kEnter}, 15},  // the section already shown
-      {300, {key::kEnter}, 5},  // section 1 need not start at line 1
+      {17, {key::kEnter}, 15},  // the section already shown
+      {17, {key::kDown, key::kDown, key::kEnter}, 25},
+      {300, {key::kEnter}, 30},
+      {300, {key::kHome, key::kEnter}, 5},  // section 1 need not start at line 1
       {200, {key::kEnd, key::kEnter}, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top_before);
     Session& r = Make(BookWithSections(6));
-    r.view.top_line = uint16_t(c.top_before);
+    r.view.top_line = c.top_before;
     Open(c.keys);
     EXPECT_EQ(r.prompt_exit_key, Key{});
     EXPECT_EQ(r.view.top_line, c.top_after);
@@ -107,15 +113,23 @@ TEST_F(SectionMenuTest, CancelRedrawsTheViewWhereItWas) {
   Session& r = Make(BookWithSections(6));
   r.view.top_line = 37;
   r.view.h_offset = 3;
-  Open({key::kDown, Char('C')});
+  Open({key::kDown, Char('C')});  // from section 6, which holds line 37
   EXPECT_EQ(r.prompt_exit_key, key::kEsc);
-  EXPECT_EQ(r.menu.selection, 2);
+  EXPECT_EQ(r.menu.selection, 1);
   EXPECT_EQ(r.view.top_line, 37);
   EXPECT_EQ(t->Row(2).substr(0, 13), "\xAE    Line 37 ");
   EXPECT_EQ(t->Row(25).substr(0, 4), " L: ");
-  // The next opening starts on the section the bar was left on.
+  // The next opening, the view where it was, starts on the section the bar
+  // was left on.
+  Open({key::kDown, Char('C')});
+  EXPECT_EQ(r.menu.selection, 2);
   Open({key::kEnter});
   EXPECT_EQ(r.view.top_line, 10);
+  // Once the view has moved, on the section it shows.
+  HandleKey(r, key::kPgDn);
+  EXPECT_EQ(r.view.top_line, 32);
+  Open({key::kEnter});
+  EXPECT_EQ(r.view.top_line, 30);
 }
 
 TEST_F(SectionMenuTest, LiveBlockFollowsTheJump) {
@@ -161,14 +175,63 @@ TEST_P(SectionMenuSizeTest, ListsEverySectionAndGoesToTheFarthest) {
   Make(rb);
   Open({key::kEnd, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, lines - 5);
-  EXPECT_EQ(t->Row(2).substr(0, 18), "        Line " + std::to_string(lines - 5));
-  EXPECT_EQ(t->Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  EXPECT_EQ(t->Row(2).substr(0, 13), "        Line ");
+  EXPECT_EQ(t->Row(2).substr(13).find(std::to_string(lines - 5) + " "), 0u);
+  EXPECT_EQ(t->Row(25).substr(0, 8 + std::to_string(lines).size()), " L:" + std::to_string(lines) + " 100%");
   Open({key::kUp, key::kEnter});
   EXPECT_EQ(t->r().view.top_line, start(count - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(BookSizes, SectionMenuSizeTest, ::testing::ValuesIn(testing::kBookSizes),
                          testing::BookSizeName);
+
+}  // namespace
+}  // namespace bindery
+
+namespace bindery {
+namespace {
+
+// A Unicode book of more sections than a byte counts, spread over more lines
+// than sixteen bits count: the long list opens on the section being read,
+// scrolls to any of them and takes the view there.
+TEST_F(SectionMenuTest, TheLongListReachesEverySectionOfALongBook) {
+  const int lines = 123456, count = 300;
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = testing::NumberedLines(lines);
+  auto start = [&](int k) { return k == count ? lines - 5 : 1 + (k - 1) * (lines / count); };
+  for (int k = 1; k <= count; ++k) {
+    rb.sections.push_back({testing::NameOfSection(k), start(k)});
+    rb.section_levels.push_back(testing::LevelOfSection(k));
+  }
+  Session& r = Make(rb);
+  auto highlighted = [&] {
+    for (int row = 3; row <= 23; ++row)
+      if (t->Attr(40, row) == 0x30) return t->RowText(row);
+    return std::string();
+  };
+
+  // From the start, the first section; End and Enter: the last, near the end.
+  EXPECT_THROW(Open({}), ScriptExhausted);
+  EXPECT_NE(highlighted().find(testing::NameOfSection(1)), std::string::npos);
+  Open({key::kEnd, key::kEnter});
+  EXPECT_EQ(r.view.top_line, lines - 5);
+  EXPECT_NE(t->RowText(1).find("§-" + testing::NameOfSection(count)), std::string::npos) << t->RowText(1);
+
+  // Far into the book, the menu opens on the section being read; pages down
+  // from there reach one 42 sections on.
+  SetTopLine(r, start(255) + 7);
+  EXPECT_THROW(Open({}), ScriptExhausted);
+  EXPECT_EQ(r.menu.selection, 255);
+  EXPECT_NE(highlighted().find(testing::NameOfSection(255)), std::string::npos);
+  Open({key::kPgDn, key::kPgDn, key::kEnter});
+  EXPECT_EQ(r.menu.selection, 297);
+  EXPECT_EQ(r.view.top_line, start(297));
+  EXPECT_EQ(t->RowText(2), "        Line " + std::to_string(start(297)) +
+                               std::string(67 - std::to_string(start(297)).size(), ' '));
+  Open({key::kHome, key::kEnter});
+  EXPECT_EQ(r.view.top_line, 1);
+}
 
 }  // namespace
 }  // namespace bindery

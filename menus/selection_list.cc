@@ -7,6 +7,7 @@
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "unicode/utf8.h"
 #include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -19,9 +20,25 @@ namespace {
 // Column starts in three columns are 24 apart; two columns of blank keep the
 // names from running into one another.
 constexpr int kThreeColumnNameWidth = 22;
+// The widest name each column layout shows whole in a Unicode book: one
+// column has the menu's width, two have 40 columns each less a blank either
+// side, three cut their names (a code page 437 book's) to 22.
+constexpr int kOneColumnNameWidth = kMenuWidth;
+constexpr int kTwoColumnNameWidth = 36;
+// The most items the column layouts place: three columns of 19 rows.
+constexpr int kMostColumnItems = kMaxSectionNames;
+// Levels below the top stand two columns further in each, down to the
+// eighth; deeper ones stand as far in as that.
+constexpr int kIndentPerLevel = 2;
+constexpr int kDeepestIndentedLevel = 8;
+// The band above and below the banner lines is as wide as the banner of a
+// code page 437 book (40 characters) and a blank.
+constexpr int kBannerBandMiddle = 41;
 constexpr uint8_t kYellow = 14;
 constexpr char kHint[] = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
 constexpr char kQuitQuestion[] = "Quit ? (Y/N)";
+constexpr char kMoreAbove[] = "\u25B2";  // ▲
+constexpr char kMoreBelow[] = "\u25BC";  // ▼
 
 struct ListColours {
   int fg = 7, bg = 0;
@@ -29,7 +46,30 @@ struct ListColours {
   uint8_t highlight = 0x70;
 };
 
-int ItemCount(const Reader& r) { return std::clamp(r.book.SectionCount(), 0, kMaxSectionNames); }
+// Where the items stand this time: in columns, or in the long list, whose
+// first row shows menu.first_shown.
+struct ListView {
+  bool long_list = false;
+  int n = 0;
+  ListLayout columns;
+  LongListLayout list;
+};
+
+// The sections the list offers: the columns place at most 56.
+int ItemCount(const Reader& r) {
+  return std::clamp(r.book.SectionCount(), 0, UsesColumnLayouts(r.book) ? kMostColumnItems : kMaxUnicodeSections);
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
 
 // Cuts every name to what fits between the column starts of three columns;
 // the cut names stay for the rest of the run, so the width is set once.
@@ -46,15 +86,22 @@ void CutNamesForThreeColumns(Reader& r, MenuState& menu, int n) {
 }
 
 // The band left and right of the banner: a gradient for the plainer styles,
-// one solid block character for each band of ten above them.
-std::pair<std::string, std::string> Shading(int style) {
+// one solid block character for each band of ten above them. A banner wider
+// than the band's middle takes columns from its outer ends, so the gradient
+// still leads into the banner.
+std::pair<std::string, std::string> Shading(int style, int left_columns, int right_columns) {
+  std::u32string left, right;
   if (style <= 10) {
-    const std::string left = Replicate(U'░', 11) + Replicate(U'▒', 5) + Replicate(U'▓', 3) + "█";
-    const std::string right = "█" + Replicate(U'▓', 3) + Replicate(U'▒', 5) + Replicate(U'░', 10);
-    return {left, right};
+    left = std::u32string(11, U'░') + std::u32string(5, U'▒') + std::u32string(3, U'▓') + U"█";
+    right = U"█" + std::u32string(3, U'▓') + std::u32string(5, U'▒') + std::u32string(10, U'░');
+  } else {
+    const char32_t c = style <= 20 ? U'░' : style <= 30 ? U'▒' : style <= 40 ? U'▓' : U'█';
+    left = std::u32string(20, c);
+    right = std::u32string(19, c);
   }
-  const char32_t c = style <= 20 ? U'░' : style <= 30 ? U'▒' : style <= 40 ? U'▓' : U'█';
-  return {Replicate(c, 20), Replicate(c, 19)};
+  left.erase(0, left.size() - size_t(std::clamp(left_columns, 0, int(left.size()))));
+  right.resize(size_t(std::clamp(right_columns, 0, int(right.size()))));
+  return {Utf8(left), Utf8(right)};
 }
 
 void DrawBackdrop(Reader& r) {
@@ -68,23 +115,90 @@ void DrawBackdrop(Reader& r) {
   r.view.h_offset = saved_offset;
 }
 
+int BannerLines(const Reader& r) { return std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines); }
+
+std::string BannerText(const Reader& r, int k) { return std::string(FitColumns(r.book.BannerText(k), kMenuWidth)); }
+
 void DrawFrameAndBanner(Reader& r, const ListColours& c) {
   const int rows = r.view.screen_rows;
   DrawBox(r.screen, 1, 1, kScreenColumns, rows, c.fg, c.bg, 1);
-  const int banner = std::clamp(r.book.BannerLineCount(), 0, kMaxBannerLines);
+  const int banner = BannerLines(r);
   if (banner == 0) return;
-  const auto [left, right] = Shading(r.book.MenuStyleNumber());
-  WriteAt(r.screen, 1, 1, c.normal, left + Replicate(U'▀', 41) + right);
-  for (int row = 2; row <= banner + 1; ++row) {
-    WriteAt(r.screen, 1, row, c.normal, left + std::string(41, ' ') + right);
-    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, r.book.BannerText(row - 1));
+  // The band's middle holds the widest banner line, centred as each line is,
+  // with a blank either side.
+  int widest = 0;
+  for (int k = 1; k <= banner; ++k) widest = std::max(widest, TextColumns(BannerText(r, k)));
+  int left_columns = 20, right_columns = 19;
+  if (widest > kBannerBandMiddle) {
+    const int start = 1 + (kScreenColumns - widest) / 2;
+    left_columns = start - 2;
+    right_columns = kScreenColumns - (start + widest - 1) - 1;
   }
-  WriteAt(r.screen, 1, banner + 2, c.normal, left + Replicate(U'▄', 41) + right);
+  const int middle = kScreenColumns - left_columns - right_columns;
+  const auto [left, right] = Shading(r.book.MenuStyleNumber(), left_columns, right_columns);
+  WriteAt(r.screen, 1, 1, c.normal, left + Replicate(U'▀', middle) + right);
+  for (int row = 2; row <= banner + 1; ++row) {
+    WriteAt(r.screen, 1, row, c.normal, left + std::string(size_t(middle), ' ') + right);
+    WriteCentredClipped(r.screen, 1, kScreenColumns, row, kYellow, c.bg, BannerText(r, row - 1));
+  }
+  WriteAt(r.screen, 1, banner + 2, c.normal, left + Replicate(U'▄', middle) + right);
 }
 
-void DrawItem(Reader& r, const ListLayout& layout, int m, uint8_t attr) {
-  const ItemPlace p = ItemPosition(layout, m);
-  WriteAt(r.screen, p.col, p.row, attr, r.book.SectionText(m));
+// Section m as the long list shows it: indented by its level, cut to the
+// list's width by columns, and padded to it so that the bar is as wide.
+std::string LongListItem(const Reader& r, int width, int m) {
+  const int indent = std::min(LevelIndent(r.book.SectionLevel(m)), width);
+  std::string text(size_t(indent), ' ');
+  text += FitColumns(TrimRight(r.book.SectionText(m)), width - indent);
+  text.append(size_t(std::max(0, width - TextColumns(text))), ' ');
+  return text;
+}
+
+// The long list's width: its widest item, at most the menu's width. Measured
+// once, since a book may have tens of thousands of sections.
+int LongListWidth(const Reader& r, MenuState& menu, int n) {
+  if (menu.list_width > 0) return menu.list_width;
+  int widest = 1;
+  for (int m = 1; m <= n && widest < kMenuWidth; ++m)
+    widest = std::max(widest, LevelIndent(r.book.SectionLevel(m)) + TextColumns(TrimRight(r.book.SectionText(m))));
+  menu.list_width = std::min(widest, kMenuWidth);
+  return menu.list_width;
+}
+
+// The first item shown that keeps `sel` in a window of `rows` rows, moving
+// the window as little as it can from `first`.
+int KeepInView(int first, int sel, int rows, int n) {
+  if (sel < first) first = sel;
+  if (sel >= first + rows) first = sel - rows + 1;
+  return std::clamp(first, 1, std::max(1, n - rows + 1));
+}
+
+void DrawItem(Reader& r, const ListView& v, const MenuState& menu, int m, uint8_t attr) {
+  if (!v.long_list) {
+    const ItemPlace p = ItemPosition(v.columns, m);
+    WriteAt(r.screen, p.col, p.row, attr, r.book.SectionText(m));
+    return;
+  }
+  const LongListLayout& l = v.list;
+  if (m < menu.first_shown || m >= menu.first_shown + l.rows) return;
+  WriteAt(r.screen, l.x, l.first_row + m - menu.first_shown, attr, LongListItem(r, l.width, m));
+}
+
+// Every item in view, and the marks above and below the long list that say
+// more of it lies that way.
+void DrawItems(Reader& r, const ListView& v, const MenuState& menu, const ListColours& c) {
+  if (!v.long_list) {
+    for (int m = 1; m <= v.n; ++m) DrawItem(r, v, menu, m, c.normal);
+  } else {
+    const LongListLayout& l = v.list;
+    for (int m = menu.first_shown; m < menu.first_shown + l.rows && m <= v.n; ++m) DrawItem(r, v, menu, m, c.normal);
+    if (l.rows < v.n) {
+      const int col = l.x + (l.width - 1) / 2;
+      WriteAt(r.screen, col, l.first_row - 1, c.normal, menu.first_shown > 1 ? kMoreAbove : " ");
+      WriteAt(r.screen, col, l.first_row + l.rows, c.normal, menu.first_shown + l.rows <= v.n ? kMoreBelow : " ");
+    }
+  }
+  DrawItem(r, v, menu, menu.selection, c.highlight);
 }
 
 // Centred on row 14, the longest columns end on row 24: on a 24-row screen
@@ -95,35 +209,60 @@ void KeepOffTheBottomRow(ListLayout& layout, int rows) {
   if (last_row >= rows) layout.y0 = std::max(0, layout.y0 - (last_row - rows + 1));
 }
 
-// Everything the list shows; drawn again whole after a declined quit.
-ListLayout DrawListScreen(Reader& r, MenuState& menu, const ListColours& c) {
-  const int n = ItemCount(r);
-  ListLayout layout = ComputeListLayout(n, menu.section_name_width);
-  if (layout.columns == 3) {
-    CutNamesForThreeColumns(r, menu, n);
-    layout = ComputeListLayout(n, menu.section_name_width);
+LongListLayout LongListFor(const Reader& r, MenuState& menu, int n) {
+  // A backdrop has no banner band, but the same rows are left for the list.
+  const int banner = r.book.BackdropOn() ? 0 : BannerLines(r);
+  return ComputeLongListLayout(n, LongListWidth(r, menu, n), r.view.screen_rows, banner);
+}
+
+ListView ComputeView(Reader& r, MenuState& menu) {
+  ListView v;
+  v.long_list = !UsesColumnLayouts(r.book);
+  v.n = ItemCount(r);
+  if (!v.long_list) {
+    v.columns = ComputeListLayout(v.n, menu.section_name_width);
+    if (v.columns.columns == 3) {
+      CutNamesForThreeColumns(r, menu, v.n);
+      v.columns = ComputeListLayout(v.n, menu.section_name_width);
+    }
+    KeepOffTheBottomRow(v.columns, r.view.screen_rows);
+    return v;
   }
-  KeepOffTheBottomRow(layout, r.view.screen_rows);
+  v.list = LongListFor(r, menu, v.n);
+  menu.first_shown = KeepInView(menu.first_shown, menu.selection, v.list.rows, v.n);
+  return v;
+}
+
+// Everything the list shows; drawn again whole after a declined quit.
+ListView DrawListScreen(Reader& r, MenuState& menu, const ListColours& c) {
+  const ListView v = ComputeView(r, menu);
   const bool backdrop = r.book.BackdropOn();
   if (backdrop) {
     DrawBackdrop(r);
   } else {
     DrawFrameAndBanner(r, c);
   }
-  for (int m = 1; m <= n; ++m) DrawItem(r, layout, m, c.normal);
-  DrawItem(r, layout, menu.selection, c.highlight);
+  DrawItems(r, v, menu, c);
   r.con().SetTextAttr(c.normal);
   if (!backdrop) WriteCentred(r, 1, kScreenColumns, r.view.screen_rows, c.normal, kHint);
-  return layout;
+  return v;
 }
 
-int MoveSelection(const ListLayout& layout, int n, int sel, Key k) {
+int MoveSelection(const ListView& v, int sel, Key k) {
+  const int n = v.n;
+  const ListLayout& layout = v.columns;
   const int first = layout.first_end;    // the first column holds 1..first
   const int second = layout.second_end;  // the second first+1..second
   if (k == key::kUp) return sel > 1 ? sel - 1 : n;
   if (k == key::kDown) return sel < n ? sel + 1 : 1;
   if (k == key::kHome) return 1;
   if (k == key::kEnd) return n;
+  if (v.long_list) {
+    // A page is what the list shows; at the ends it stops there.
+    if (k == key::kPgUp) return std::max(1, sel - v.list.rows);
+    if (k == key::kPgDn) return std::min(n, sel + v.list.rows);
+    return sel;
+  }
   if (k != key::kLeft && k != key::kRight) return sel;
   const bool left = k == key::kLeft;
   if (layout.columns == 2) {
@@ -162,6 +301,32 @@ bool ConfirmQuit(Reader& r, const ListColours& c) {
 }
 
 }  // namespace
+
+bool UsesColumnLayouts(const Book& book) {
+  if (!book.IsUnicode()) return true;
+  const int n = book.SectionCount();
+  if (n > kMostColumnItems) return false;
+  const int room = n <= 16 ? kOneColumnNameWidth : n <= 32 ? kTwoColumnNameWidth : kThreeColumnNameWidth;
+  for (int k = 1; k <= n; ++k)
+    if (book.SectionLevel(k) != 1 || TextColumns(TrimRight(book.SectionText(k))) > room) return false;
+  return true;
+}
+
+int LevelIndent(int level) { return kIndentPerLevel * (std::clamp(level, 1, kDeepestIndentedLevel) - 1); }
+
+LongListLayout ComputeLongListLayout(int n, int width, int screen_rows, int banner_lines) {
+  LongListLayout l;
+  l.width = std::clamp(width, 1, kMenuWidth);
+  l.x = 41 - l.width / 2;
+  // Below the frame's top (or the band of the banner) and above the hint,
+  // with a row for a mark on either side.
+  const int top = (banner_lines > 0 ? banner_lines + 2 : 1) + 2;
+  const int bottom = screen_rows - 2;
+  const int room = std::max(1, bottom - top + 1);
+  l.rows = std::clamp(n, 0, room);
+  l.first_row = top + (room - l.rows) / 2;
+  return l;
+}
 
 ListLayout ComputeListLayout(int n, int width) {
   ListLayout l;
@@ -206,26 +371,33 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
   r.nav.scroll_down = true;
   const int n = ItemCount(r);
   // Nothing to pick: the same as a cancel, so the caller keeps its view.
-  if (n == 0) {
+  if (n <= 0) {
     r.prompt_exit_key = key::kEsc;
     return;
   }
   // Selection only ever holds a section number; a book with fewer sections
   // than a stale value must not highlight a cell that is not there.
   if (menu.selection < 1 || menu.selection > n) menu.selection = 1;
+  if (!UsesColumnLayouts(r.book)) {
+    // The long list opens as it was left while that shows the selection,
+    // else with the selection in its middle.
+    const int rows = LongListFor(r, menu, n).rows;
+    if (menu.selection < menu.first_shown || menu.selection >= menu.first_shown + rows)
+      menu.first_shown = menu.selection - (rows - 1) / 2;
+  }
 
   const ListColours c{fg, bg, MakeAttr(fg, bg), highlight};
-  ListLayout layout = DrawListScreen(r, menu, c);
+  ListView view = DrawListScreen(r, menu, c);
   // A new height clears the screen; the list is drawn on it as it was.
   const LayoutScope keep = KeepLaidOut(r, [&] {
     FillRect(r.screen, 1, 1, kScreenColumns, r.view.screen_rows, c.fg, c.bg, ' ');
-    layout = DrawListScreen(r, menu, c);
+    view = DrawListScreen(r, menu, c);
   });
   for (;;) {
     const Key k = FoldLetterCase(GetKey(r.screen));
-    DrawItem(r, layout, menu.selection, c.normal);
+    DrawItem(r, view, menu, menu.selection, c.normal);
     if (k == key::kEnter || k == Char('C')) {
-      DrawItem(r, layout, menu.selection, c.highlight);
+      DrawItem(r, view, menu, menu.selection, c.highlight);
       r.prompt_exit_key = k == key::kEnter ? Key{} : key::kEsc;
       CursorOff(r.screen);
       return;
@@ -233,11 +405,19 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
       QuitProgram(r, 1);
     } else if (k == key::kEsc) {
       if (ConfirmQuit(r, c)) QuitProgram(r, 1);
-      layout = DrawListScreen(r, menu, c);
+      view = DrawListScreen(r, menu, c);
     } else {
-      menu.selection = uint8_t(MoveSelection(layout, n, menu.selection, k));
+      const int before = menu.selection;
+      menu.selection = MoveSelection(view, menu.selection, k);
+      if (view.long_list) {
+        // A page moves the list with the bar, so the bar keeps its row.
+        const int first = menu.first_shown;
+        if (k == key::kPgUp || k == key::kPgDn) menu.first_shown += menu.selection - before;
+        menu.first_shown = KeepInView(menu.first_shown, menu.selection, view.list.rows, n);
+        if (menu.first_shown != first) DrawItems(r, view, menu, c);
+      }
     }
-    DrawItem(r, layout, menu.selection, c.highlight);
+    DrawItem(r, view, menu, menu.selection, c.highlight);
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
     Session& r = Make(BookWithSections(c.sections));
-    r.menu.selection = uint8_t(c.from);
+    r.menu.selection = c.from;
     for (Key k : c.keys) t->backend->Push(k);
     r.prompt_exit_key = key::kEsc;
     Run({key::kEnter});
@@ -309,6 +309,240 @@ TEST_F(ListTest, QuitSavesTheConfigFileWithTheMenuFlag) {
     EXPECT_EQ(cfg[0], 1);
     EXPECT_TRUE(r.con().CursorVisible());  // the screen was given back
   }
+}
+
+}  // namespace
+}  // namespace bindery
+
+namespace bindery {
+namespace {
+
+using testing::LevelOfSection;
+using testing::NameOfSection;
+using testing::UnicodeBookWithLevels;
+
+// The long list: 300 sections in three levels on a 25-row screen hold rows
+// 3 to 23, 21 of them, with a mark of more above on row 2 and below on row
+// 24. The widest item is a chapter's 16 columns, so items stand from
+// column 33.
+struct LongListTest : ListTest {
+  static constexpr int kX = 33, kWidth = 16, kRows = 21, kFirstRow = 3;
+  // Row `row` from the list's column on, as wide as its items.
+  std::string Item(int row, int x = kX, int width = kWidth) const {
+    std::string s;
+    for (int col = x; col < x + width; ++col) AppendCellText(s, t->console->At(col, row));
+    return s;
+  }
+  static std::string Shown(int k, int width = kWidth) {
+    std::string s = std::string(size_t(2 * (LevelOfSection(k) - 1)), ' ') + NameOfSection(k);
+    s.append(size_t(width - TextColumns(s)), ' ');
+    return s;
+  }
+  // True when the list shows sections first.. down from its first row, the
+  // selected one highlighted, and the marks that say what lies beyond.
+  void ExpectShown(int first) {
+    const int n = t->r().book.SectionCount();
+    for (int i = 0; i < kRows; ++i) {
+      const int k = first + i;
+      SCOPED_TRACE(k);
+      EXPECT_EQ(Item(kFirstRow + i), Shown(k));
+      EXPECT_EQ(t->Attr(kX + kWidth - 1, kFirstRow + i), k == t->r().menu.selection ? kHighlight : kNormal);
+    }
+    EXPECT_EQ(t->console->At(kX + 7, kFirstRow - 1).ch, first > 1 ? U'▲' : U' ');
+    EXPECT_EQ(t->console->At(kX + 7, kFirstRow + kRows).ch, first + kRows <= n ? U'▼' : U' ');
+  }
+};
+
+TEST_F(LongListTest, ScrollsThroughTheSectionsIndentedByLevel) {
+  Session& r = Make(UnicodeBookWithLevels(300));
+  ASSERT_FALSE(UsesColumnLayouts(r.book));
+  RunUntilScriptEnds();
+  ExpectShown(1);
+  EXPECT_NE(t->Row(25).find("Select with arrow keys"), std::string::npos);
+  // Down past the last row moves the list by one.
+  RunUntilScriptEnds({key::kDown, key::kDown, key::kEnd, key::kUp, key::kPgUp});
+  EXPECT_EQ(r.menu.selection, 300 - 1 - kRows);
+  ExpectShown(300 - kRows + 1 - kRows);
+}
+
+TEST_F(LongListTest, KeysMoveTheBarAndTheListFollows) {
+  struct Case {
+    int from, first;  // the selection and the first section shown before
+    std::vector<Key> keys;
+    int to, first_after;
+  };
+  const Key up = key::kUp, down = key::kDown;
+  const Case cases[] = {
+      {1, 1, {up}, 300, 280},           // round from the top to the end
+      {300, 280, {down}, 1, 1},         // and back
+      {21, 1, {down}, 22, 2},           // one past the last row: the list moves one
+      {2, 2, {up, up}, 300, 280},
+      {1, 1, {key::kPgDn}, 22, 22},     // a page: the bar keeps its row
+      {100, 90, {key::kPgUp}, 79, 69},
+      {290, 280, {key::kPgDn}, 300, 280},  // stops at the end, the list too
+      {10, 1, {key::kPgUp}, 1, 1},
+      {150, 140, {key::kHome}, 1, 1},
+      {150, 140, {key::kEnd}, 300, 280},
+      {150, 140, {key::kLeft, key::kRight, Char('x'), FunctionKey(1)}, 150, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " from " + std::to_string(c.first));
+    Session& r = Make(UnicodeBookWithLevels(300));
+    r.menu.selection = c.from;
+    r.menu.first_shown = c.first;
+    for (Key k : c.keys) t->backend->Push(k);
+    RunUntilScriptEnds();
+    EXPECT_EQ(r.menu.selection, c.to);
+    EXPECT_EQ(r.menu.first_shown, c.first_after);
+    ExpectShown(c.first_after);
+    Run({key::kEnter});
+    EXPECT_EQ(r.prompt_exit_key, Key{});
+  }
+}
+
+TEST_F(LongListTest, OpensWithTheSelectionInViewAndFollowsANewHeight) {
+  Session& r = Make(UnicodeBookWithLevels(300));
+  // Not in view: it stands in the middle.
+  r.menu.selection = 150;
+  r.menu.first_shown = 1;
+  RunUntilScriptEnds();
+  EXPECT_EQ(r.menu.first_shown, 140);
+  ExpectShown(140);
+  // In view: the list is as it was left.
+  r.menu.first_shown = 148;
+  RunUntilScriptEnds();
+  ExpectShown(148);
+
+  // Taller, the list shows more rows; shorter, fewer, the bar still in view.
+  for (int rows : {50, 24}) {
+    SCOPED_TRACE(rows);
+    t->backend->SetRows(rows);
+    RunUntilScriptEnds({key::kDown});
+    EXPECT_EQ(r.view.screen_rows, rows);
+    const LongListLayout l = ComputeLongListLayout(300, kWidth, rows, 0);
+    EXPECT_EQ(l.rows, rows - 4);
+    EXPECT_GE(r.menu.selection, r.menu.first_shown);
+    EXPECT_LT(r.menu.selection, r.menu.first_shown + l.rows);
+    EXPECT_EQ(t->Attr(kX, l.first_row + r.menu.selection - r.menu.first_shown), kHighlight);
+    EXPECT_NE(t->Row(rows).find("Select with arrow keys"), std::string::npos);
+  }
+}
+
+TEST_F(LongListTest, AShortListStandsInTheMiddleWithoutMarks) {
+  RawBook rb = UnicodeBookWithLevels(12);
+  rb.banner_lines = {"Księga"};
+  Session& r = Make(rb);
+  RunUntilScriptEnds();
+  // Below the band of one banner line (rows 1 to 3), rows 5 to 23 are there
+  // for the items: twelve stand on rows 8 to 19. The widest, "Część 11 —
+  // Żółć", is 15 columns: the items stand from column 34.
+  const LongListLayout l = ComputeLongListLayout(12, 15, 25, 1);
+  EXPECT_EQ(l.first_row, 8);
+  EXPECT_EQ(l.rows, 12);
+  EXPECT_EQ(l.x, 34);
+  for (int k = 1; k <= 12; ++k) EXPECT_EQ(Item(7 + k, 34, 15), Shown(k, 15)) << k;
+  for (int row : {5, 6, 7, 20, 21, 22, 23}) EXPECT_EQ(Item(row, 34, 15), std::string(15, ' ')) << row;
+  EXPECT_EQ(r.menu.first_shown, 1);
+}
+
+// Names as wide as the menu or wider are cut between characters to the
+// columns their level leaves, and the bar is as wide whatever they hold.
+TEST_F(LongListTest, LongNamesAreCutByColumns) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = testing::NumberedLines(100);
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "語";  // 100 columns
+  rb.sections = {{"a" + wide, 1}, {wide, 10}, {"Épilogue", 20}};
+  rb.section_levels = {1, 2, 1};
+  Session& r = Make(rb);
+  ASSERT_FALSE(UsesColumnLayouts(r.book));
+  RunUntilScriptEnds();
+  auto row_text = [&](int row) {
+    std::string s;
+    for (int col = 3; col <= 78; ++col) AppendCellText(s, t->console->At(col, row));
+    return s;
+  };
+  // Three items in 21 rows stand on rows 12 to 14, from column 3.
+  std::string first = "a";
+  for (int i = 0; i < 37; ++i) first += "語";
+  EXPECT_EQ(row_text(12), first + " ");  // 75 columns, the next wide one does not fit
+  std::string second = "  ";
+  for (int i = 0; i < 37; ++i) second += "語";
+  EXPECT_EQ(row_text(13), second);
+  EXPECT_EQ(row_text(14), "Épilogue" + std::string(68, ' '));
+  for (int col = 3; col <= 78; ++col) EXPECT_EQ(t->Attr(col, 12), kHighlight) << col;
+  EXPECT_EQ(t->Attr(2, 12), kNormal);
+  EXPECT_EQ(t->Attr(79, 12), kNormal);
+}
+
+TEST(ColumnLayoutsTest, UnicodeBooksKeepThemWhereTheirSectionsFit) {
+  struct Case {
+    std::string name;
+    int sections, width;
+    int level_two;  // a section of the second level, 0 for none
+    bool columns;
+  };
+  const Case cases[] = {
+      {"two", 2, 10, 0, true},          {"sixteen of the menu's width", 16, 76, 0, true},
+      {"sixteen, one too wide", 16, 77, 0, false},
+      {"thirty-two of 36", 32, 36, 0, true},  {"thirty-two of 37", 32, 37, 0, false},
+      {"fifty-six of 22", 56, 22, 0, true},   {"forty of 23", 40, 23, 0, false},
+      {"fifty-seven", 57, 10, 0, false},  {"one nested", 6, 10, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBook rb = BookWithSections(c.sections, c.width);
+    rb.layout = ImageLayout::kUnicode;
+    if (c.level_two > 0) {
+      rb.section_levels.assign(size_t(c.sections), 1);
+      rb.section_levels[size_t(c.level_two - 1)] = 2;
+    }
+    EXPECT_EQ(UsesColumnLayouts(rb.Build()), c.columns);
+    // A code page 437 book always has them.
+    rb.layout = ImageLayout::kClassic;
+    if (c.sections <= kMaxSectionNames && c.width <= kSectionNameCapacity) {
+      EXPECT_TRUE(UsesColumnLayouts(rb.Build()));
+    }
+  }
+}
+
+// A Unicode book whose sections fit the columns shows the same screen as a
+// classic book of the same sections.
+TEST_F(ListTest, UnicodeBooksThatFitShowTheColumnsOfClassicOnes) {
+  for (int n : {6, 20, 40}) {
+    SCOPED_TRACE(n);
+    RawBook rb = BookWithSections(n, 20);
+    Make(rb);
+    RunUntilScriptEnds({key::kDown, key::kRight});
+    const std::vector<Cell> classic = Screen();
+    rb.layout = ImageLayout::kUnicode;
+    Make(rb);
+    RunUntilScriptEnds({key::kDown, key::kRight});
+    EXPECT_EQ(DifferenceFrom(classic), "");
+  }
+}
+
+// A banner of a Unicode book wider than the band's middle takes columns from
+// the shading's outer ends, and stands whole.
+TEST_F(ListTest, AWideBannerNarrowsTheShading) {
+  RawBook rb = BookWithSections(6);
+  rb.layout = ImageLayout::kUnicode;
+  std::string banner;
+  for (int i = 0; i < 38; ++i) banner += "題";  // 76 columns
+  rb.banner_lines = {banner, "Zażółć gęślą jaźń"};
+  Make(rb);
+  RunUntilScriptEnds();
+  // Columns 3 to 78 hold the banner; one column of shading on either side.
+  auto times = [](std::string_view piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  EXPECT_EQ(t->RowText(1), "█" + times("▀", 78) + "█");
+  EXPECT_EQ(t->RowText(2), "█ " + banner + " █");
+  EXPECT_EQ(t->RowText(3), "█" + times(" ", 30) + "Zażółć gęślą jaźń" + times(" ", 31) + "█");
+  EXPECT_EQ(t->RowText(4), "█" + times("▄", 78) + "█");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(OutputRangeTest, RangeQuestionSetsTheRangeForEachAnswer) {
     if (c.sections) rb.sections = {{"First", 5}, {"Second", 41}};
     RecordingReader t(rb.Build());
     Session& r = t.r();
-    SetTopLine(r, uint16_t(c.top));
+    SetTopLine(r, c.top);
     if (c.block) Press(r, Char('B'));
     r.range = OutputRange{7, 9, false};
     // Other keys, letters with Alt and letters outside the question are ignored.

@@ -1,5 +1,6 @@
 #include "platform/console_input_map.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -114,6 +115,23 @@ std::optional<Key> ConsoleKeyMap::Take(const ConsoleKeyEvent& e) {
   // The character shows Shift; Ctrl and Alt go with it.
   if (k) k = CharWithMods(k->ch, uint8_t(mods & ~mod::kShift));
   return k;
+}
+
+std::vector<Key> WheelKeys(const ConsoleMouseEvent& event) {
+  const bool vertical = event.flags & kConsoleMouseWheeled;
+  if (!vertical && !(event.flags & kConsoleMouseHWheeled)) return {};
+  const int distance = int16_t(uint16_t(event.buttons >> 16));
+  if (distance == 0) return {};
+  // A notch is 120; a finer wheel or a touchpad sends less, still a step.
+  constexpr int kLinesPerNotch = 3;
+  const int notches = std::max(1, (distance < 0 ? -distance : distance) / 120);
+  const Key k = vertical ? (distance > 0 ? key::kUp : key::kDown) : (distance > 0 ? key::kRight : key::kLeft);
+  return std::vector<Key>(size_t(notches * kLinesPerNotch), k);
+}
+
+uint8_t MonochromeAttribute(uint8_t attr) {
+  if (attr & 0x70) return 0x70;
+  return attr & 0x08 ? 0x0F : 0x07;
 }
 
 ConsoleCell ConsoleCellOf(const Cell& cell) {

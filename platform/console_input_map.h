@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -90,6 +91,25 @@ class ConsoleKeyMap {
   std::optional<Key> CharacterKey(const ConsoleKeyEvent& event);
   char16_t high_surrogate_ = 0;
 };
+
+// One mouse record of the console: its event flags and button state (the
+// high word of which is the wheel's signed distance, 120 a notch).
+inline constexpr uint32_t kConsoleMouseWheeled = 0x0004, kConsoleMouseHWheeled = 0x0008;
+struct ConsoleMouseEvent {
+  uint32_t flags = 0;
+  uint32_t buttons = 0;
+};
+// The keys a turn of the wheel stands for, as a terminal sends them for it:
+// three lines up (away from the user) or down a notch, and for a sideways
+// wheel three columns right or left. Nothing for a click or a move: the
+// book has no use for them.
+std::vector<Key> WheelKeys(const ConsoleMouseEvent& event);
+
+// The attribute a monochrome display gives an attribute byte, for a console
+// that must show no colour (NO_COLOR): any background is reverse video
+// (black on light grey), a bright foreground is bright white, anything else
+// light grey on black.
+uint8_t MonochromeAttribute(uint8_t attr);
 
 // One cell as the console stores it: its Unicode glyph and attribute word.
 struct ConsoleCell {

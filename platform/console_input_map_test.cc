@@ -127,6 +127,40 @@ TEST(ConsoleInputMap, AttributesGoOverAsTheyAreAndGlyphsAsUnicode) {
   }
 }
 
+TEST(ConsoleInputMap, TheWheelScrollsThreeLinesANotch) {
+  auto wheel = [](uint32_t flags, int distance) {
+    return WheelKeys(ConsoleMouseEvent{flags, uint32_t(uint16_t(int16_t(distance))) << 16 | 0x0001});
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> got, want;
+  };
+  const std::vector<Key> up3(3, key::kUp), down3(3, key::kDown);
+  const Case cases[] = {
+      {"a notch away", wheel(kConsoleMouseWheeled, 120), up3},
+      {"a notch towards", wheel(kConsoleMouseWheeled, -120), down3},
+      {"two notches at once", wheel(kConsoleMouseWheeled, -240), std::vector<Key>(6, key::kDown)},
+      {"a touchpad's small step", wheel(kConsoleMouseWheeled, 30), up3},
+      {"sideways", wheel(kConsoleMouseHWheeled, 120), std::vector<Key>(3, key::kRight)},
+      {"sideways back", wheel(kConsoleMouseHWheeled, -120), std::vector<Key>(3, key::kLeft)},
+      {"a click", wheel(0, 0), {}},
+      {"a move", wheel(0x0001, 0), {}},
+      {"no distance", wheel(kConsoleMouseWheeled, 0), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(ConsoleInputMap, WithoutColourAttributesAreAMonochromeDisplays) {
+  struct Case {
+    uint8_t attr, want;
+  };
+  const Case cases[] = {
+      {0x07, 0x07}, {0x1E, 0x70}, {0x0E, 0x0F}, {0x0C, 0x0F}, {0x02, 0x07},
+      {0x30, 0x70}, {0x70, 0x70}, {0xF0, 0x70}, {0x80, 0x07}, {0x8F, 0x0F},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MonochromeAttribute(c.attr), c.want) << int(c.attr);
+}
+
 TEST(ConsoleInputMap, CursorShapesBecomeTheConsolesSizes) {
   struct ShapeCase {
     uint8_t start, end;

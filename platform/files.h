@@ -38,8 +38,29 @@ std::string FileName(const std::string& path);
 // extension ".CFG": /dir/name.ext -> /dir/name.CFG (a dot in a directory
 // name is not an extension, nor is the one that starts a hidden name).
 std::string ConfigFileName(std::string_view exe_path);
-// The size of the one record a ConfigFile holds.
+// The size of the one record a ConfigFile holds: the classic record, which
+// the code page 437 layouts keep, and a Unicode book's own, which begins
+// with its tag.
 inline constexpr size_t kConfigRecordSize = 69;
+// What separates a directory from the name in it: '/', '\\' on Windows.
+#ifdef _WIN32
+inline constexpr char kDirectorySeparator = '\\';
+#else
+inline constexpr char kDirectorySeparator = '/';
+#endif
+// Where this user's programs keep what they remember between runs:
+// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state (for
+// an absolute HOME); on Windows %LOCALAPPDATA%, else the profile's
+// AppData\Local. "" when there is none.
+std::string UserStateDirectory();
+inline constexpr size_t kUnicodeConfigRecordSize = 96;
+inline constexpr std::string_view kUnicodeConfigTag = "BCFU";
+// Whether a file of `size` bytes that begins with `head` (its first four
+// bytes, or all of a shorter file) is a ConfigFile a reader wrote, of either
+// kind: only such a file is the reader's to replace or remove.
+inline bool IsConfigRecordFile(uintmax_t size, std::string_view head) {
+  return size == kConfigRecordSize || (size == kUnicodeConfigRecordSize && head.starts_with(kUnicodeConfigTag));
+}
 // Where `bindery read` keeps the books it binds: xdg_cache_home/bindery when
 // that is an absolute path, else home/.cache/bindery; "" without either.
 std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home);
@@ -56,6 +77,13 @@ std::string ExecutableFromName(const std::string& name, const std::string& cwd, 
                                bool search_path);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// The first `size` bytes of the regular file at path (all of a shorter
+// one), read without following a link and without waiting on a FIFO or a
+// device: nothing when path names anything else or cannot be read.
+std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size);
+// Why this user cannot make files in the directory dir, in the system's
+// words ("Permission denied", "Read-only file system"), or "" when they can.
+std::string CreateFilesProblem(const std::string& dir);
 // True when both names lead to the same file (through links too).
 bool SameFile(const std::string& a, const std::string& b);
 // Writes data to path atomically (a temporary file beside it, then a rename),

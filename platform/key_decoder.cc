@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -384,13 +385,30 @@ std::optional<Key> EightBitMetaKey(Key k) {
   return std::nullopt;
 }
 
-int KeyWaitMs(std::string_view pending) { return pending.size() <= 1 ? kLoneByteWaitMs : kSequenceWaitMs; }
+int KeyWaitMs(std::string_view pending, const KeyWaits& waits) {
+  return pending.size() <= 1 ? waits.lone_ms : waits.sequence_ms;
+}
 
-DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms, const KeySequenceTable* terminal_keys) {
+KeyWaits KeyWaitsFromEscDelay(const char* escdelay) {
+  KeyWaits waits;
+  if (escdelay == nullptr || *escdelay == '\0') return waits;
+  long ms = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return waits;
+    // Longer than a minute is no delay anyone means; it is kept to a minute.
+    ms = std::min(ms * 10 + (*p - '0'), 60'000L);
+  }
+  waits.lone_ms = int(ms);
+  waits.sequence_ms = std::max(kSequenceWaitMs, int(ms));
+  return waits;
+}
+
+DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms, const KeySequenceTable* terminal_keys,
+                          const KeyWaits& waits) {
   // No key is this long (the longest are mouse reports, never asked for):
   // bytes that would still be waiting are no sequence.
   constexpr size_t kLongestKey = 32;
-  const bool more_may_follow = waited_ms < KeyWaitMs(bytes) && bytes.size() < kLongestKey;
+  const bool more_may_follow = waited_ms < KeyWaitMs(bytes, waits) && bytes.size() < kLongestKey;
   return DecodeKey(bytes, more_may_follow, terminal_keys);
 }
 

@@ -69,7 +69,17 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow,
 // longer, so that a link may stall inside a key for a while.
 inline constexpr int kLoneByteWaitMs = 120;
 inline constexpr int kSequenceWaitMs = 300;
-int KeyWaitMs(std::string_view pending);
+struct KeyWaits {
+  int lone_ms = kLoneByteWaitMs;
+  int sequence_ms = kSequenceWaitMs;
+};
+int KeyWaitMs(std::string_view pending, const KeyWaits& waits = {});
+
+// The waits a user asked for with ESCDELAY (milliseconds, as curses programs
+// read it; nullptr when unset): the lone byte waits that long, and a key
+// under way at least that long. A value that is no number of milliseconds
+// leaves the defaults.
+KeyWaits KeyWaitsFromEscDelay(const char* escdelay);
 
 // The Alt key a character from U+00C0 to U+00FF stands for when an 8-bit
 // meta terminal sent it (U+00E3 for Alt + 'c'), for letters only; nothing
@@ -80,7 +90,7 @@ std::optional<Key> EightBitMetaKey(Key k);
 // longer key is kIncomplete until KeyWaitMs has passed, then it is taken as
 // what it is. A prefix too long to be any key is taken at once.
 DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms,
-                          const KeySequenceTable* terminal_keys = nullptr);
+                          const KeySequenceTable* terminal_keys = nullptr, const KeyWaits& waits = {});
 
 }  // namespace bindery
 

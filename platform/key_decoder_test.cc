@@ -302,6 +302,33 @@ TEST(KeyDecoder, WaitsForTheRestOfAKeyByTimeSinceItsLatestByte) {
   EXPECT_EQ(KeyWaitMs("\x1b[1"), kSequenceWaitMs);
 }
 
+// ESCDELAY, as curses programs read it: the lone Esc waits that long, and a
+// key under way at least that long; anything but a number changes nothing.
+TEST(KeyDecoder, EscDelaySetsTheWaits) {
+  struct Case {
+    const char* escdelay;
+    int lone_ms, sequence_ms;
+  };
+  const Case cases[] = {
+      {nullptr, kLoneByteWaitMs, kSequenceWaitMs}, {"", kLoneByteWaitMs, kSequenceWaitMs},
+      {"25", 25, kSequenceWaitMs},                  {"0", 0, kSequenceWaitMs},
+      {"500", 500, 500},                            {"99999999999", 60000, 60000},
+      {"-5", kLoneByteWaitMs, kSequenceWaitMs},     {"10ms", kLoneByteWaitMs, kSequenceWaitMs},
+  };
+  for (const Case& c : cases) {
+    const KeyWaits w = KeyWaitsFromEscDelay(c.escdelay);
+    EXPECT_EQ(w.lone_ms, c.lone_ms) << (c.escdelay ? c.escdelay : "unset");
+    EXPECT_EQ(w.sequence_ms, c.sequence_ms) << (c.escdelay ? c.escdelay : "unset");
+  }
+  // A slow link's ESC, then "[B" 200 ms later: with ESCDELAY=500 still a Down
+  // under way, by default an Esc already.
+  const KeyWaits slow = KeyWaitsFromEscDelay("500");
+  EXPECT_EQ(DecodeKeyAfter("\x1b", 200, nullptr, slow).status, DecodedKey::kIncomplete);
+  EXPECT_EQ(DecodeKeyAfter("\x1b", 200).key, key::kEsc);
+  EXPECT_EQ(DecodeKeyAfter("\x1b[", 400, nullptr, slow).status, DecodedKey::kIncomplete);
+  EXPECT_EQ(DecodeKeyAfter("\x1b", 30, nullptr, KeyWaitsFromEscDelay("25")).key, key::kEsc);
+}
+
 TEST(KeyDecoder, TerminalDescriptionSequencesComeFirst) {
   const KeySequenceTable table = {{"\x1b[25~", FunctionKey(5)}, {"\x1b[1~x", FunctionKey(10)}};
   // A terminal whose description names ESC [ 25 ~ as F5.

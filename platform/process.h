@@ -61,8 +61,15 @@ inline constexpr char kPathListSeparator = ':';
 bool NameHasDirectory(const std::string& name);
 
 // The extensions tried, in order, for a program named without one: ".com",
-// then ".exe" (on Windows in the order PATHEXT gives those two).
+// then ".exe"; on Windows those PATHEXT lists, in its order (".bat" and
+// ".cmd" among them by default).
 std::vector<std::string> ProgramExtensions();
+
+// True for a command that the system's command interpreter carries itself
+// and no file holds: on Windows cmd's own (DATE, DIR, ECHO, TYPE, ...),
+// which RunChildProgram then runs through cmd, as at its prompt. Never
+// elsewhere: there every command a book names is a program file.
+bool IsShellCommand(const std::string& name);
 
 // Splits a command tail into arguments at spaces and tabs. Double quotes
 // group blanks into one argument and are removed ("two words" is one
@@ -71,7 +78,9 @@ std::vector<std::string> ProgramExtensions();
 std::vector<std::string> SplitArguments(const std::string& tail);
 
 // Runs the program at path (used as given: no search) with argv[0] = arg0 and
-// the arguments, in the reader's environment, and waits for it. hand_over is
+// the arguments, in the reader's environment, and waits for it. On Windows
+// a path that is a shell command (IsShellCommand), or a file other than a
+// ".exe" or ".com" (a batch file, a script), runs through `cmd /c`. hand_over is
 // called just before the child starts and take_back once it has ended; both
 // are skipped when the program plainly cannot be started (missing, a
 // directory, not executable). Returns 0 when the program ran (its own exit

@@ -1,11 +1,23 @@
-// The real terminal, through ncursesw: code page 437 glyphs as Unicode, 16 x 16
+// The real terminal: the cells in the terminal's character set, 16 x 16
 // colours (or bold / reverse / underline on a monochrome display), keys by
-// name (keys.h), no CPU used while waiting for a key.
+// name (keys.h), no CPU used while waiting for a key. The terminfo library
+// gives the terminal's description and nothing else; the back end writes
+// every byte itself and never loads the host's locale data.
 //
 // What a caller may rely on:
-// - Only cells that changed since the last Present reach the terminal, inside
-//   a synchronized-output bracket where the terminal family knows one; a
-//   NoteScroll reaches it as a scroll of that region, not a repaint.
+// - Only what changed since the last Present is sent (an unchanged cell
+//   between two changed ones may be written again where that is shorter than
+//   moving the cursor over it), a large update inside a synchronized-output
+//   bracket where the terminal family knows one; a NoteScroll reaches the
+//   terminal as a scroll of that region, not a repaint.
+// - The character set is the locale's (LC_ALL, LC_CTYPE, LANG): UTF-8,
+//   ISO-8859-1 or ISO-8859-15; where the locale names none ("C", "POSIX",
+//   unset), UTF-8 for a terminal type of a family that speaks it and ASCII
+//   for others; ASCII for any set it does not know. Characters the set lacks
+//   show as stand-ins, frames in the terminal's line-drawing set or + - |
+//   (posix/terminal_charset.h); every character keeps its columns.
+// - A wait for the rest of a key sequence lasts as long as ESCDELAY says
+//   (milliseconds), where it is set (key_decoder.h).
 // - ReadKey blocks in the kernel until a key, a resize or a signal arrives;
 //   KeyWaiting never blocks; Pause ends early on a key. All three throw
 //   TerminationRequested (signals.h) once a terminating signal is pending,
@@ -43,15 +55,16 @@ inline constexpr int kMinTerminalRows = kMinScreenRows;
 // puts before it (and the terminal untouched or given back) when
 // there is no terminal, its type cannot place the cursor (TERM=dumb), or it
 // is smaller than 80 x 24. Installs the termination handlers of signals.h, so
-// that a signal always wakes a wait for a key. Switches to a UTF-8 character
-// type when the locale names none (the C locale), since the glyphs need it.
+// that a signal always wakes a wait for a key.
 //
 // A terminal type the terminfo database does not know, an empty or unset
 // TERM, or no database at all get the xterm-256color description
 // (fallback_terminfo.h): the system's when it has one, else the runtime's
-// own. TERM and TERMINFO stay as the user set them. *description, when
-// given, gets one line naming the description used, such as
-// "xterm-256color built in, in place of xterm-kitty".
+// own, read from memory (nothing is written anywhere). TERM and TERMINFO
+// stay as the user set them. *description, when given, gets two lines: the
+// description used, such as "xterm-256color built in, in place of
+// xterm-kitty", and the character set with the reason for it, such as
+// "characters in UTF-8 (LANG=en_US.UTF-8)".
 std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* description = nullptr);
 
 // How one attribute byte is shown on a terminal with `colours` colours (0 for

@@ -7,7 +7,8 @@
 #                          targets and the tests that run their books;
 #                          mingw-w64 and wine for the Windows runtime and its
 #                          tests (wine for the `wine` command a user types,
-#                          wine64 for the program it starts)
+#                          wine64 for the program it starts), osslsigncode
+#                          and openssl to sign a Windows book and verify it
 #   BINDERY_WANT_PACKAGE=1 also what makes the Debian package (dpkg-shlibdeps, in
 #                          dpkg-dev, and file, with which CPack finds the programs
 #                          to ask it about)
@@ -46,7 +47,7 @@ bindery_install_deps() {
       pkgs+=("g++-$triplet" "libncurses-dev:$arch" "zlib1g-dev:$arch")
     done
     pkgs+=(qemu-user)
-    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
+    [ "$native" = amd64 ] && pkgs+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 osslsigncode openssl)
   fi
   local missing=()
   for p in "${pkgs[@]}"; do

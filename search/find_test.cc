@@ -322,7 +322,7 @@ TEST(FindTest, ProgressFigureRoundsHalvesUp) {
     rb.sections = {{"Before", 1}, {"Searched", c.first}, {"After", c.last + 1}};
     if (c.first == 1) rb.sections.erase(rb.sections.begin());
     RecordingReader t(rb.Build());
-    SetTopLine(t.r(), uint16_t(c.first));
+    SetTopLine(t.r(), c.first);
     t.backend->PushText("absent");
     t.backend->Push({key::kEnter, Char('L'), Char('x'), key::kEsc});
     HandleKey(t.r(), Char('F'));
@@ -368,7 +368,7 @@ TEST_P(FindSizeTest, EscStopsTheScanThenTheLastLineIsFoundAndARepeatFails) {
   EXPECT_EQ(r.view.top_line, lines - 10);
   EXPECT_EQ(t.Row(12).substr(8, 24), "the quillback at the end");
   EXPECT_EQ(HitColumns(t, 12), (std::vector<int>{13, 14, 15, 16, 17, 18, 19, 20, 21}));
-  EXPECT_EQ(t.Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  EXPECT_EQ(t.Row(25).substr(0, 8 + std::to_string(lines).size()), " L:" + std::to_string(lines) + " 100%");
 
   // Nothing after the last line: the repeat fails and leaves the view.
   RepeatFind(t);

@@ -1,6 +1,7 @@
-// Books of both layouts at the sizes where the reader's arithmetic is tested
+// Books of every layout at the sizes where the reader's arithmetic is tested
 // hardest: a classic book past four-digit line numbers, a large one well past
-// what the classic layout holds, and one of the most lines any book can have.
+// what the classic layout holds, one of the most lines a large book can have,
+// and a Unicode book past what 16 bits count and past five digits.
 // A test that must hold whatever the layout takes one of these as its
 // parameter:
 //
@@ -29,20 +30,23 @@ inline constexpr BookSize kBookSizes[] = {
     {ImageLayout::kClassic, 12000},
     {ImageLayout::kLarge, 40000},
     {ImageLayout::kLarge, kMaxLargeStoredLines},
+    {ImageLayout::kUnicode, 123456},
 };
 
+inline std::string LayoutTitle(ImageLayout layout) {
+  return layout == ImageLayout::kClassic ? "Classic" : layout == ImageLayout::kLarge ? "Large" : "Unicode";
+}
+
 inline void PrintTo(const BookSize& size, std::ostream* os) {
-  *os << (size.layout == ImageLayout::kClassic ? "classic, " : "large, ") << size.lines << " lines";
+  *os << LayoutTitle(size.layout) << ", " << size.lines << " lines";
 }
 
 inline std::string BookSizeName(const ::testing::TestParamInfo<BookSize>& info) {
-  return (info.param.layout == ImageLayout::kClassic ? "Classic" : "Large") + std::to_string(info.param.lines);
+  return LayoutTitle(info.param.layout) + std::to_string(info.param.lines);
 }
 
 // For a test whose parameter is the layout alone.
-inline std::string LayoutName(const ::testing::TestParamInfo<ImageLayout>& info) {
-  return info.param == ImageLayout::kClassic ? "Classic" : "Large";
-}
+inline std::string LayoutName(const ::testing::TestParamInfo<ImageLayout>& info) { return LayoutTitle(info.param); }
 
 // "Line 1" .. "Line n" in the given layout.
 inline RawBook NumberedBook(const BookSize& size) {

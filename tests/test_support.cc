@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "book/decoder.h"
 #include "unicode/cp437.h"
@@ -59,6 +60,10 @@ Book RawBook::Build() const {
       off = 0;
     }
     if (block == 1) split = n;
+    // A classic book holds what its two blocks hold; a test that asks for
+    // more wants the large layout.
+    if (off + s.size() + 1 > kTextBlockSize || n > kMaxStoredLines)
+      throw std::length_error("RawBook: more lines than a classic book holds");
     uint8_t* b = book.MutableBlock(block);
     std::copy(s.begin(), s.end(), b + off);
     book.SetU16(hdr::kLineIndexBase + 2 * size_t(n), uint16_t(off));
@@ -83,7 +88,10 @@ Book RawBook::BuildUnicode() const {
   u.title = title;
   u.banner_lines = banner_lines;
   u.info_lines = info_lines;
-  for (const auto& [name, first] : sections) u.sections.push_back({uint32_t(first), 1, name});
+  for (size_t k = 0; k < sections.size(); ++k) {
+    const uint8_t level = k < section_levels.size() ? uint8_t(section_levels[k]) : 1;
+    u.sections.push_back({uint32_t(sections[k].second), level, sections[k].first});
+  }
   auto stored = [this](const std::string& l) {
     return unicode_stored ? l : std::string(1, uline::kFixed) + l;
   };

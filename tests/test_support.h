@@ -16,6 +16,7 @@ struct RawBook {
   std::vector<std::string> lines;     // stored bytes of each book line, without the CR
   std::vector<std::string> backdrop;  // stored backdrop lines
   std::vector<std::pair<std::string, int>> sections;  // name, first line (1-based)
+  std::vector<int> section_levels;  // a Unicode book's: section k's level (1 where none is given)
   std::string title = "Test Book";
   int left_margin = 8;
   int output_level = 2;

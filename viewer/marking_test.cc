@@ -116,7 +116,7 @@ TEST(MarkingTest, MarkLimitAtLevelThreeKeepsTheFirstLineOfBeforeTheMove) {
   for (const Case& c : cases) {
     RecordingReader t(Numbered(c.lines, 3).Build());
     Session& r = t.r();
-    SetTopLine(r, uint16_t(c.top));
+    SetTopLine(r, c.top);
     Press(r, Char('B'));
     Press(r, c.key, c.times);
     EXPECT_EQ(Block(r), c.block) << c.name;

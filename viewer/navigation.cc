@@ -15,11 +15,12 @@ int Rows(const Reader& r) { return r.view.screen_rows; }
 int LastTopInWindow(const Reader& r) { return int(r.view.top_line) + Rows(r) - 3; }
 
 bool ValidForRecall(const Reader& r, const PositionRecord& p) {
-  return p.top_line != 0 && p.top_line <= r.LineCount();
+  return p.top_line >= 1 && p.top_line <= r.LineCount();
 }
 
 void MoveTo(Reader& r, const PositionRecord& p) {
   SetTopLine(r, p.top_line);
+  r.view.line_offset = p.line_offset;
   r.view.h_offset = uint8_t(std::min<int>(p.h_offset, kMaxHOffset));
 }
 
@@ -147,6 +148,7 @@ void PreviousSection(Reader& r) {
 
 void SetTopLine(Reader& r, int line) {
   r.view.top_line = line;
+  r.view.line_offset = 0;
 }
 
 void PushHistory(Reader& r) {
@@ -203,10 +205,25 @@ void GoToBookmark(Reader& r) {
   Redraw(r);
 }
 
+int NamedSectionAt(const Book& book, int line) {
+  // Found by halving: a book may have tens of thousands.
+  const int count = book.SectionCount();
+  if (count <= 0) return 0;
+  int lo = 1, hi = count;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (book.SectionStart(mid) <= line)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
 void AutoScrollOff(Reader& r) { r.nav.auto_scroll = false; }
 
 PositionRecord CurrentPosition(const Reader& r) {
-  return PositionRecord{r.view.top_line, r.view.h_offset};
+  return PositionRecord{r.view.top_line, r.view.h_offset, r.view.line_offset};
 }
 
 }  // namespace bindery

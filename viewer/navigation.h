@@ -54,6 +54,10 @@ void GoBack(Reader& r);
 int CurrentSectionStart(Reader& r);
 // The last line of that section, at most LineCount.
 int CurrentSectionEnd(Reader& r);
+// The section whose name stands for `line` (on the title row, highlighted
+// when the section menu opens): the last named section that starts at or
+// before it, the first when none does; 0 in a book without section names.
+int NamedSectionAt(const Book& book, int line);
 void AutoScrollOff(Reader& r);
 // The view as a history or bookmark entry.
 PositionRecord CurrentPosition(const Reader& r);

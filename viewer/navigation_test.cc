@@ -246,7 +246,7 @@ TEST(SectionTest, CurrentSectionBounds) {
   struct Case { int top, start, index, end; };
   for (const Case& c : std::vector<Case>{{1, 10, 1, 39}, {10, 10, 1, 39}, {39, 10, 1, 39},
                                          {40, 40, 2, 69}, {99, 70, 3, 100}}) {
-    SetTopLine(r, uint16_t(c.top));
+    SetTopLine(r, c.top);
     EXPECT_EQ(CurrentSectionStart(r), c.start) << c.top;
     EXPECT_EQ(r.nav.current_section_index, c.index) << c.top;
     EXPECT_EQ(CurrentSectionEnd(r), c.end) << c.top;
@@ -271,7 +271,7 @@ TEST(SectionTest, PlusAndMinus) {
   for (const Case& c : cases) {
     TestReader t(Sectioned().Build());
     Session& r = t.r();
-    SetTopLine(r, uint16_t(c.top_before));
+    SetTopLine(r, c.top_before);
     r.nav.auto_scroll = true;
     r.nav.scroll_down = false;
     HandleKey(r, c.key);
@@ -290,15 +290,18 @@ TEST(SectionTest, PlusAndMinus) {
 }
 
 // The moves and the counters on books of each layout, up to the most lines a
-// book can have: every line number the view takes stays in sixteen bits.
+// large book can have and a Unicode book past them: no line number the view
+// takes is cut to sixteen bits.
 class BookSizeTest : public ::testing::TestWithParam<testing::BookSize> {};
 
 // The status row's counters as a reader expects them: the bottom line right
-// aligned in columns 4 to 8, the share of the book read in 9 to 12.
+// aligned in columns 4 to 8 (as far as the book's last line needs, in a
+// longer book), the share of the book read in the four columns after.
 std::string Counters(int bottom, int lines) {
   const std::string line = std::to_string(bottom);
+  const size_t digits = std::max<size_t>(5, std::to_string(lines).size());
   const std::string percent = std::to_string(std::lround(100.0 * bottom / lines));
-  return " L:" + std::string(5 - line.size(), ' ') + line + std::string(4 - percent.size(), ' ') + percent + "%";
+  return " L:" + std::string(digits - line.size(), ' ') + line + std::string(4 - percent.size(), ' ') + percent + "%";
 }
 
 TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
@@ -316,7 +319,7 @@ TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
     ASSERT_EQ(t.Row(2), Pad("Line " + std::to_string(top)));
     const int bottom = std::min(top + 22, lines);
     ASSERT_EQ(t.Row(24), Pad(bottom == top + 22 ? "Line " + std::to_string(bottom) : ""));
-    ASSERT_EQ(t.Row(25).substr(0, 13), Counters(bottom, lines)) << "top " << top;
+    ASSERT_EQ(t.Row(25).substr(0, Counters(bottom, lines).size()), Counters(bottom, lines)) << "top " << top;
     if (bottom == lines) break;
     Press(r, {key::kPgDn});
     top += 22;
@@ -328,7 +331,7 @@ TEST_P(BookSizeTest, PageDownReadsEveryLineToTheEndAndEndShowsTheLastLine) {
   Press(r, {key::kHome, key::kEnd});
   EXPECT_EQ(r.view.top_line, lines - 22);
   EXPECT_EQ(t.Row(24), Pad("Line " + std::to_string(lines)));
-  EXPECT_EQ(t.Row(25).substr(0, 13), " L:" + std::to_string(lines) + " 100%");
+  EXPECT_EQ(t.Row(25).substr(0, Counters(lines, lines).size()), Counters(lines, lines));
   Press(r, {key::kPgUp, key::kUp});
   EXPECT_EQ(r.view.top_line, lines - 45);
   EXPECT_EQ(t.Row(2), Pad("Line " + std::to_string(lines - 45)));
@@ -349,7 +352,7 @@ TEST_P(BookSizeTest, SectionsFarIntoTheBookAreStepsOfPlusAndMinusAndNameTheTitle
     EXPECT_NE(t.Row(1).find("\x15-Part " + std::to_string(k + 1)), std::string::npos) << t.Row(1);
   }
   EXPECT_EQ(CurrentSectionEnd(r), lines);
-  SetTopLine(r, uint16_t(lines - 100));
+  SetTopLine(r, lines - 100);
   EXPECT_EQ(CurrentSectionEnd(r), lines - 6);
   HandleKey(r, Char('-'));
   EXPECT_EQ(r.view.top_line, starts[2]);

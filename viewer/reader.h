@@ -20,12 +20,19 @@ namespace bindery {
 struct PositionRecord {
   int top_line = 0;          // 0 marks an empty slot / no bookmark
   uint16_t h_offset = 0;
+  // Where in the top line the place is, in bytes of its stored text: a book
+  // shown at another width than it was bound for starts its top row there.
+  // The fixed lines of today's books always start at 0; a Unicode book's
+  // ConfigFile keeps what it holds, so that it survives a run that does not
+  // rewrap.
+  uint16_t line_offset = 0;
   bool operator==(const PositionRecord&) const = default;
 };
 
 // What the text window shows.
 struct ViewState {
   int top_line = 1;          // the book line on the window's first row
+  uint16_t line_offset = 0;  // where in it (PositionRecord); every move makes it 0
   uint8_t h_offset = 0;      // columns the text stands shifted left, 0..193
   uint8_t screen_rows = 25;  // the display's height as the reader last took it
 };

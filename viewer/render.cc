@@ -1,6 +1,7 @@
 #include "viewer/render.h"
 
 #include <algorithm>
+#include <string>
 
 #include "book/decoder.h"
 #include "screen/keyboard.h"
@@ -9,6 +10,7 @@
 #include "unicode/width.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "viewer/navigation.h"
 
 namespace bindery {
 
@@ -68,6 +70,18 @@ std::string AfterTitle(const Reader& r, int title_columns) {
   return std::string(size_t(room) - hint.size(), ' ') + hint;
 }
 
+// The line counter has room for five digits, as many as a line number of
+// the code page 437 layouts has; a longer book's counter has room for all
+// of its own.
+constexpr int kCounterDigits = 5;
+
+int CounterDigits(const Reader& r) {
+  return std::max(kCounterDigits, int(std::to_string(std::max(r.LineCount(), 0)).size()));
+}
+
+// The counter: the bottom line's number and the percentage ("  230  12%").
+int CounterWidth(const Reader& r) { return CounterDigits(r) + 5; }
+
 }  // namespace
 
 void DrawBars(Reader& r) {
@@ -85,8 +99,16 @@ void DrawBars(Reader& r) {
   if (level == 1) output = "<P>rint, ";
   else if (level == 2 || level == 3) output = "<P>rint, <T>o file,";
   output.resize(19, ' ');
-  std::string bottom = " L: " + std::string(10, ' ') + "\u2191/\u2193";
-  bottom += ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + output + " <Q>uit ";
+  // Each digit past five takes one of the blanks that only space the keys
+  // out, in this order, so the row keeps every hint in its 80 columns.
+  const int extra = CounterDigits(r) - kCounterDigits;
+  std::string bottom = extra >= 4 ? "L:" : " L:";
+  bottom += std::string(size_t(CounterWidth(r)), ' ');
+  if (extra < 3) bottom += ' ';
+  bottom += "\u2191/\u2193,";
+  if (extra < 2) bottom += ' ';
+  bottom += "PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + output + " <Q>uit";
+  if (extra < 1) bottom += ' ';
   WriteRow(r, 1, status, bar, bottom);
 
   UpdateCounters(r);
@@ -97,22 +119,11 @@ void UpdateCounters(Reader& r) {
   const int last = r.BottomLine();
   // An empty book shows all of itself.
   const unsigned percent = lines == 0 ? 100 : RoundedPercent(unsigned(last), unsigned(lines));
-  WriteRow(r, 4, r.view.screen_rows, r.colours.bar, NumStr(unsigned(last), 5) + NumStr(percent, 4) + "%");
+  const int col = CounterDigits(r) - kCounterDigits >= 4 ? 3 : 4;
+  WriteRow(r, col, r.view.screen_rows, r.colours.bar,
+           NumStr(unsigned(last), CounterDigits(r)) + NumStr(percent, 4) + "%");
 
-  const int count = r.book.SectionCount();
-  if (count > 0) {
-    // The last section that starts at or before the top line (the first
-    // when none does), found by halving: a book may have thousands.
-    int lo = 1, hi = count;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo + 1) / 2;
-      if (r.book.SectionStart(mid) <= r.view.top_line)
-        lo = mid;
-      else
-        hi = mid - 1;
-    }
-    ShowSectionLabel(r, lo);
-  }
+  if (const int k = NamedSectionAt(r.book, r.view.top_line); k > 0) ShowSectionLabel(r, k);
 }
 
 void ShowSectionLabel(Reader& r, int k) {
@@ -309,9 +320,11 @@ void LayOutTextView(Reader& r) {
 }
 
 void ShowMessage(Reader& r, std::string_view text) {
+  // A long text (a file name in it, say) gives way, never the way out.
+  constexpr std::string_view kPress = ".  Press any key.  ";
   std::string s = "  ";
-  s += FitColumns(text, kScreenColumns);
-  s += ".  Press any key.  ";
+  s += FitColumns(text, kScreenColumns - 2 - int(kPress.size()));
+  s += kPress;
   auto show = [&] { WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s); };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);

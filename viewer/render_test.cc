@@ -204,9 +204,42 @@ TEST(BarsTest, CounterShowsBottomLineAndPercent) {
     RawBook rb;
     rb.lines = std::vector<std::string>(size_t(c.lines), "x");
     Fixture f(rb, c.rows);
-    SetTopLine(f.r(), uint16_t(c.top));
+    SetTopLine(f.r(), c.top);
     DrawBars(f.r());
     EXPECT_EQ(f.t.Row(c.rows).substr(3, 10), c.text) << c.lines << " " << c.top;
+  }
+}
+
+// A Unicode book may have more lines than five digits count: each digit
+// more takes a blank that only spaced the keys out, and every hint stays.
+TEST(BarsTest, StatusRowMakesRoomForLongerLineNumbers) {
+  struct Case {
+    int lines, output_level;
+    std::string at_end;  // the row at the end of the book
+  };
+  const Case cases[] = {
+      {99999, 2, " L:99999 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit "},
+      {100000, 2, " L:100000 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"},
+      {100000, 1, " L:100000 100% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,            <Q>uit"},
+      {1000000, 3, " L:1000000 100% \x18/\x19,PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"},
+      {1000000, 0, " L:1000000 100% \x18/\x19,PgUp/Dn,Hm,End, <F>ind, <R>epeat,                     <Q>uit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, output level " + std::to_string(c.output_level));
+    RawBook rb;
+    rb.layout = ImageLayout::kUnicode;
+    rb.lines.assign(size_t(c.lines), "");
+    rb.output_level = c.output_level;
+    Fixture f(rb);
+    SetTopLine(f.r(), c.lines - 22);
+    DrawBars(f.r());
+    EXPECT_EQ(f.t.Row(25), c.at_end);
+    // A number of fewer digits stands right-aligned where the longest would.
+    SetTopLine(f.r(), 1);
+    UpdateCounters(f.r());
+    const std::string digits = std::to_string(c.lines);
+    EXPECT_EQ(f.t.Row(25).substr(0, 3 + digits.size() + 6),
+              " L:" + std::string(digits.size() - 2, ' ') + "23   0% ");
   }
 }
 
@@ -261,6 +294,35 @@ TEST(BarsTest, ALongSectionLabelLeavesNothingBehind) {
   HandleKey(f.r(), Char('+'));
   HandleKey(f.r(), Char('-'));
   EXPECT_EQ(f.t.Row(1), "Alice's Adventures in Wonderla   \x15-CHAPTER II. The Pool of Tears <M>enu, <I>nfo ");
+}
+
+// A Unicode book's title and section names are measured in columns: a wide
+// character takes two, and one that would reach past column 80 is left out
+// whole rather than cut in half.
+TEST(BarsTest, TheTitleRowMeasuresColumns) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.lines = testing::NumberedLines(100);
+  rb.title = "東京物語 — Tōkyō";  // 16 columns
+  std::string long_name;
+  for (int i = 0; i < 40; ++i) long_name += "長";
+  rb.sections = {{"第一章", 1}, {long_name, 50}};
+  Fixture f(rb);
+  Session& r = f.r();
+  DrawBars(r);
+  // The label "§-第一章" (8 columns) centred between columns 19 and 65.
+  EXPECT_EQ(f.t.RowText(1), rb.title + std::string(21, ' ') + "§-第一章" + std::string(20, ' ') + "<M>enu, <I>nfo ");
+  // A label too long for the row starts a blank after the title and ends
+  // with the last wide character that fits before column 80.
+  HandleKey(r, Char('+'));
+  std::string label = "§-";
+  for (int i = 0; i < 30; ++i) label += "長";
+  EXPECT_EQ(f.t.RowText(1), rb.title + " " + label + " ");
+  EXPECT_EQ(f.t.console->At(79, 1).width, 0);
+  EXPECT_EQ(f.t.console->At(80, 1).width, 1);
+  const std::string shown = f.t.RowText(1);
+  DrawBars(r);
+  EXPECT_EQ(f.t.RowText(1), shown);
 }
 
 TEST(BarsTest, RoundedPercentRoundsHalvesUpExactly) {
@@ -327,6 +389,9 @@ TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {
   EXPECT_THROW(ShowMessage(f.r(), "Disk full"), ScriptExhausted);
   EXPECT_EQ(f.t.Row(25), Pad("  Disk full.  Press any key.  "));
   EXPECT_EQ(f.t.Attr(3, 25), 0x1F);
+  // A text too long for the row is cut, never the way out of the message.
+  EXPECT_THROW(ShowMessage(f.r(), "Cannot create " + std::string(90, 'n')), ScriptExhausted);
+  EXPECT_EQ(f.t.Row(25), "  Cannot create " + std::string(45, 'n') + ".  Press any key.  ");
 
   f.t.backend->Push({Char('x'), Char('y')});
   ShowMessage(f.r(), "Disk full");

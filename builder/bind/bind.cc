@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "book/payload.h"
+#include "book/pe_file.h"
 #include "book/runtime_mark.h"
 #include "builder/readers/epub/epub_reader.h"
 #include "builder/readers/markdown/markdown_reader.h"
@@ -112,13 +113,10 @@ std::string RemoveStaleConfigFile(const std::string& book) {
   if (!std::filesystem::is_regular_file(config, ec)) return "";
   const auto size = std::filesystem::file_size(config, ec);
   if (ec) return "";
-  if (size == kUnicodeConfigRecordSize) {
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
-    if (!bytes || !std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()).starts_with(kUnicodeConfigTag))
-      return "";
-  } else if (size != kConfigRecordSize) {
-    return "";
-  }
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(config);
+  if (!bytes) return "";
+  const std::string_view head(reinterpret_cast<const char*>(bytes->data()), std::min<size_t>(bytes->size(), 4));
+  if (!IsConfigRecordFile(size, head)) return "";
   return std::remove(config.c_str()) == 0 ? config : "";
 }
 
@@ -301,6 +299,9 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
 }
 
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
+  // A signed book's signature would no longer fit once its book is
+  // replaced, and it stands after the trailer.
+  program = WithoutSignature(std::move(program));
   // The trailer identifies a payload even when its checksum no longer
   // matches: a damaged book still loses the whole of its old book.
   while (program.size() >= kTrailerSize) {
@@ -383,6 +384,8 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     if (result) *result = std::move(image);
     return true;
   }
+  // Windows names a program by its version resource: the book's title.
+  if (IsWindowsTarget(*runtime_target)) StampVersionTitle(bytes, Book(image.payload, image.layout).TitleText());
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());

@@ -1,5 +1,6 @@
 // The `bindery` command: binds manuscripts into self-contained terminal
 // books and shows what a bound book holds.
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -38,7 +39,8 @@ Build options (an option given here overrides the manuscript's front matter):
   -o, --output OUT    the book to write (an executable; an existing file is
                       replaced only when the build succeeds, and the old
                       book's OUT.CFG, its reading position, is removed)
-  --target NAME       the machine the book is for (default: this one); the
+  --target NAME       the machine the book is for (default: this one, or
+                      windows-x86_64 for an OUT ending in .exe); the
                       targets whose runtimes are installed are listed below
   --runtime PATH      the reader runtime to bind into (default: the target's
                       runtime beside bindery); a bound book works too
@@ -222,6 +224,23 @@ int Build(const std::vector<std::string>& args, bool check_only) {
   const char* command = check_only ? "check" : "build";
   if (request.manuscript.empty()) return Usage(std::string(command) + " needs a manuscript");
   if (request.output.empty() && !check_only) return Usage("build needs an output file: -o OUT");
+  // A name ending in ".exe" asks for a Windows program as plainly as
+  // --target would: a book for this machine under that name would run
+  // nowhere. The summary names the target either way.
+  if (request.target.empty() && request.runtime.empty() && !bindery::IsWindowsTarget(bindery::kThisTarget)) {
+    std::string ext = request.output.size() >= 4 ? request.output.substr(request.output.size() - 4) : "";
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".exe") {
+      request.target = "windows-x86_64";
+      const std::string self = bindery::SelfExePath();
+      if (!self.empty() && bindery::RuntimeInDirectory(bindery::DirectoryOf(self), request.target).empty()) {
+        std::cerr << "bindery: error: " << request.output << " names a Windows program, but no runtime for "
+                  << request.target << " is installed beside bindery; name one with --runtime, or give the book a "
+                  << "name without .exe for " << bindery::kThisTarget << "\n";
+        return 1;
+      }
+    }
+  }
   std::string messages, summary;
   bool ok = bindery::BuildBook(request, messages, summary);
   std::cerr << messages;

@@ -1,64 +1,30 @@
 #include "platform/fallback_terminfo.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/posix/terminal_description.h"
 #include "tests/test_support.h"
+
+// Last: term.h names every capability as a macro. Only its lists of names
+// are used here.
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
 
 namespace bindery {
 namespace {
 
 using testing::ReadFileBytes;
 using testing::TempDir;
+using testing::WriteFileBytes;
 
-int Short(std::string_view bytes, size_t at) {
-  return int16_t(uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
-}
-
-// The embedded bytes are a whole compiled entry that ncurses can read: the
-// header's section sizes add up within the data, every string offset lands
-// inside the string table, and it is the xterm-256color entry with enough
-// colours for the full look.
-TEST(BuiltInTerminfo, EntryIsACompiledXterm256colorDescription) {
-  const std::string_view e = BuiltInTerminfoEntry();
-  ASSERT_GE(e.size(), 12u);
-  const int magic = Short(e, 0);
-  ASSERT_TRUE(magic == 0432 || magic == 01036) << "magic " << std::oct << magic;
-  const size_t number_size = magic == 01036 ? 4 : 2;
-  const size_t names = size_t(Short(e, 2)), booleans = size_t(Short(e, 4)), numbers = size_t(Short(e, 6)),
-               strings = size_t(Short(e, 8)), table = size_t(Short(e, 10));
-
-  const std::string_view name_field = e.substr(12, names);
-  EXPECT_EQ(name_field.substr(0, 15), "xterm-256color|");
-  EXPECT_EQ(name_field.back(), '\0');
-
-  size_t at = 12 + names + booleans;
-  at += at % 2;  // numbers start on an even byte
-  const size_t numbers_at = at;
-  at += numbers * number_size;
-  const size_t offsets_at = at;
-  at += strings * 2;
-  ASSERT_LE(at + table, e.size());
-  for (size_t i = 0; i < strings; ++i) {
-    const int offset = Short(e, offsets_at + 2 * i);
-    EXPECT_TRUE(offset == -1 || offset == -2 || (offset >= 0 && size_t(offset) < table)) << "string " << i;
-  }
-
-  ASSERT_GT(numbers, 13u);
-  const size_t colours_at = numbers_at + 13 * number_size;  // max_colors
-  const long colours = number_size == 4 ? long(uint16_t(Short(e, colours_at))) | long(Short(e, colours_at + 2)) << 16
-                                        : long(Short(e, colours_at));
-  EXPECT_GE(colours, 16);
-}
-
-// Sets or unsets an environment variable for a test's time, so that the
-// tests after it in the same process see the environment they started with.
+// Sets or unsets an environment variable for a test's time.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
@@ -78,56 +44,87 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-struct EnvCase {
-  const char* what;
-  std::optional<std::string> terminfo;  // the user's TERMINFO, nullopt: unset
-};
-
-// While staged, TERMINFO names a private directory under TMPDIR holding the
-// entry where ncurses looks for it; afterwards TERMINFO is exactly what the
-// user had and nothing is left in TMPDIR.
-TEST(BuiltInTerminfo, StagesTheEntryAndPutsTheEnvironmentBack) {
-  const EnvCase cases[] = {
-      {"unset", std::nullopt},
-      {"empty", ""},
-      {"set", "/home/someone/.terminfo-of-their-own"},
-  };
-  for (const EnvCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir tmp;
-    const ScopedEnv tmpdir("TMPDIR", tmp.path);
-    const ScopedEnv terminfo("TERMINFO", c.terminfo);
-    {
-      BuiltInTerminfo staged;
-      ASSERT_TRUE(staged.Ready());
-      const std::string dir = staged.Directory();
-      EXPECT_EQ(dir.rfind(tmp.path + "/", 0), 0u) << dir;
-      ASSERT_NE(std::getenv("TERMINFO"), nullptr);
-      EXPECT_EQ(std::string(std::getenv("TERMINFO")), dir);
-      struct stat st;
-      ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0700u);
-      EXPECT_EQ(ReadFileBytes(dir + "/x/xterm-256color"), std::string(BuiltInTerminfoEntry()));
-    }
-    const char* after = std::getenv("TERMINFO");
-    EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.terminfo);
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path));
-  }
+// Every standard capability of the two descriptions is the same.
+void ExpectSameDescription(const TerminalDescription& a, const TerminalDescription& b) {
+  for (const char* const* cap = boolnames; *cap != nullptr; ++cap) EXPECT_EQ(a.Flag(*cap), b.Flag(*cap)) << *cap;
+  for (const char* const* cap = numnames; *cap != nullptr; ++cap) EXPECT_EQ(a.Number(*cap), b.Number(*cap)) << *cap;
+  for (const char* const* cap = strnames; *cap != nullptr; ++cap) EXPECT_EQ(a.String(*cap), b.String(*cap)) << *cap;
 }
 
-// A TMPDIR that cannot be written costs the user nothing: /tmp serves.
-TEST(BuiltInTerminfo, FallsBackToTmpWhenTmpdirIsUnusable) {
-  const ScopedEnv tmpdir("TMPDIR", "/nonexistent-bindery-tmpdir");
-  const ScopedEnv terminfo("TERMINFO", std::nullopt);
-  std::string dir;
-  {
-    BuiltInTerminfo staged;
-    ASSERT_TRUE(staged.Ready());
-    dir = staged.Directory();
-    EXPECT_EQ(dir.rfind("/tmp/bindery-terminfo-", 0), 0u) << dir;
+// The entry the runtime carries, read from memory, says what ncurses reads
+// from the same bytes in a file; and it is the xterm-256color description
+// with what the full look needs.
+TEST(BuiltInTerminfo, ReadsFromMemoryAsTheLibraryReadsItFromAFile) {
+  const std::optional<TerminalDescription> built_in = TerminalDescription::FromCompiled(BuiltInTerminfoEntry());
+  ASSERT_TRUE(built_in.has_value());
+  EXPECT_EQ(built_in->Name(), "xterm-256color");
+  EXPECT_GE(built_in->Number("colors"), 16);
+  EXPECT_EQ(built_in->String("cup"), "\x1b[%i%p1%d;%p2%dH");
+  EXPECT_TRUE(built_in->Flag("bce"));
+  EXPECT_EQ(built_in->Format("cup", 1, 8), "\x1b[2;9H");
+
+  TempDir db;
+  std::filesystem::create_directory(db.File("x"));
+  WriteFileBytes(db.File("x/xterm-256color"), std::string(BuiltInTerminfoEntry()));
+  const ScopedEnv terminfo("TERMINFO", db.path);
+  const ScopedEnv dirs("TERMINFO_DIRS", std::nullopt);
+  TerminalDescription read;
+  ASSERT_EQ(TerminalDescription::FromDatabase("xterm-256color", &read), TerminalDescription::Lookup::kFound);
+  ExpectSameDescription(*built_in, read);
+}
+
+// The other layout of compiled entries (16-bit numbers, as most of the
+// database is written) reads the same way.
+TEST(BuiltInTerminfo, ReadsEntriesWithSixteenBitNumbers) {
+  std::string bytes;
+  for (const char* dir : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+    bytes = ReadFileBytes(std::string(dir) + "/v/vt100");
+    if (!bytes.empty()) break;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir));
-  EXPECT_EQ(std::getenv("TERMINFO"), nullptr);
+  if (bytes.empty()) GTEST_SKIP() << "no vt100 entry on this system";
+  ASSERT_EQ(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8, 0432);
+  const std::optional<TerminalDescription> parsed = TerminalDescription::FromCompiled(bytes);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->Name(), "vt100");
+  EXPECT_EQ(parsed->String("cup"), "\x1b[%i%p1%d;%p2%dH");  // its padding left out
+  TerminalDescription read;
+  ASSERT_EQ(TerminalDescription::FromDatabase("vt100", &read), TerminalDescription::Lookup::kFound);
+  ExpectSameDescription(*parsed, read);
+}
+
+// Bytes that are no whole entry (cut short, a wrong magic number, offsets
+// past the string table) are refused, never read past their end.
+TEST(BuiltInTerminfo, RefusesBrokenEntries) {
+  const std::string whole(BuiltInTerminfoEntry());
+  // The standard part ends with the string table; only what follows it
+  // (the user-defined capabilities, which are not read) may be cut.
+  auto field = [&](size_t at) { return size_t(uint8_t(whole[at]) | uint8_t(whole[at + 1]) << 8); };
+  const size_t number_size = field(0) == 01036 ? 4 : 2;
+  size_t standard = 12 + field(2) + field(4);
+  standard += standard % 2;
+  standard += field(6) * number_size + field(8) * 2 + field(10);
+  ASSERT_LE(standard, whole.size());
+  for (size_t cut = 0; cut < standard; ++cut)
+    EXPECT_FALSE(TerminalDescription::FromCompiled(whole.substr(0, cut)).has_value()) << "cut at " << cut;
+  EXPECT_TRUE(TerminalDescription::FromCompiled(whole.substr(0, standard)).has_value());
+
+  std::string wrong_magic = whole;
+  wrong_magic[0] = 0x1a;
+  EXPECT_FALSE(TerminalDescription::FromCompiled(wrong_magic).has_value());
+
+  // Every string offset pointed past the table.
+  std::string far = whole;
+  const size_t offsets = standard - field(10) - field(8) * 2;
+  for (size_t i = 0; i < field(8); ++i) {
+    far[offsets + 2 * i] = char(0xF0);
+    far[offsets + 2 * i + 1] = 0x7F;
+  }
+  EXPECT_FALSE(TerminalDescription::FromCompiled(far).has_value());
+}
+
+TEST(BuiltInTerminfo, PaddingIsLeftOut) {
+  EXPECT_EQ(WithoutPadding("\x1b[H$<5>\x1b[2J$<2*/>"), "\x1b[H\x1b[2J");
+  EXPECT_EQ(WithoutPadding("a$b$<"), "a$b$<");  // no closing mark: kept
 }
 
 }  // namespace

@@ -145,6 +145,35 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return data;
 }
 
+std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::string> head;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    bytes.resize(got);
+    head = std::move(bytes);
+  }
+  ::close(fd);
+  return head;
+}
+
+std::string CreateFilesProblem(const std::string& dir) {
+  // access() answers for the real user, which the reader always runs as,
+  // and reports a read-only mount as such.
+  if (::access(dir.c_str(), W_OK | X_OK) == 0) return "";
+  return std::strerror(errno);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
@@ -214,6 +243,14 @@ bool WriteAllWithoutSigpipe(int fd, std::string_view bytes) {
   const bool ok = WriteAll(fd, bytes);
   ::sigaction(SIGPIPE, &previous, nullptr);
   return ok;
+}
+
+std::string UserStateDirectory() {
+  const std::string state = EnvironmentValue("XDG_STATE_HOME");
+  if (!state.empty() && state[0] == '/') return state;
+  const std::string home = EnvironmentValue("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.local/state";
+  return "";
 }
 
 std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view home) {

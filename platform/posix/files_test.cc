@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/test_support.h"
 
 namespace bindery {
@@ -21,6 +22,29 @@ std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   return names;
+}
+
+TEST(Files, UserStateDirectoryFollowsXdgThenHome) {
+  struct Case {
+    const char *state, *home, *want;
+  };
+  const Case cases[] = {
+      {"/st", "/home/ana", "/st"},
+      {nullptr, "/home/ana", "/home/ana/.local/state"},
+      {"relative", "/home/ana", "/home/ana/.local/state"},  // not an absolute path: ignored
+      {"", "/home/ana", "/home/ana/.local/state"},
+      {nullptr, "home", ""},
+      {nullptr, nullptr, ""},
+  };
+  const std::string saved_state = EnvironmentValue("XDG_STATE_HOME"), saved_home = EnvironmentValue("HOME");
+  auto put = [](const char* name, const char* value) { value ? ::setenv(name, value, 1) : ::unsetenv(name); };
+  for (const Case& c : cases) {
+    put("XDG_STATE_HOME", c.state);
+    put("HOME", c.home);
+    EXPECT_EQ(UserStateDirectory(), c.want) << (c.state ? c.state : "unset") << " " << (c.home ? c.home : "unset");
+  }
+  put("XDG_STATE_HOME", saved_state.empty() ? nullptr : saved_state.c_str());
+  put("HOME", saved_home.empty() ? nullptr : saved_home.c_str());
 }
 
 TEST(Files, WriteFileAtomicallyCreatesAndReplaces) {

@@ -70,6 +70,8 @@ bool NameHasDirectory(const std::string& name) { return name.find('/') != std::s
 
 std::vector<std::string> ProgramExtensions() { return {".com", ".exe"}; }
 
+bool IsShellCommand(const std::string&) { return false; }
+
 namespace {
 
 // The reasons exec would give, found without starting anything, so that the

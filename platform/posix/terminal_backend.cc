@@ -1,48 +1,38 @@
 #include "platform/terminal_backend.h"
 
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "platform/cp437.h"
 #include "platform/fallback_terminfo.h"
 #include "platform/files.h"
 #include "platform/key_decoder.h"
+#include "platform/posix/screen_writer.h"
+#include "platform/posix/terminal_charset.h"
+#include "platform/posix/terminal_description.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-
-// ncurses defines these as macros; they clash with our own names.
-#undef Rows
-#undef lines
-#undef columns
 
 namespace bindery {
 namespace {
 
 constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
 constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
-constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
-// Updates of more cells than this are drawn inside the synchronized-output bracket.
-constexpr int kSyncCells = 2 * kScreenColumns;
 
 // CGA colour order (blue before red) to terminal order (red before blue).
 constexpr std::array<int, 8> kCgaToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -64,7 +54,6 @@ void OnResize(int) {
 
 void InstallResizeHandler() {
   if (g_resize_pipe[0] < 0) OpenWakePipe(g_resize_pipe);
-  // Installed before ncurses starts, so ncurses leaves SIGWINCH to us.
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnResize;
@@ -87,64 +76,6 @@ std::string SizeMessage(int rows, int cols) {
          std::to_string(kMinTerminalRows);
 }
 
-// The glyphs need a UTF-8 locale. A user who chose one has it; one who chose
-// none (the C locale, common in service shells) most likely has a UTF-8
-// terminal anyway, since that is what terminals speak today.
-void ChooseUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0)
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// A terminfo string without its padding marks ("$<5>"), which only
-// tputs understands; what is left can be written raw from a signal handler.
-std::string WithoutPadding(const char* s) {
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    out.push_back(*p);
-  }
-  return out;
-}
-
-// The terminal's string for a capability, or nullptr when it has none.
-const char* CapabilityString(const char* name) {
-  const char* s = tigetstr(name);
-  return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
-}
-
-std::string Capability(const char* name) {
-  const char* s = CapabilityString(name);
-  return s != nullptr ? WithoutPadding(s) : std::string();
-}
-
-// A capability that takes one number (a colour), filled in.
-std::string Capability(const char* name, int value) {
-  const char* s = CapabilityString(name);
-  if (s == nullptr) return {};
-  const char* filled = tiparm(s, value);
-  return filled != nullptr ? WithoutPadding(filled) : std::string();
-}
-
-// The bytes that show text in `look` on this terminal, from a plain start.
-std::string LookBytes(const TerminalLook& look) {
-  std::string out = Capability("sgr0");
-  if (look.bold) out += Capability("bold");
-  if (look.underline) out += Capability("smul");
-  if (look.reverse) out += Capability("rev");
-  if (look.fg >= 0) out += Capability("setaf", look.fg);
-  if (look.bg >= 0) out += Capability("setab", look.bg);
-  return out;
-}
-
 // Synchronized output keeps a redraw from being shown half done. Terminals
 // that do not know the mode ignore it, but a conservative list keeps odd
 // terminals from seeing private modes they might print.
@@ -157,54 +88,49 @@ bool TerminalKnowsSyncOutput() {
   return false;
 }
 
-enum class Entry { kUsable, kUnusable, kMissing };
-
-// What the terminfo database holds for a terminal type. kUnusable is an
-// entry ncurses itself refuses (a hardcopy terminal); a generic entry (such
-// as "unknown") names no terminal and counts as missing. Asked of setupterm
-// rather than learnt from a failed newterm, which leaks a screen in ncurses.
-Entry DatabaseEntry(const char* name) {
-  int found = 0;
-  if (setupterm(name, STDOUT_FILENO, &found) == OK) {
-    del_curterm(cur_term);
-    return Entry::kUsable;
-  }
-  return found == 1 ? Entry::kUnusable : Entry::kMissing;
+std::string CannotPlaceTheCursor(const std::string& term) {
+  return "the terminal type \"" + term + "\" cannot place the cursor; a full-screen terminal is needed";
 }
 
-// The screen for the user's terminal type, else for the xterm family's
-// description: the system's, else the one the runtime carries. *used names
-// the description taken. ncurses looks in the directory TERMINFO names before
-// the rest of the database, so the built-in entry is staged there for the
-// one call that needs it. TERM=dumb is never given the fallback: it says that
-// this is no screen, whether or not a database is there to say so.
-SCREEN* NewTerminalScreen(std::string* used) {
+// The description for the user's terminal type, else for the xterm family:
+// the system's, else the one the runtime carries, read from memory. *used
+// names the description taken. TERM=dumb is never given the fallback: it
+// says that this is no screen, whether or not a database is there to say so.
+std::optional<TerminalDescription> ChooseDescription(std::string* used, std::string* error) {
   const char* term_env = std::getenv("TERM");
   const std::string term = term_env != nullptr ? term_env : "";
+  TerminalDescription d;
   if (!term.empty()) {
-    const Entry entry = DatabaseEntry(term.c_str());
-    if (entry == Entry::kUsable) {
+    const TerminalDescription::Lookup found = TerminalDescription::FromDatabase(term, &d);
+    if (found == TerminalDescription::Lookup::kFound) {
       *used = term + " (system database)";
-      return newterm(term.c_str(), stdout, stdin);
+      return d;
     }
-    if (entry == Entry::kUnusable || term == "dumb") return nullptr;
+    if (found == TerminalDescription::Lookup::kUnusable || term == "dumb") {
+      *error = CannotPlaceTheCursor(term);
+      return std::nullopt;
+    }
   }
   const std::string in_place =
       term == kFallbackTerminalType ? ""
       : !term.empty()               ? ", in place of " + term
       : term_env != nullptr         ? ", in place of an empty TERM"
                                     : ", in place of an unset TERM";
-  if (term != kFallbackTerminalType && DatabaseEntry(kFallbackTerminalType) == Entry::kUsable) {
+  if (term != kFallbackTerminalType &&
+      TerminalDescription::FromDatabase(kFallbackTerminalType, &d) == TerminalDescription::Lookup::kFound) {
     *used = std::string(kFallbackTerminalType) + " from the system database" + in_place;
-    return newterm(kFallbackTerminalType, stdout, stdin);
+    return d;
   }
-  BuiltInTerminfo built_in;
-  if (!built_in.Ready()) return nullptr;
+  std::optional<TerminalDescription> built_in = TerminalDescription::FromCompiled(BuiltInTerminfoEntry());
+  if (!built_in) {
+    *error = "the terminal description built into the book is damaged";
+    return std::nullopt;
+  }
   *used = std::string(kFallbackTerminalType) + " built in" + in_place;
-  return newterm(kFallbackTerminalType, stdout, stdin);
+  return built_in;
 }
 
-KeySequenceTable TerminalKeys() {
+KeySequenceTable TerminalKeys(const TerminalDescription& d) {
   struct Named {
     const char* cap;
     Key key;
@@ -221,53 +147,77 @@ KeySequenceTable TerminalKeys() {
   };
   KeySequenceTable table;
   for (const Named& n : kNamed) {
-    std::string seq = Capability(n.cap);
+    std::string seq(d.String(n.cap));
     if (seq.size() >= 2 && seq[0] == '\x1b') table.emplace_back(std::move(seq), n.key);
   }
   return table;
 }
 
+// The colours a description offers: 16, 8, or 0 when it has none (or the
+// user asked for none with NO_COLOR).
+int ColoursOf(const TerminalDescription& d) {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && no_color[0] != '\0') return 0;
+  const bool settable = (d.Has("setaf") && d.Has("setab")) || (d.Has("setf") && d.Has("setb"));
+  const int colours = d.Number("colors");
+  if (!settable || colours < 8) return 0;
+  return colours >= 16 ? 16 : 8;
+}
+
+TerminalCharset CharsetFor(const TerminalDescription& d) {
+  return ChooseCharset(CodesetOfLocale(CharacterLocaleFromEnvironment().value), TypeSpeaksUtf8(d.Name()));
+}
+
+// One line saying which character set the terminal is written in, and why.
+std::string CharsetReason(const TerminalDescription& d) {
+  const CharacterLocale locale = CharacterLocaleFromEnvironment();
+  const LocaleCodeset codeset = CodesetOfLocale(locale.value);
+  std::string why = locale.variable.empty() ? "no locale set" : locale.variable + "=" + locale.value;
+  if (codeset == LocaleCodeset::kNone && TypeSpeaksUtf8(d.Name())) why += "; " + d.Name() + " terminals speak UTF-8";
+  if (codeset == LocaleCodeset::kOther) why += ", a character set the book does not know";
+  return std::string("characters in ") + CharsetName(CharsetFor(d)) + " (" + why + ")";
+}
+
+// The line discipline while the book has the terminal: every byte as it is
+// typed, unechoed, without signals or flow control (Ctrl-C, Ctrl-S, Ctrl-Q
+// and Ctrl-Z arrive as keys), and the output as it is written (a line feed
+// stays a line feed, a tab a tab).
+struct termios ProgramModes(const struct termios& shell) {
+  struct termios t = shell;
+  t.c_iflag &= tcflag_t(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
+  t.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | ISIG | IEXTEN));
+  t.c_oflag &= tcflag_t(~OPOST);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
 class TerminalBackend : public ConsoleBackend {
  public:
-  TerminalBackend(SCREEN* screen, int rows, int cols) : screen_(screen), rows_(rows), cols_(cols) {
-    // ncurses may have taken its size from LINES / COLUMNS in the
-    // environment; the terminal's own answer is the one that counts.
-    if (LINES != rows_ || COLS != cols_) resize_term(rows_, cols_);
-    raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z arrive as keys; no flow control
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);  // the key strings of terminfo assume keypad-transmit mode
-    // ncurses would otherwise cut a refresh short when input is waiting, and
-    // we never hand it a chance to finish (it does not read our keys).
-    typeahead(-1);
-    idlok(stdscr, TRUE);  // lets the update use the terminal's scrolling
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    curs_set(0);
-    set_escdelay(kLoneByteWaitMs);
-
-    const char* no_color = std::getenv("NO_COLOR");
-    const bool colour_wanted = no_color == nullptr || no_color[0] == '\0';
-    if (colour_wanted && has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 2) {
-      colours_ = COLORS >= 16 ? 16 : 8;
-    }
-    terminal_keys_ = TerminalKeys();
+  TerminalBackend(const TerminalDescription& d, int rows, int cols, const struct termios& shell)
+      : writer_(d, WriterOptions(d), rows, cols),
+        rows_(rows),
+        cols_(cols),
+        shell_modes_(shell),
+        program_modes_(ProgramModes(shell)) {
+    colours_ = ColoursOf(d);
+    terminal_keys_ = TerminalKeys(d);
+    waits_ = KeyWaitsFromEscDelay(std::getenv("ESCDELAY"));
     sync_output_ = TerminalKnowsSyncOutput();
-
-    std::string reset;
-    if (sync_output_) reset += kSyncEnd;
-    reset += kAlternateScrollOff;
-    reset += Capability("sgr0");
-    reset += Capability("op");
-    reset += Capability("cnorm");
-    reset += Capability("rmkx");
-    reset += Capability("rmcup");
-    ArmTerminalRestore(STDOUT_FILENO, reset);
-
-    WriteAll(STDOUT_FILENO, kAlternateScrollOn);
-    ResetShown();
-    clearok(curscr, TRUE);
+    bell_ = d.Has("bel") ? std::string(d.String("bel")) : std::string("\a");
+    cup_ = d.String("cup");
+    clear_ = d.String("clear");
+    smacs_ = d.String("smacs");
+    rmacs_ = d.String("rmacs");
+    cnorm_ = d.String("cnorm");
+    // Entering: the alternate screen, the keypad's application mode (which
+    // the key strings of terminfo assume), the line-drawing set made ready,
+    // the mouse wheel as arrow keys.
+    enter_ = std::string(d.String("smcup")) + std::string(d.String("smkx")) + std::string(d.String("enacs")) +
+             std::string(kAlternateScrollOn);
+    leave_ = std::string(d.String("cnorm")) + std::string(d.String("rmkx")) + std::string(d.String("rmcup"));
+    ArmRestore();
+    TakeTerminal();
   }
 
   ~TerminalBackend() override { Shutdown(); }
@@ -334,116 +284,30 @@ class TerminalBackend : public ConsoleBackend {
     // an update would also put the terminal back into the reader's modes.
     if (!active_ || suspended_) return;
     TakeResize();
-    bool changed = false;
-    int changed_cells = 0;
-    const int rows = std::min(console.Rows(), rows_);
-    const int cols = std::min(kScreenColumns, cols_);
-    for (int r = 1; r <= rows; ++r) {
-      const bool row_valid = row_valid_[size_t(r - 1)];
-      // A wide character whose halves do not stand together (one was
-      // overwritten, or it reaches past the last column) shows as blanks, so
-      // the columns after it stay where the buffer has them.
-      auto effective = [&](int c) {
-        const Cell& x = console.At(c, r);
-        if ((x.width == 2 && (c == cols || console.At(c + 1, r).width != 0)) ||
-            (x.width == 0 && (c == 1 || console.At(c - 1, r).width != 2)))
-          return Cell{U' ', x.attr};
-        return x;
-      };
-      for (int c = 1; c <= cols; ++c) {
-        const Cell cell = effective(c);
-        Cell& shown = shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)];
-        if (row_valid && shown == cell) continue;
-        shown = cell;
-        if (cell.width == 0) {
-          // The right half is drawn with its left one.
-          shown_[size_t(r - 1) * kScreenColumns + size_t(c - 2)] = effective(c - 1);
-          PutCell(r, c - 1, effective(c - 1));
-        } else {
-          PutCell(r, c, cell);
-          if (cell.width == 2) shown_[size_t(r - 1) * kScreenColumns + size_t(c)] = effective(c + 1);
-        }
-        changed = true;
-        ++changed_cells;
-      }
-      row_valid_[size_t(r - 1)] = true;
-    }
-
-    const bool visible = console.CursorVisible() && console.CursorRow() >= 1 &&
-                         console.CursorRow() <= rows_ && console.CursorColumn() >= 1 &&
-                         console.CursorColumn() <= cols_;
-    if (visible != cursor_visible_) {
-      curs_set(visible ? 1 : 0);
-      cursor_visible_ = visible;
-      changed = true;
-    }
-    if (visible && (console.CursorColumn() != cursor_col_ || console.CursorRow() != cursor_row_)) {
-      cursor_col_ = console.CursorColumn();
-      cursor_row_ = console.CursorRow();
-      changed = true;
-    }
-    // A hidden cursor may stay wherever the update left it, which saves
-    // moving it home after every change.
-    leaveok(stdscr, visible ? FALSE : TRUE);
-    if (visible) wmove(stdscr, cursor_row_ - 1, cursor_col_ - 1);
-    if (changed || scrolled_) Refresh(changed_cells > kSyncCells);
+    std::string out;
+    writer_.Update(console, out);
+    if (!out.empty()) WriteAll(STDOUT_FILENO, out);
   }
 
   void NoteScroll(int top, int bottom, int dir) override {
-    if (!active_) return;
+    if (!active_ || suspended_) return;
     TakeResize();
-    if (top < 1 || bottom > rows_ || top >= bottom || (dir != 1 && dir != -1)) {
-      for (int r = std::max(top, 1); r <= std::min(bottom, rows_); ++r) row_valid_[size_t(r - 1)] = false;
-      return;
-    }
-    // Shift ncurses' picture of the screen the way the cell buffer moved, so
-    // that its update finds the lines already in place and sends a scroll of
-    // the region rather than the lines again.
-    wsetscrreg(stdscr, top - 1, bottom - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, dir);
-    scrollok(stdscr, FALSE);
-    wsetscrreg(stdscr, 0, rows_ - 1);
-
-    auto row = [&](int r) { return shown_.begin() + (r - 1) * kScreenColumns; };
-    if (dir > 0) {
-      std::move(row(top + 1), row(bottom + 1), row(top));
-      std::move(row_valid_.begin() + top, row_valid_.begin() + bottom, row_valid_.begin() + top - 1);
-      row_valid_[size_t(bottom - 1)] = false;
-    } else {
-      std::move_backward(row(top), row(bottom), row(bottom + 1));
-      std::move_backward(row_valid_.begin() + top - 1, row_valid_.begin() + bottom - 1,
-                         row_valid_.begin() + bottom);
-      row_valid_[size_t(top - 1)] = false;
-    }
-    scrolled_ = true;
+    writer_.NoteScroll(top, bottom, dir);
   }
 
   void Bell() override {
-    if (active_) beep();
+    if (active_ && !suspended_) WriteAll(STDOUT_FILENO, bell_);
   }
 
   void Suspend() override {
     if (!active_ || suspended_) return;
-    WriteAll(STDOUT_FILENO, kAlternateScrollOff);
-    endwin();
+    GiveBack();
     // Leaving the reader's screen shows the terminal's main screen as it was
     // before the book opened. The child is to start on the picture the reader
     // last showed instead (the cleared screen with its "Executing" line), so
     // that picture is written there, in plain text, with the cursor where the
     // reader left it.
-    std::string out = "\x1b[0m\x1b[H\x1b[2J";
-    for (int r = 1; r <= rows_; ++r) {
-      std::string line;
-      int last = 0;
-      for (int c = 1; c <= std::min(kScreenColumns, cols_); ++c)
-        if (shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)].ch != U' ') last = c;
-      if (last == 0) continue;
-      for (int c = 1; c <= last; ++c) AppendCellText(line, shown_[size_t(r - 1) * kScreenColumns + size_t(c - 1)]);
-      out += "\x1b[" + std::to_string(r) + ";1H" + line;
-    }
-    out += "\x1b[" + std::to_string(cursor_row_) + ";" + std::to_string(cursor_col_) + "H\x1b[?25h";
-    WriteAll(STDOUT_FILENO, out);
+    WriteAll(STDOUT_FILENO, PlainPicture());
     suspended_ = true;
   }
 
@@ -462,8 +326,9 @@ class TerminalBackend : public ConsoleBackend {
   // it, below whatever the program printed, which a repaint would wipe.
   bool PauseWhileSuspended(std::string_view message, uint8_t attr) override {
     if (!active_ || !suspended_) return false;
-    const PlainPause end =
-        PauseOnPlainTerminal(message, LookBytes(LookOfAttribute(attr, colours_)), Capability("sgr0"));
+    const PlainPause end = PauseOnPlainTerminal(writer_.Encoder().PlainText(message),
+                                                writer_.LookBytes(LookOfAttribute(attr, colours_)),
+                                                writer_.LookBytes(TerminalLook{}));
     if (end == PlainPause::kSignal) ThrowIfTerminationPending();
     return end != PlainPause::kNoTerminal;
   }
@@ -472,9 +337,7 @@ class TerminalBackend : public ConsoleBackend {
     // While a child has the terminal, a stop is the child's and ours alike,
     // and nothing needs giving back.
     if (!active_ || suspended_) return;
-    WriteAll(STDOUT_FILENO, kAlternateScrollOff);
-    curs_set(1);
-    endwin();
+    GiveBack();
     StopAsJob();
     TakeTerminalAgain();
   }
@@ -482,17 +345,75 @@ class TerminalBackend : public ConsoleBackend {
   void Shutdown() override {
     if (!active_) return;
     active_ = false;
-    WriteAll(STDOUT_FILENO, kAlternateScrollOff);
-    if (!suspended_) {
-      curs_set(1);
-      endwin();
-    }
-    delscreen(screen_);
-    screen_ = nullptr;
+    if (!suspended_) GiveBack();
     DisarmTerminalRestore();
   }
 
  private:
+  static ScreenWriterOptions WriterOptions(const TerminalDescription& d) {
+    ScreenWriterOptions o;
+    o.colours = ColoursOf(d);
+    o.charset = CharsetFor(d);
+    o.sync_output = TerminalKnowsSyncOutput();
+    return o;
+  }
+
+  // What a crash or an exit that skips Shutdown writes to undo the modes.
+  void ArmRestore() {
+    std::string reset;
+    if (sync_output_) reset += kSyncEnd;
+    reset += kAlternateScrollOff;
+    reset += writer_.ResetBytes();
+    reset += leave_;
+    ArmTerminalRestore(STDOUT_FILENO, reset);
+  }
+
+  // The reader's modes and screen.
+  void TakeTerminal() {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
+    WriteAll(STDOUT_FILENO, enter_);
+    writer_.Forget();
+  }
+
+  // The terminal as it was before the book: the shell's line discipline, the
+  // main screen, the cursor shown, every mode the reader turned on off again.
+  void GiveBack() {
+    std::string out(kAlternateScrollOff);
+    writer_.Release(out);
+    out += leave_;
+    WriteAll(STDOUT_FILENO, out);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes_);
+  }
+
+  // The last picture in plain text on the main screen, for a child to start on.
+  std::string PlainPicture() {
+    GlyphEncoder& enc = writer_.Encoder();
+    std::string out = writer_.LookBytes(TerminalLook{}) + clear_;
+    bool alternate = false;
+    for (int r = 1; r <= rows_; ++r) {
+      int last = 0;
+      for (int c = 1; c <= std::min(kScreenColumns, cols_); ++c)
+        if (writer_.Picture(r, c).ch != U' ') last = c;
+      if (last == 0) continue;
+      out += TerminalDescription::FormatString(cup_, r - 1, 0);
+      for (int c = 1; c <= last; ++c) {
+        const Cell& cell = writer_.Picture(r, c);
+        if (cell.width == 0) continue;
+        const GlyphBytes& g = enc.Encode(cell);
+        for (size_t i = 0; i < g.bytes.size(); ++i) {
+          const bool alt = (g.alternate >> i) & 1;
+          if (alt != alternate) out += alt ? smacs_ : rmacs_;
+          alternate = alt;
+          out += g.bytes[i];
+        }
+      }
+    }
+    if (alternate) out += rmacs_;
+    out += TerminalDescription::FormatString(cup_, writer_.CursorRow() - 1, writer_.CursorColumn() - 1);
+    out += cnorm_;
+    return out;
+  }
+
   // Signals noted since the last wait: a termination ends the wait; a stop
   // asked from outside (SIGTSTP) stops as Ctrl-Z does; a continue the reader
   // did not stop for itself (after SIGSTOP) finds the terminal in the shell's
@@ -507,74 +428,9 @@ class TerminalBackend : public ConsoleBackend {
   // picture painted in full, since the terminal shows someone else's.
   void TakeTerminalAgain() {
     TakeContinued();  // this is the answer to it
-    reset_prog_mode();
+    TakeTerminal();
     g_resized = 1;  // the terminal may have changed size meanwhile
     TakeResize();
-    WriteAll(STDOUT_FILENO, kAlternateScrollOn);
-    keypad(stdscr, TRUE);
-    curs_set(cursor_visible_ ? 1 : 0);
-    clearok(curscr, TRUE);
-    Refresh();
-  }
-
-  void ResetShown() {
-    shown_.assign(size_t(rows_) * kScreenColumns, Cell{});
-    row_valid_.assign(size_t(rows_), false);
-  }
-
-  short PairFor(int fg, int bg) {
-    const size_t key = size_t(fg * 16 + bg);
-    if (pairs_[key] != 0) return pairs_[key];
-    if (next_pair_ < COLOR_PAIRS && next_pair_ <= 256) {
-      const short p = short(next_pair_++);
-      init_pair(p, short(fg), short(bg));
-      pairs_[key] = p;
-      pair_bg_[size_t(p)] = bg;
-      return p;
-    }
-    // Out of pairs (a terminal with very few): keep at least the background.
-    for (int p = 1; p < next_pair_; ++p)
-      if (pair_bg_[size_t(p)] == bg) return short(p);
-    return 1;
-  }
-
-  void PutCell(int row, int col, const Cell& cell) {
-    const TerminalLook look = LookOfAttribute(cell.attr, colours_);
-    attr_t attrs = A_NORMAL;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.underline) attrs |= A_UNDERLINE;
-    if (look.reverse) attrs |= A_REVERSE;
-    short pair = 0;
-    if (colours_ > 0) pair = PairFor(look.fg, look.bg);
-    // A cluster of several code points goes as one character with its
-    // marks, as many as ncurses keeps (CCHARW_MAX).
-    wchar_t text[CCHARW_MAX + 1] = {};
-    if (cell.cluster == 0) {
-      text[0] = wchar_t(cell.ch);
-    } else {
-      const std::u32string& cps = ClusterText(cell.cluster);
-      for (size_t i = 0; i < cps.size() && i < size_t(CCHARW_MAX); ++i) text[i] = wchar_t(cps[i]);
-    }
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    // The bottom-right cell reports an error (the cursor cannot move past
-    // it) but is written all the same.
-    (void)mvwadd_wch(stdscr, row - 1, col - 1, &cc);
-  }
-
-  // large: the update may take the terminal a visible moment to draw (more
-  // than a couple of rows changed, or a full repaint), so it is bracketed to
-  // appear at once. A one-line scroll or a changed counter cannot flicker and
-  // saves the bracket's bytes.
-  void Refresh(bool large = true) {
-    const bool bracket = sync_output_ && large;
-    if (bracket) WriteAll(STDOUT_FILENO, kSyncBegin);
-    // doupdate flushes its own output before returning, so the bracket is
-    // written in order around it.
-    wnoutrefresh(stdscr);
-    doupdate();
-    if (bracket) WriteAll(STDOUT_FILENO, kSyncEnd);
-    scrolled_ = false;
   }
 
   // Takes a new terminal size after SIGWINCH and shows the screen again in
@@ -584,18 +440,19 @@ class TerminalBackend : public ConsoleBackend {
     g_resized = 0;
     DrainPipe(g_resize_pipe[0]);
     int rows = rows_, cols = cols_;
-    if (!TerminalSize(STDOUT_FILENO, &rows, &cols)) return;
+    TerminalSize(STDOUT_FILENO, &rows, &cols);
     if (rows != rows_ || cols != cols_) {
-      resize_term(rows, cols);
       rows_ = rows;
       cols_ = cols;
-      // Every row counts as unknown: the cells a narrower terminal cut off
-      // never reached it, so the next Present sends the whole buffer.
-      ResetShown();
+      // The cells a narrower terminal cut off never reached it, so the
+      // repaint sends the whole picture.
+      writer_.Resize(rows, cols);
+      ArmRestore();
       size_changed_ = true;
     }
-    clearok(curscr, TRUE);
-    Refresh();
+    std::string out;
+    writer_.Repaint(out);
+    WriteAll(STDOUT_FILENO, out);
   }
 
   // Reads whatever input is there without waiting.
@@ -613,7 +470,7 @@ class TerminalBackend : public ConsoleBackend {
     char buf[256];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n > 0) {
-      input_.append(buf, size_t(n));
+      writer_.Encoder().AppendInput(input_, std::string_view(buf, size_t(n)));
       escape_since_.reset();  // a key under way waits from its latest byte on
       return true;
     }
@@ -644,12 +501,12 @@ class TerminalBackend : public ConsoleBackend {
   // is waiting.
   int EscapeWaitLeft() const {
     if (!escape_since_) return -1;
-    return std::max(0, KeyWaitMs(input_) - EscapeWaited());
+    return std::max(0, KeyWaitMs(input_, waits_) - EscapeWaited());
   }
 
   void DecodeBuffered() {
     while (!input_.empty()) {
-      const DecodedKey d = DecodeKeyAfter(input_, EscapeWaited(), &terminal_keys_);
+      const DecodedKey d = DecodeKeyAfter(input_, EscapeWaited(), &terminal_keys_, waits_);
       if (d.status == DecodedKey::kIncomplete) {
         if (!escape_since_) escape_since_ = Clock::now();
         return;
@@ -660,27 +517,22 @@ class TerminalBackend : public ConsoleBackend {
     }
   }
 
-  SCREEN* screen_;
+  ScreenWriter writer_;
   int rows_;
   int cols_;
   int colours_ = 0;
   bool active_ = true;
   bool suspended_ = false;
   bool sync_output_ = false;
-  bool scrolled_ = false;
   bool size_changed_ = false;  // a new size not yet taken by TakeSizeChange
-
-  std::vector<Cell> shown_;     // what the terminal shows, as far as we have sent it
-  std::vector<bool> row_valid_;  // false: the row must be sent whatever shown_ says
-  bool cursor_visible_ = false;
-  int cursor_col_ = 1, cursor_row_ = 1;
-
-  std::array<short, 256> pairs_{};  // colour pair of (fg * 16 + bg), 0 unallocated
-  std::array<int, 257> pair_bg_{};
-  int next_pair_ = 1;
+  struct termios shell_modes_;
+  struct termios program_modes_;
+  std::string enter_, leave_, bell_;
+  std::string cup_, clear_, smacs_, rmacs_, cnorm_;  // for the plain picture
 
   KeySequenceTable terminal_keys_;
-  std::string input_;  // bytes read and not yet decoded
+  KeyWaits waits_;
+  std::string input_;  // bytes read (as UTF-8) and not yet decoded
   std::deque<Key> ready_;
   std::optional<Clock::time_point> escape_since_;  // an incomplete sequence's latest byte came then
 };
@@ -732,39 +584,37 @@ std::unique_ptr<ConsoleBackend> OpenTerminal(std::string* error, std::string* de
 
   InstallTerminationHandlers();
   InstallResizeHandler();
-  ChooseUtf8Locale();
+  struct termios shell;
+  if (tcgetattr(STDIN_FILENO, &shell) != 0) {
+    *error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
   SaveTerminalModes(STDIN_FILENO);
 
   std::string used;
-  SCREEN* screen = NewTerminalScreen(&used);
-  if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    *error = std::string("cannot use the terminal type \"") + (term ? term : "") + "\"";
-    return nullptr;
-  }
-  if (description != nullptr) *description = used;
-  set_term(screen);
+  std::optional<TerminalDescription> d = ChooseDescription(&used, error);
+  if (!d) return nullptr;
   // A terminal that cannot place the cursor (TERM=dumb, a printing terminal)
   // would show a full screen as a stream of text.
-  if (Capability("cup").empty()) {
-    endwin();
-    delscreen(screen);
-    const char* term = std::getenv("TERM");
-    *error = std::string("the terminal type \"") + (term ? term : "") +
-             "\" cannot place the cursor; a full-screen terminal is needed";
+  const char* term = std::getenv("TERM");
+  if (!d->Has("cup")) {
+    *error = CannotPlaceTheCursor(term != nullptr ? term : "");
     return nullptr;
   }
   if (!size_known) {
-    rows = LINES;
-    cols = COLS;
+    // No size from the terminal itself: the environment's, else the
+    // description's.
+    const char* lines = std::getenv("LINES");
+    const char* columns = std::getenv("COLUMNS");
+    rows = lines != nullptr && std::atoi(lines) > 0 ? std::atoi(lines) : d->Number("lines");
+    cols = columns != nullptr && std::atoi(columns) > 0 ? std::atoi(columns) : d->Number("cols");
     if (rows < kMinTerminalRows || cols < kScreenColumns) {
-      endwin();
-      delscreen(screen);
-      *error = SizeMessage(rows, cols);
+      *error = SizeMessage(std::max(rows, 0), std::max(cols, 0));
       return nullptr;
     }
   }
-  return std::make_unique<TerminalBackend>(screen, rows, cols);
+  if (description != nullptr) *description = used + "\n" + CharsetReason(*d);
+  return std::make_unique<TerminalBackend>(*d, rows, cols, shell);
 }
 
 }  // namespace bindery

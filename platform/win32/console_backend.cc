@@ -49,7 +49,8 @@ class Win32ConsoleBackend : public ConsoleBackend {
     size_changed_ = false;
     return changed;
   }
-  bool IsColour() override { return true; }
+  // NO_COLOR set (to anything but nothing) asks for a display without colour.
+  bool IsColour() override { return colour_; }
 
   bool KeyWaiting() override {
     ThrowIfTerminationPending();
@@ -104,6 +105,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
         const Cell& cell = console.At(col, row);
         ConsoleCell c = ConsoleCellOf(cell);
         if (cell.width == 0 && col > 1) c.glyph = ConsoleCellOf(console.At(col - 1, row)).glyph;
+        if (!colour_) c.attributes = uint16_t((c.attributes & 0xFF00) | MonochromeAttribute(uint8_t(c.attributes)));
         CHAR_INFO& was = shown_[size_t(row - 1) * size.X + size_t(col - 1)];
         line[size_t(col - 1)].Char.UnicodeChar = wchar_t(c.glyph);
         line[size_t(col - 1)].Attributes = c.attributes;
@@ -164,14 +166,14 @@ class Win32ConsoleBackend : public ConsoleBackend {
       const bool in = at >= 0 && at < int(message.size());
       const ConsoleCell c = ConsoleCellOf(Cell{in ? char32_t(uint8_t(message[size_t(at)])) : U' ', in ? attr : uint8_t(0x07)});
       row[size_t(i)].Char.UnicodeChar = wchar_t(c.glyph);
-      row[size_t(i)].Attributes = c.attributes;
+      row[size_t(i)].Attributes = colour_ ? c.attributes : MonochromeAttribute(uint8_t(c.attributes));
     }
     const SHORT y = info.dwCursorPosition.Y;
     SMALL_RECT region{info.srWindow.Left, y, SHORT(info.srWindow.Left + columns - 1), y};
     WriteConsoleOutputW(user_out_, row.data(), COORD{SHORT(columns), 1}, COORD{0, 0}, &region);
     // Keys typed before the message showed are no answer.
     FlushConsoleInputBuffer(in_);
-    SetConsoleMode(in_, kBookInputMode);
+    SetConsoleMode(in_, BookInputMode());
     keys_.clear();
     for (;;) {
       ThrowIfTerminationPending();
@@ -199,11 +201,21 @@ class Win32ConsoleBackend : public ConsoleBackend {
 
  private:
   // Keys arrive raw (Ctrl-C is a key, not a signal); window size changes are
-  // reported; the mouse stays the console's, for selecting text.
-  static constexpr DWORD kBookInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE;
+  // reported; so is the mouse, for its wheel. Its buttons are of no use to
+  // the book, but the console sends no mouse record at all while quick edit
+  // selects with them, so that is off while the book has the console:
+  // Shift and the mouse still select in Windows Terminal, and the window
+  // menu's Edit > Mark in the classic console. The user's modes come back
+  // whenever the console is handed over; a console that did not report its
+  // quick edit setting (no extended flags) keeps quick edit on, as it could
+  // not be given back, and the wheel stays the console's there.
+  DWORD BookInputMode() const {
+    constexpr DWORD kKeys = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    return user_in_mode_ & ENABLE_EXTENDED_FLAGS ? kKeys | ENABLE_MOUSE_INPUT : kKeys | ENABLE_QUICK_EDIT_MODE;
+  }
 
   void TakeConsole() {
-    SetConsoleMode(in_, kBookInputMode);
+    SetConsoleMode(in_, BookInputMode());
     SetConsoleActiveScreenBuffer(out_);
     FitBufferToWindow();
     shown_rows_ = shown_columns_ = -1;  // the next Present sends everything
@@ -282,6 +294,11 @@ class Win32ConsoleBackend : public ConsoleBackend {
       NoteSize();
       return;
     }
+    if (r.EventType == MOUSE_EVENT) {
+      const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
+      for (const Key k : WheelKeys(ConsoleMouseEvent{m.dwEventFlags, m.dwButtonState})) keys_.push_back(k);
+      return;
+    }
     if (r.EventType != KEY_EVENT) return;
     const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
     const ConsoleKeyEvent e{bool(k.bKeyDown), k.wVirtualKeyCode, k.wVirtualScanCode, char16_t(k.uChar.UnicodeChar),
@@ -296,6 +313,10 @@ class Win32ConsoleBackend : public ConsoleBackend {
   DWORD user_in_mode_, user_out_mode_;
   bool active_ = true;
   bool suspended_ = false;
+  const bool colour_ = [] {
+    const char* no_color = std::getenv("NO_COLOR");
+    return no_color == nullptr || no_color[0] == '\0';
+  }();
   bool size_changed_ = false;
   COORD size_{0, 0};
   ConsoleKeyMap key_map_;

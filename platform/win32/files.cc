@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/process.h"
@@ -73,6 +75,16 @@ std::string CacheDirectory(std::string_view xdg_cache_home, std::string_view hom
   return "";
 }
 
+std::string UserStateDirectory() {
+  // The local (not roaming) application data: a reading position belongs
+  // to this machine's copy of the book.
+  const std::string local = EnvironmentValue("LOCALAPPDATA");
+  if (IsAbsolute(local)) return local;
+  const std::string profile = EnvironmentValue("USERPROFILE");
+  if (IsAbsolute(profile)) return profile + "\\AppData\\Local";
+  return "";
+}
+
 std::string SelfExePath(const char*) {
   // The loader knows the file it started; the name the program was started
   // by may lack the directory and the ".exe" both.
@@ -117,6 +129,41 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return std::nullopt;
   }
   return data;
+}
+
+std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size) {
+  // A link (a reparse point) is not followed, nor is a directory opened.
+  const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return std::nullopt;
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> head;
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    DWORD n = 0;
+    while (got < size && ReadFile(h, bytes.data() + got, DWORD(size - got), &n, nullptr) && n > 0) got += n;
+    bytes.resize(got);
+    head = std::move(bytes);
+  }
+  CloseHandle(h);
+  return head;
+}
+
+std::string CreateFilesProblem(const std::string& dir) {
+  // Access rights on Windows are in lists no single call answers for, so
+  // the question is put to the file system: a file made and gone at once.
+  const std::wstring probe = Wide(dir + "\\.bindery-probe-" + std::to_string(GetCurrentProcessId()));
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return "";
+  }
+  if (GetLastError() == ERROR_FILE_EXISTS) return "";  // another run's probe: the directory takes files
+  return std::strerror(ErrnoFromLastError());
 }
 
 namespace {

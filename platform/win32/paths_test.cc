@@ -35,6 +35,31 @@ TEST(Win32Paths, NamesSplitAtEitherSlashAndAfterADrive) {
   }
 }
 
+TEST(Win32Paths, StateGoesToTheLocalApplicationData) {
+  struct Case {
+    const wchar_t *local, *profile;
+    std::string want;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\ana\\AppData\\Local", L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {nullptr, L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {L"relative", L"C:\\Users\\ana", "C:\\Users\\ana\\AppData\\Local"},
+      {L"C:\\Users\\\u043a\u043d\u0438\u0433\u0430\\AppData\\Local", nullptr,
+       "C:\\Users\\\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0\\AppData\\Local"},
+      {nullptr, nullptr, ""},
+  };
+  wchar_t local[512], profile[512];
+  const bool had_local = GetEnvironmentVariableW(L"LOCALAPPDATA", local, 512) > 0;
+  const bool had_profile = GetEnvironmentVariableW(L"USERPROFILE", profile, 512) > 0;
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", c.local);
+    SetEnvironmentVariableW(L"USERPROFILE", c.profile);
+    EXPECT_EQ(UserStateDirectory(), c.want) << c.want;
+  }
+  SetEnvironmentVariableW(L"LOCALAPPDATA", had_local ? local : nullptr);
+  SetEnvironmentVariableW(L"USERPROFILE", had_profile ? profile : nullptr);
+}
+
 TEST(Win32Paths, ADirectoryOrDriveInAProgramsNameStopsTheSearch) {
   for (const char* name : {"C:\\tools\\x.exe", "tools\\x.exe", "tools/x", "C:x.exe"})
     EXPECT_TRUE(NameHasDirectory(name)) << name;
@@ -46,11 +71,14 @@ TEST(Win32Paths, ProgramExtensionsFollowPathext) {
     const wchar_t* pathext;  // nullptr: unset
     std::vector<std::string> want;
   };
+  const std::vector<std::string> standard = {".com", ".exe", ".bat", ".cmd", ".vbs", ".vbe",
+                                            ".js",  ".jse", ".wsf", ".wsh", ".msc"};
   const std::vector<Case> cases = {
-      {L".COM;.EXE;.BAT;.CMD", {".com", ".exe"}},
-      {L".EXE;.BAT;.COM", {".exe", ".com"}},
-      {L".bat;.cmd", {".com", ".exe"}},
-      {nullptr, {".com", ".exe"}},
+      {L".COM;.EXE;.BAT;.CMD", {".com", ".exe", ".bat", ".cmd"}},
+      {L".EXE;.BAT;.COM;.exe", {".exe", ".bat", ".com"}},
+      {L".bat;;.cmd;bad;.a.b", {".bat", ".cmd"}},  // only the names of extensions count
+      {L"", standard},
+      {nullptr, standard},
   };
   for (const Case& c : cases) {
     SetEnvironmentVariableW(L"PATHEXT", c.pathext);
@@ -59,6 +87,15 @@ TEST(Win32Paths, ProgramExtensionsFollowPathext) {
   SetEnvironmentVariableW(L"PATHEXT", L".COM;.EXE;.BAT;.CMD");
 }
 
+TEST(Win32Paths, CmdsOwnCommandsAreKnownInAnyCase) {
+  for (const char* name : {"date", "DATE", "Echo", "dir", "type", "ver", "cd", "mklink"})
+    EXPECT_TRUE(IsShellCommand(name)) << name;
+  for (const char* name : {"date.exe", "notepad", "cmd", "", "dates", "C:date"}) EXPECT_FALSE(IsShellCommand(name)) << name;
+}
+
+// книга.txt
+constexpr const char* kBook = "\\\xd0\xba\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0.txt";
+
 class Win32Files : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,8 +103,8 @@ class Win32Files : public ::testing::Test {
     ASSERT_TRUE(CreatePrivateDirectories(dir + "\\bin\\sub"));
   }
   void TearDown() override {
-    for (const char* f : {"\\bin\\prog.exe", "\\bin\\prog", "\\bin\\tool.com", "\\bin\\note.txt", "\\swap",
-                          "\\caf\xc3\xa9.txt"})
+    for (const char* f : {"\\bin\\prog.exe", "\\bin\\prog", "\\bin\\tool.com", "\\bin\\note.txt", "\\bin\\job.bat",
+                          "\\bin\\out.txt", "\\echoed.txt", "\\swap", kBook})
       RemoveEntry(dir + f);
     RemoveEntry(dir + "\\bin\\sub");
     RemoveEntry(dir + "\\bin");
@@ -91,6 +128,7 @@ TEST_F(Win32Files, ProgramsAreFoundByTheirExeOrComNameAlongAbsoluteEntriesOnly) 
   Touch("\\bin\\prog");
   Touch("\\bin\\tool.com");
   Touch("\\bin\\note.txt");
+  Touch("\\bin\\job.bat");
   const std::string bin = dir + "\\bin";
   struct Case {
     std::string name, list;
@@ -102,6 +140,7 @@ TEST_F(Win32Files, ProgramsAreFoundByTheirExeOrComNameAlongAbsoluteEntriesOnly) 
       {"prog", bin, std::nullopt, bin + "\\prog"},                // no program without its extension
       {"tool.com", "C:\\nowhere;" + bin + "\\", bin + "\\tool.com", bin + "\\tool.com"},
       {"note.txt", bin, std::nullopt, bin + "\\note.txt"},
+      {"job.bat", bin, bin + "\\job.bat", bin + "\\job.bat"},  // PATHEXT names it: cmd runs it
       {"prog.exe", "bin;.;" + std::string("\"") + bin + "\"", bin + "\\prog.exe", bin + "\\prog.exe"},
       {"prog.exe", "bin;.", std::nullopt, std::nullopt},  // relative entries: never the current directory
       {"sub", bin, std::nullopt, std::nullopt},           // a directory is no file
@@ -129,13 +168,15 @@ TEST_F(Win32Files, TheSwapFileIsNewAndReadsBackWhatWasWritten) {
 }
 
 TEST_F(Win32Files, NamesOutsideTheAnsiCodePageAreKept) {
-  const std::string name = dir + "\\caf\xc3\xa9.txt";
+  // Cyrillic: no Western (or any single-byte Latin) ANSI code page holds it,
+  // so a narrow call would turn the name into question marks.
+  const std::string name = dir + kBook;
   ASSERT_TRUE(WriteFileAtomically(name, {'h', 'i'}, 0644));
   EXPECT_TRUE(IsFileEntry(name));
   const std::optional<std::vector<uint8_t>> back = ReadWholeFile(name);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, (std::vector<uint8_t>{'h', 'i'}));
-  EXPECT_TRUE(SameFile(name, dir + "\\CAF\xc3\x89.TXT"));
+  EXPECT_TRUE(SameFile(name, dir + "\\\xd0\x9a\xd0\x9d\xd0\x98\xd0\x93\xd0\x90.TXT"));  // КНИГА.TXT
   EXPECT_FALSE(SameFile(name, dir + "\\bin"));
   EXPECT_TRUE(FileDate(name).has_value());
 }
@@ -150,6 +191,26 @@ TEST_F(Win32Files, AChildProgramRunsOrSaysWhyNot) {
   EXPECT_EQ(RunChildProgram(dir + "\\missing.exe", "missing", {}, [&] { ++handed; }, nullptr), exec_code::kNotFound);
   EXPECT_EQ(RunChildProgram(dir + "\\bin", "bin", {}, [&] { ++handed; }, nullptr), exec_code::kAccessDenied);
   EXPECT_EQ(handed, 1) << "the console was handed over for a program that could not start";
+}
+
+TEST_F(Win32Files, CmdRunsItsOwnCommandsAndBatchFiles) {
+  // DATE, ECHO and the rest are no files: cmd runs them, with what the
+  // book left unquoted (here a redirection) for cmd to read.
+  const std::string echoed = dir + "\\echoed.txt";
+  EXPECT_EQ(RunChildProgram("echo", "echo", {"from", "the", "book>" + echoed}, nullptr, nullptr), exec_code::kRan);
+  std::optional<std::vector<uint8_t>> text = ReadWholeFile(echoed);
+  ASSERT_TRUE(text) << "echo wrote nothing";
+  EXPECT_EQ(std::string(text->begin(), text->end()), "from the book\r\n");
+
+  // A batch file, its argument with a blank kept whole.
+  const std::string bat = dir + "\\bin\\job.bat";
+  const std::string script = "@echo %~1> \"%~dp0out.txt\"\r\n";
+  ASSERT_TRUE(WriteFileAtomically(bat, std::vector<uint8_t>(script.begin(), script.end()), 0644));
+  EXPECT_EQ(RunChildProgram(bat, "job", {"two words"}, nullptr, nullptr), exec_code::kRan);
+  text = ReadWholeFile(dir + "\\bin\\out.txt");
+  ASSERT_TRUE(text) << "the batch file did not run";
+  EXPECT_EQ(std::string(text->begin(), text->end()), "two words\r\n");
+  EXPECT_EQ(RunChildProgram(dir + "\\bin\\missing.bat", "missing", {}, nullptr, nullptr), exec_code::kNotFound);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <set>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -38,24 +40,59 @@ bool IsFileEntry(const std::string& path) {
 
 bool NameHasDirectory(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
 
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The extension of a file name, lower-cased with its dot; "" without one.
+std::string ExtensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t sep = name.find_last_of("\\/:");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
+  return Lower(name.substr(dot));
+}
+
+// What starts by itself; anything else the command interpreter opens.
+bool IsProgramFile(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  return ext == ".exe" || ext == ".com";
+}
+
+}  // namespace
+
 std::vector<std::string> ProgramExtensions() {
-  // PATHEXT lists what the command interpreter runs by a bare name; the
-  // reader starts programs itself, without it, so of that list only the two
-  // kinds of program file count (a batch file needs the interpreter).
-  std::string list = EnvironmentValue("PATHEXT");
+  // What the command interpreter runs by a bare name, in its order: a
+  // batch file or a script as well as a program (those run through cmd).
+  const std::string list = EnvironmentValue("PATHEXT");
   std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= list.size()) {
+  for (size_t at = 0; at <= list.size();) {
     size_t end = list.find(';', at);
     if (end == std::string::npos) end = list.size();
-    std::string ext = list.substr(at, end - at);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if ((ext == ".com" || ext == ".exe") && std::find(out.begin(), out.end(), ext) == out.end()) out.push_back(ext);
+    const std::string ext = Lower(list.substr(at, end - at));
+    if (ext.size() >= 2 && ext[0] == '.' && ext.find_first_of("\\/:. ", 1) == std::string::npos &&
+        std::find(out.begin(), out.end(), ext) == out.end())
+      out.push_back(ext);
     at = end + 1;
   }
-  for (const char* ext : {".com", ".exe"})
-    if (std::find(out.begin(), out.end(), ext) == out.end()) out.push_back(ext);
+  // The system's own list when the variable is unset or holds nothing usable.
+  if (out.empty()) out = {".com", ".exe", ".bat", ".cmd", ".vbs", ".vbe", ".js", ".jse", ".wsf", ".wsh", ".msc"};
   return out;
+}
+
+bool IsShellCommand(const std::string& name) {
+  // The commands cmd carries itself, which no file on PATH holds; cmd takes
+  // them before any program of the same name, and so does the reader.
+  static constexpr std::string_view kBuiltIn[] = {
+      "assoc", "break", "call",  "cd",     "chdir", "cls",    "color", "copy",   "date",   "del",
+      "dir",   "dpath", "echo",  "endlocal", "erase", "for",  "ftype", "goto",   "if",     "md",
+      "mkdir", "mklink", "move", "path",   "pause", "popd",   "prompt", "pushd", "rd",     "rem",
+      "ren",   "rename", "rmdir", "set",   "setlocal", "shift", "start", "time", "title",  "type",
+      "ver",   "verify", "vol"};
+  const std::string lower = Lower(name);
+  return std::find(std::begin(kBuiltIn), std::end(kBuiltIn), lower) != std::end(kBuiltIn);
 }
 
 namespace {
@@ -66,16 +103,16 @@ bool IsAbsoluteDirectory(const std::string& dir) {
 }
 
 bool HasProgramExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".com" || ext == ".exe";
+  const std::string ext = ExtensionOf(name);
+  if (ext.empty()) return false;
+  const std::vector<std::string> runnable = ProgramExtensions();
+  return ext == ".exe" || ext == ".com" || std::find(runnable.begin(), runnable.end(), ext) != runnable.end();
 }
 
 std::optional<std::string> Search(const std::string& name, const std::string& dir_list, bool executable) {
   if (name.empty()) return std::nullopt;
-  // Only ".com" and ".exe" files start as programs: that is all Windows has
-  // of an execute permission.
+  // What PATHEXT names (and ".com" and ".exe" always) runs by its name: that
+  // is all Windows has of an execute permission.
   if (executable && !HasProgramExtension(name)) return std::nullopt;
   size_t at = 0;
   while (at <= dir_list.size()) {
@@ -127,18 +164,67 @@ std::optional<std::string> SearchExecutable(const std::string& name, const std::
   return Search(name, dir_list, true);
 }
 
+namespace {
+
+// The command interpreter: COMSPEC as Windows sets it, else the one in the
+// system directory.
+std::wstring CommandInterpreter() {
+  const std::string comspec = EnvironmentValue("ComSpec");
+  if (IsAbsoluteDirectory(comspec) && IsFileEntry(comspec)) return Wide(comspec);
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  return (n > 0 && n < MAX_PATH ? std::wstring(dir, n) : std::wstring(L"C:\\Windows\\System32")) + L"\\cmd.exe";
+}
+
+// An argument as cmd reads it: in quotes when it holds a blank or is empty.
+// The split took the book's quotes away, so none is inside; what the book
+// left unquoted (a pipe, a redirection, "&") stays for cmd, as at its prompt.
+void AppendForCmd(std::wstring& line, const std::string& arg) {
+  const std::wstring w = Wide(arg);
+  if (!w.empty() && w.find_first_of(L" \t") == std::wstring::npos) {
+    line += w;
+    return;
+  }
+  line += L'"';
+  line += w;
+  line += L'"';
+}
+
+}  // namespace
+
 int RunChildProgram(const std::string& path, const std::string& arg0, const std::vector<std::string>& args,
                     const std::function<void()>& hand_over, const std::function<void()>& take_back) {
-  const std::wstring wpath = Wide(path);
-  const DWORD attrs = GetFileAttributesW(wpath.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return ExecCodeFromErrno(ErrnoFromLastError());
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return exec_code::kAccessDenied;
-
+  // One of cmd's own commands, or a batch file or script: cmd runs it, as
+  // it would at its prompt (/d: without the AutoRun commands a user may have
+  // set for interactive use; /s /c: the rest, its outer quotes taken off,
+  // is the command).
+  const bool builtin = !NameHasDirectory(path) && IsShellCommand(path);
+  std::wstring wpath = Wide(path);
   std::wstring line;
-  AppendQuoted(line, Wide(arg0));
-  for (const std::string& a : args) {
-    line += L' ';
-    AppendQuoted(line, Wide(a));
+  if (builtin || !IsProgramFile(path)) {
+    if (!builtin) {
+      const DWORD attrs = GetFileAttributesW(wpath.c_str());
+      if (attrs == INVALID_FILE_ATTRIBUTES) return ExecCodeFromErrno(ErrnoFromLastError());
+      if (attrs & FILE_ATTRIBUTE_DIRECTORY) return exec_code::kAccessDenied;
+    }
+    std::wstring command;
+    if (builtin) command = Wide(path);
+    else AppendForCmd(command, path);
+    for (const std::string& a : args) {
+      command += L' ';
+      AppendForCmd(command, a);
+    }
+    wpath = CommandInterpreter();
+    line = L"cmd /d /s /c \"" + command + L"\"";
+  } else {
+    const DWORD attrs = GetFileAttributesW(wpath.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return ExecCodeFromErrno(ErrnoFromLastError());
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return exec_code::kAccessDenied;
+    AppendQuoted(line, Wide(arg0));
+    for (const std::string& a : args) {
+      line += L' ';
+      AppendQuoted(line, Wide(a));
+    }
   }
   if (hand_over) hand_over();
   STARTUPINFOW si{};

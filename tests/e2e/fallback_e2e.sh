@@ -3,10 +3,11 @@
 # and no database at all: the sample book still opens with its full look (the
 # same text as on a terminal the database knows, in its 16 colours), quits on
 # Q and gives the terminal back to the shell; bindery-keytest --terminal names
-# the description used. Without a database (a private mount namespace hides
-# it) the runtime's own entry is used, TERM=dumb is still refused, and a
-# program the book runs sees the user's TERM and TERMINFO and no leftover of
-# the entry's temporary directory.
+# the description used and the character set. Without a database (a private
+# mount namespace hides it) the runtime's own entry is used, read from memory,
+# TERM=dumb is still refused, and a program the book runs sees the user's TERM
+# and TERMINFO and nothing left in the temporary directory; in a root that
+# holds nothing but the book it opens all the same.
 #
 #   tests/e2e/fallback_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
@@ -37,7 +38,7 @@ unshare -m "$work/nodb" true 2>/dev/null && nodb_works=1
 start_shell() {
   tmux kill-session -t "$session" 2>/dev/null || true
   tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-    "env -u TERMINFO -u TERMINFO_DIRS HOME='$work' HISTFILE= PS1='$ ' bash --norc --noprofile"
+    "env -u TERMINFO -u TERMINFO_DIRS -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 HOME='$work' HISTFILE= PS1='$ ' bash --norc --noprofile"
 }
 type_line() { tmux send-keys -t "$session" "$1" Enter; }
 
@@ -109,11 +110,14 @@ for c in "${cases[@]}"; do
   type_line "${prefix}env $envargs $keytest --terminal; echo DONE=\$?"
   wait_for "DONE=0" || continue
   want=$(expected_description "$mode" "$envargs")
-  # The row printed just before DONE (the description fits one row). Rows are
-  # not joined: a command line of exactly the pane's width counts as wrapped,
-  # and joining would glue the description to it.
-  got=$(grep -B1 -x "DONE=0" <<<"$(screen)" | head -n 1)
+  # The two rows printed just before DONE: the description, then the
+  # character set (each fits one row). Rows are not joined: a command line of
+  # exactly the pane's width counts as wrapped, and joining would glue the
+  # description to it.
+  got=$(grep -B2 -x "DONE=0" <<<"$(screen)" | head -n 1)
   [ "$got" = "$want" ] || fail "$c: described as '$got', expected '$want'"
+  got=$(grep -B1 -x "DONE=0" <<<"$(screen)" | head -n 1)
+  [ "$got" = "characters in UTF-8 (LANG=C.UTF-8)" ] || fail "$c: the character set given as '$got'"
 
   type_line "${prefix}env $envargs ./manual; echo EXIT=\$?"
   wait_for "Select with arrow keys" || continue
@@ -131,7 +135,8 @@ if [ "$nodb_works" = 1 ]; then
   start_shell
   type_line "unshare -m $work/nodb env TERM=dumb ./manual; echo EXIT=\$?"
   wait_for "EXIT=1" && {
-    case "$(screen)" in *'manual: cannot use the terminal type "dumb"'*EXIT=1*) ;;
+    # (The message is longer than a row: the pane wraps it.)
+    case "$(screen | tr -d '\n')" in *'manual: the terminal type "dumb" cannot place the cursor; a full-screen terminal is needed'*EXIT=1*) ;;
       *) fail "TERM=dumb without a database was not refused"; screen ;; esac
   }
 
@@ -164,6 +169,25 @@ SCRIPT
   done
 else
   echo "note: unshare -m is not permitted here; skipping TERM=dumb and the program's environment without a database"
+fi
+
+# A root that holds nothing but the book: no terminfo database, no locale
+# data, no /tmp, no /proc. The book reads its built-in description from
+# memory and writes UTF-8 itself, so it shows its full look.
+mkdir -p "$work/root"
+cp "$build/manual" "$work/root/manual"
+chroot=$(command -v chroot || true)
+if [ -n "$chroot" ] && "$chroot" "$work/root" /manual 77 2>/dev/null; [ "$?" = 2 ]; then
+  start_shell
+  type_line "env -i TERM=xterm-kitty LANG=C.UTF-8 $chroot $work/root /manual; echo EXIT=\$?"
+  if wait_for "Select with arrow keys"; then
+    [ "$(screen)" = "$reference" ] || { fail "a root with only the book: the first screen differs from the reference"; screen; }
+    has_first_screen_colours "a root with only the book"
+    tmux send-keys -t "$session" Q
+    wait_for "EXIT=0"
+  fi
+else
+  echo "note: chroot is not permitted here; skipping the root that holds only the book"
 fi
 
 e2e_finish

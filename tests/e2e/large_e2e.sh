@@ -145,7 +145,8 @@ cmp -s "$work/sent.txt" "$work/expected.txt" ||
 # --- Quit, then resume at the same place ----------------------------------------
 keys M
 wait_for "CHAPTER 12"
-keys Down Down Down Down Down Down Down Down Down Down Down
+# The menu opens on the section being read, the last; Home goes to the first.
+keys Home Down Down Down Down Down Down Down Down Down Down Down
 keys Enter
 wait_for "§-CHAPTER 12 "
 chapter12=$(grep -n "^ *CHAPTER 12$" "$work/big.out" | cut -d: -f1)

@@ -16,14 +16,43 @@ tmux new-session -d -s "$session" -x 80 -y 25 \
 tmux set-option -t "$session" window-size manual
 
 size() { tmux resize-window -t "$session" -x "$1" -y "$2"; }
+# The screen with its colours as they show: the foreground of a blank, which
+# shows nothing, is left out.
+looks() {
+  colours | perl -CSD -pe '
+    our ($fg, $bg, %attr, $shown);
+    sub sgr {
+      my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
+      while (@p) {
+        my $n = shift @p;
+        if ($n == 0) { ($fg, $bg, %attr) = ("", "") }
+        elsif ($n == 38 || $n == 48) { my $v = shift(@p) == 5 ? shift @p : join ":", splice @p, 0, 3;
+                                       if ($n == 38) { $fg = $v } else { $bg = $v } }
+        elsif ($n == 39) { $fg = "" } elsif ($n == 49) { $bg = "" }
+        elsif (($n >= 30 && $n <= 37) || ($n >= 90 && $n <= 97)) { $fg = $n }
+        elsif (($n >= 40 && $n <= 47) || ($n >= 100 && $n <= 107)) { $bg = $n }
+        elsif ($n >= 21 && $n <= 29) { delete $attr{$n - 20}; delete $attr{1} if $n == 22 }
+        else { $attr{$n} = 1 }
+      }
+      "";
+    }
+    s{\e\[([0-9;]*)m|(.)}{
+      if (!defined $2) { sgr($1) } else {
+        my $look = ($2 eq " " && !$attr{4} && !$attr{7}) ? "bg $bg" : "fg $fg bg $bg " . join(",", sort keys %attr);
+        my $out = $look eq ($shown // "") ? $2 : "<$look>$2";
+        $shown = $look;
+        $out;
+      }
+    }ge;'
+}
 small() { echo "The terminal is $1 x $2; the book needs at least 80 x 24"; }
 
-# Waits until the whole screen is `want` (plain, or with colours when the
-# third argument is -e), for up to 10 seconds.
+# Waits until the whole screen is `want` (plain, or with the colours that
+# show when the third argument is -e), for up to 10 seconds.
 wait_screen() {
   local want=$1 what=$2 got
   for _ in $(seq 1 100); do
-    if [ "${3:-}" = -e ]; then got=$(colours); else got=$(screen); fi
+    if [ "${3:-}" = -e ]; then got=$(looks); else got=$(screen); fi
     [ "$got" = "$want" ] && return 0
     sleep 0.1
   done
@@ -82,13 +111,13 @@ wait_screen "$page" "text view shrunk and restored"
 # Section menu, the bar on its second item.
 keys Escape
 wait_for "$hint"
-before=$(colours)
+before=$(looks)
 keys Down
 for _ in $(seq 1 100); do
-  [ "$(colours)" != "$before" ] && break
+  [ "$(looks)" != "$before" ] && break
   sleep 0.1
 done
-menu=$(colours)
+menu=$(looks)
 size 80 15
 check_small 80 15
 keys Down Enter

@@ -2,10 +2,11 @@
 # The screen side of the terminal back end in a real terminal (tmux): a
 # terminal too small for a book, or one that cannot place the cursor, is
 # refused with a clear message that names the program, as is no terminal
-# and a wrong argument; all 256 code
-# page 437 glyphs show as their Unicode characters; attributes become the
-# right colours on 16 and 8 colours and bold / reverse / underline without
-# colour; the height follows a resize.
+# and a wrong argument; all 256 code page 437 glyphs show as their Unicode
+# characters, under a UTF-8 locale and under none, and as stand-ins and
+# line drawing on a VT100; attributes become the right colours on 16 and 8
+# colours and bold / reverse / underline without colour; the height follows
+# a resize.
 #
 #   tests/e2e/terminal_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
@@ -87,9 +88,9 @@ for g in "${glyph_rows[@]}"; do contains "glyphs" "$text" "$g"; done
 # Byte FF is a no-break space, not a plain one.
 contains "glyphs" "$text" "■"$'\u00a0'
 painted=$(colours)
-contains "16 colours" "$painted" $'\e[93m\e[44m ☺☻'   # yellow on blue
-contains "16 colours" "$painted" $'\e[30m\e[46m ☺☻'   # black on cyan
-contains "16 colours" "$painted" $'\e[97m\e[41m ☺☻'   # white on red
+contains "16 colours" "$painted" $'\e[93m\e[44m►◄'   # yellow on blue
+contains "16 colours" "$painted" $'\e[30m\e[46m►◄'   # black on cyan
+contains "16 colours" "$painted" $'\e[97m\e[41m►◄'   # white on red
 contains "16 colours" "$painted" $'\e[30m\e[100mA'    # black on dark grey: bright background
 contains "16 colours" "$painted" $'\e[30m\e[107mA'    # black on bright white
 contains "16 colours" "$painted" $'\e[33mA\e[37mA\e[90mA'  # brown, light grey, dark grey
@@ -100,7 +101,7 @@ wait_for "EXIT=0"
 start 80 25 "env TERM=screen $keytest --glyphs"
 wait_for "Press any key"
 painted=$(colours)
-contains "8 colours" "$painted" $'\e[1m\e[33m\e[44m ☺☻'
+contains "8 colours" "$painted" $'\e[1m\e[33m\e[44m►◄'
 if grep -q $'\e\\[9[0-7]m\\|\e\\[10[0-7]m' <<<"$painted"; then fail "8 colours: bright colour codes sent"; fi
 tmux send-keys -t "$session" x
 wait_for "EXIT=0"
@@ -109,12 +110,37 @@ wait_for "EXIT=0"
 start 80 25 "env NO_COLOR=1 TERM=tmux-256color $keytest --glyphs"
 wait_for "Press any key"
 painted=$(colours)
-contains "monochrome" "$painted" $'\e[1;7m ☺☻'
-contains "monochrome" "$painted" $'\e[7m ☺☻'
+contains "monochrome" "$painted" $'\e[1;7m►◄'
+contains "monochrome" "$painted" $'\e[7m►◄'
 contains "monochrome" "$painted" $'\e[4mA'
 if grep -q $'\e\\[3[0-7]m\\|\e\\[4[0-7]m' <<<"$painted"; then fail "monochrome: colours sent"; fi
 tmux send-keys -t "$session" x
 wait_for "EXIT=0"
+
+# The character set comes from LC_ALL, LC_CTYPE or LANG. Where they name
+# none (C, empty, unset), a terminal of a family that speaks UTF-8 gets the
+# same glyphs as under a UTF-8 locale; a VT100 gets ASCII, stand-ins, and
+# its line-drawing set for the frames and shades (tmux shows those between
+# SO and SI).
+for locale in "LC_ALL=C" "LANG=" "-u LANG"; do
+  start 80 25 "env -u LC_ALL -u LC_CTYPE $locale TERM=tmux-256color $keytest --glyphs"
+  wait_for "Press any key" || continue
+  text=$(screen)
+  for g in "${glyph_rows[@]}"; do contains "$locale" "$text" "$g"; done
+  tmux send-keys -t "$session" x
+  wait_for "EXIT=0"
+done
+start 80 25 "env -u LANG -u LC_CTYPE LC_ALL=C TERM=vt100 $keytest --glyphs"
+if wait_for "Press any key"; then
+  text=$(screen)
+  contains "vt100" "$text" "CueaaaaceeeiiiAA"    # ÇüéâäàåçêëèïîìÄÅ: base letters
+  contains "vt100" "$text" "aiounNao??????<>"    # áíóúñÑªº¿⌐¬½¼¡«»
+  painted=$(colours)
+  contains "vt100" "$painted" $'\x0eaaaxuuukkuxkjjjk'  # ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐ in its lines
+  contains "vt100" "$painted" $'\x0emvwtqnttmlvwtqnv'  # └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+  tmux send-keys -t "$session" x
+  wait_for "EXIT=0"
+fi
 
 # Resize: taller, then back to the smallest size; the title stays in place at
 # once, and the height counts from the next key.

@@ -7,12 +7,18 @@
 # prompt below its output and the page back after a key; Q, the exit status
 # and the ConfigFile beside book.exe; a printout to BINDERY_PRINTER and a
 # file sent from the book: the same bytes as the Linux book's, the file with
-# CR LF line ends.
+# CR LF line ends. Then what a Windows user meets beyond that: cmd's own
+# commands and a batch file run from entries, the sample book's entries, a
+# file name in Cyrillic typed into the prompt, HELP.DOC beside a book started
+# from another folder, a book signed with osslsigncode that verifies and
+# opens, and a book on a read-only folder that resumes from
+# %LOCALAPPDATA%\bindery.
 #
 #   tests/e2e/windows_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
 . "$(dirname "$0")/lib.sh"
 e2e_init windows "$@"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 runtime="$build/bindery-reader-windows-x86_64.exe"
 if [ ! -f "$runtime" ]; then
@@ -196,6 +202,181 @@ for f in printer.out:printer.out sent-crlf.txt:sent.txt; do
   cmp -s "$work/print-linux/$linux" "$work/print-windows/$windows" ||
     fail "the Windows book's $windows differs: $(cmp "$work/print-linux/$linux" "$work/print-windows/$windows" 2>&1 | head -1)"
 done
+
+# Program entries as at cmd's prompt: its own DATE with /t and bare (which
+# asks for a new date: Enter keeps it), a batch file found by its bare name
+# along PATH through PATHEXT, and DIR with its arguments.
+mkdir -p "$work/programs/bin"
+printf '@echo Hello from a batch file, %%1\r\n' >"$work/programs/bin/hello.bat"
+{
+  echo "Programs"
+  echo
+  echo "[X:date /t]Show the date"
+  echo
+  echo "[X:date]Show the date and ask for another"
+  echo
+  echo "[X:hello there]Run the batch file"
+  echo
+  echo "[X:dir /b bin]List the folder bin"
+} >"$work/programs/programs.txt"
+"$build/bindery" build "$work/programs/programs.txt" -o "$work/programs/programs.exe" >"$work/bind.log" 2>&1 ||
+  fail "bind of the program book: $(cat "$work/bind.log")"
+# -o NAME.exe without --target: a Windows book, and the summary says so.
+grep -q "for windows-x86_64" "$work/bind.log" || fail "-o programs.exe did not bind for Windows: $(cat "$work/bind.log")"
+run_entry() {  # downs before Enter, what the screen must show, keys after it
+  local downs=$1 want=$2
+  shift 2
+  keys X
+  wait_for "Select program to execute" || return
+  for _ in $(seq 1 "$downs"); do keys Down; done
+  keys Enter
+  wait_for "$want" || return
+  for k in "$@"; do keys "$k"; done
+  wait_for "Press any key to return to text viewer" || return
+  ran=$(screen)
+  keys Space
+  wait_for "Run the batch file" || return
+}
+start "$work/programs" "WINEPATH='Z:${work//\//\\}\\programs\\bin' $wine ./programs.exe"
+wait_for "Show the date" && {
+  run_entry 0 "Executing DATE"
+  grep -q "[0-9]/[0-9]*/[0-9]" <<<"$ran" || fail "date /t showed no date: $(head -3 <<<"$ran")"
+  run_entry 1 "Enter new date" Enter
+  run_entry 2 "Hello from a batch file, there"
+  run_entry 3 "hello.bat"
+}
+keys q
+wait_file "$work/exit" ""
+[ "$(cat "$work/exit")" = 0 ] || fail "the program book ended with $(cat "$work/exit")"
+
+# The sample book's own entries, bound for Windows: DATE and ECHO.
+"$build/bindery" build "$source_dir/manual/manual.md" -o "$work/programs/manual" --target windows-x86_64 >/dev/null 2>&1 ||
+  fail "the sample book does not bind for Windows"
+start "$work/programs" "$wine ./manual.exe"
+wait_for "Binding your own book" && keys Enter
+wait_for "Welcome" && keys F && keys "Show today" Enter && wait_for "<G>lobal or <L>ocal" && keys Enter
+if wait_for "Say hello from the book"; then
+  keys X
+  wait_for "Select program to execute" && keys Enter
+  wait_for "Enter new date" && keys Enter
+  wait_for "Press any key to return to text viewer" && keys Space
+  wait_for "Say hello from the book" && keys X
+  wait_for "Select program to execute" && keys Down Enter
+  wait_for "Hello from the book" && wait_for "Press any key to return to text viewer" && keys Space
+fi
+keys q
+wait_file "$work/exit" ""
+
+# A name outside every ANSI code page typed into the file-name field
+# reaches the file system whole, and the file is UTF-8 with CR LF.
+start "$work/programs" "$wine ./programs.exe"
+wait_for "Continue where you left off" && keys n
+wait_for "Show the date" && keys T && wait_for "<W>hole" && keys W
+tmux send-keys -t "$session" -l "книга.txt"
+sleep 0.3
+keys Enter
+wait_file "$work/programs/книга.txt" "Run the batch file" || ls "$work/programs"
+grep -q $'Run the batch file\r$' "$work/programs/книга.txt" 2>/dev/null || fail "книга.txt does not have CR LF line ends"
+keys q
+wait_file "$work/exit" ""
+
+# HELP.DOC beside the book, the book started from another folder.
+mkdir -p "$work/elsewhere"
+printf 'Keys: the book help beside it\r\n' >"$work/programs/HELP.DOC"
+start "$work/elsewhere" "$wine ../programs/programs.exe"
+wait_for "Continue where you left off" && keys n
+wait_for "<H>elp" && keys H
+wait_for "the book help beside it"
+keys Space
+keys q
+wait_file "$work/exit" ""
+
+# A signed book: osslsigncode signs it with a certificate made here, verifies
+# the signature, and the book opens under wine with its own page; its
+# version resource names the book's title.
+if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
+  mkdir -p "$work/signed"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/signed/key.pem" -out "$work/signed/cert.pem" -days 2 \
+    -subj "/CN=Bindery test signer" >/dev/null 2>&1 || fail "openssl made no certificate"
+  "$build/bindery" build "$work/book.txt" -o "$work/signed/plain.exe" --title "The Signed Book" \
+    --sections '^Chapter [0-9]+:' --keep-lines >/dev/null 2>&1 || fail "bind of the book to sign"
+  osslsigncode sign -certs "$work/signed/cert.pem" -key "$work/signed/key.pem" -n "The Signed Book" \
+    -in "$work/signed/plain.exe" -out "$work/signed/book.exe" >"$work/sign.log" 2>&1 || fail "signing: $(cat "$work/sign.log")"
+  osslsigncode verify -CAfile "$work/signed/cert.pem" -in "$work/signed/book.exe" >"$work/verify.log" 2>&1 ||
+    fail "the signature does not verify: $(tail -5 "$work/verify.log")"
+  "$build/bindery" info "$work/signed/book.exe" >"$work/info.log" 2>&1 || fail "bindery info on the signed book: $(cat "$work/info.log")"
+  start "$work/signed" "$wine ./book.exe"
+  wait_for "Chapter 2: Arrival" && keys Enter && wait_for "The train left at dawn"
+  keys q
+  wait_file "$work/exit" ""
+  [ "$(cat "$work/exit")" = 0 ] || fail "the signed book ended with $(cat "$work/exit")"
+  # Bound again from the signed book: the signature goes, the book is new.
+  "$build/bindery" build "$work/book.txt" -o "$work/signed/again.exe" --runtime "$work/signed/book.exe" \
+    --title "The Signed Book" --sections '^Chapter [0-9]+:' --keep-lines >/dev/null 2>&1 || fail "bind from the signed book"
+  osslsigncode verify -CAfile "$work/signed/cert.pem" -in "$work/signed/again.exe" >/dev/null 2>&1 &&
+    fail "a book bound from a signed one still claims its signature"
+  # The same bytes as the book bound from the runtime, but for the header's
+  # checksum (bytes 217 to 220), which the signer set and the bind cleared.
+  [ "$(stat -c %s "$work/signed/again.exe")" = "$(stat -c %s "$work/signed/plain.exe")" ] &&
+    [ -z "$(cmp -l "$work/signed/again.exe" "$work/signed/plain.exe" | awk '$1 < 217 || $1 > 220')" ] ||
+    fail "the book bound from the signed one differs from the unsigned one: $(cmp "$work/signed/again.exe" "$work/signed/plain.exe")"
+  resources=$(x86_64-w64-mingw32-windres -i "$work/signed/plain.exe" -O rc 2>&1)
+  grep -q 'VALUE "FileDescription", "The Signed Book  ' <<<"$resources" || fail "the version resource: $(grep -i descr <<<"$resources")"
+  grep -q 'activeCodePage' <<<"$resources" || fail "the runtime carries no manifest with its code page"
+else
+  fail "osslsigncode or openssl is not installed (scripts/deps.sh installs them)"
+fi
+
+# A book in Cyrillic: its text on the console, its title in the version
+# resource (UTF-16 there).
+mkdir -p "$work/unicode"
+printf -- '---\ntitle: Книга\n---\n# Глава первая\n\nПривет, мир: кириллица.\n' >"$work/unicode/kniga.md"
+"$build/bindery" build "$work/unicode/kniga.md" -o "$work/unicode/kniga.exe" >"$work/bind.log" 2>&1 ||
+  fail "bind of the Cyrillic book: $(cat "$work/bind.log")"
+start "$work/unicode" "$wine ./kniga.exe"
+wait_for "Привет, мир: кириллица."
+grep -q "^Книга " <<<"$(row 1)" || fail "the title row of the Cyrillic book: $(row 1)"
+keys q
+wait_file "$work/exit" ""
+x86_64-w64-mingw32-windres -i "$work/unicode/kniga.exe" -O rc 2>&1 |
+  grep -q 'VALUE "FileDescription", L"\\x041a\\x043d\\x0438\\x0433\\x0430 ' ||
+  fail "the Cyrillic title is not the book's description: $(x86_64-w64-mingw32-windres -i "$work/unicode/kniga.exe" -O rc 2>&1 | grep FileDescription)"
+
+# A book whose folder the reader cannot write keeps its place under
+# %LOCALAPPDATA%\bindery and resumes after Q. Root writes anywhere, so the
+# book runs as another user, with a wine prefix of that user's own.
+mkdir -p "$work/shelf" "$work/reader"
+cp "$work/windows/book.exe" "$work/shelf/"
+chmod 555 "$work/shelf"
+as_reader="" prefix="$WINEPREFIX"
+if [ "$(id -u)" = 0 ]; then
+  as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  mkdir -p "$build/wine/reader"
+  chown 65534:65534 "$build/wine/reader" "$work/reader"
+  chmod 755 "$work"
+  # The prefix is kept with the build when that user can reach it there; a
+  # build under a private folder (a clone in root's home) makes a fresh one.
+  prefix="$build/wine/reader/prefix"
+  $as_nobody test -w "$build/wine/reader" || prefix="$work/reader/prefix"
+  as_reader="$as_nobody env HOME='$work/reader' WINEPREFIX='$prefix'"
+  [ -f "$prefix/system.reg" ] || (cd "$work" && eval "$as_reader \"\$wine\" wineboot -i" >/dev/null 2>&1) ||
+    fail "wine could not make the reader's prefix"
+fi
+for run in first second; do
+  start "$work" "$as_reader $wine ./shelf/book.exe"
+  if [ $run = second ]; then
+    wait_for "Continue where you left off last time? (Y/N)" && keys y
+    wait_for "The last line of the book."
+  else
+    wait_for "Chapter 2: Arrival" && keys Enter && press End && wait_for "The last line of the book."
+  fi
+  keys q
+  wait_file "$work/exit" ""
+  [ "$(cat "$work/exit")" = 0 ] || fail "the book on the read-only shelf ended with $(cat "$work/exit") ($run run)"
+done
+[ "$(ls "$work/shelf")" = book.exe ] || fail "the book wrote into its read-only folder: $(ls "$work/shelf")"
+ls "$prefix"/drive_c/users/*/AppData/Local/bindery/book-*.CFG >/dev/null 2>&1 ||
+  fail "no record under %LOCALAPPDATA%\\bindery: $(ls "$prefix"/drive_c/users/*/AppData/Local 2>&1)"
 
 # A wrong argument: the message on standard error under the book's own name,
 # status 2, before any console is needed (wine adds lines of its own there).
