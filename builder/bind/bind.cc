@@ -183,6 +183,11 @@ bool ReadManuscript(const std::string& file_name, std::string_view text, const M
                     BookEncoding encoding, Manuscript& m, std::vector<Diagnostic>& diagnostics) {
   ManuscriptOptions o = options;
   o.encoding = encoding;
+  // Without a layout named, code page 437 text takes the large layout when
+  // the classic one cannot number its lines.
+  o.max_lines = encoding == BookEncoding::kUtf8              ? size_t(kMaxUnicodeLines)
+                : options.layout == ImageLayout::kClassic ? size_t(kMaxStoredLines)
+                                                          : size_t(kMaxLargeStoredLines);
   return IsEpubName(file_name)       ? ReadEpub(file_name, text, o, m, diagnostics)
          : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, o, m, diagnostics)
                                      : ReadPlainText(file_name, text, o, m, diagnostics);

@@ -30,6 +30,11 @@ struct ManuscriptOptions {
   // the classic and large layouts, UTF-8 for the Unicode one. The bind step
   // sets it for each layout it tries.
   BookEncoding encoding = BookEncoding::kCp437;
+  // The most lines the book may have (its text and backdrop together), 0 for
+  // no limit. A reader that can tell early that its text makes more refuses
+  // it then, before the rest is read and laid out. The bind step sets it for
+  // each layout it tries.
+  size_t max_lines = 0;
   // The options the command line gave, by name without the dashes ("title",
   // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
   // those that are front-matter keys too win over the front matter. The

@@ -35,6 +35,7 @@
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
 #include "builder/text/wrap.h"
 #include "platform/files.h"
 
@@ -45,7 +46,7 @@ namespace {
 constexpr int kTabStop = 8;
 
 struct SourceLine {
-  std::string utf8;   // as in the file, without the line end
+  std::string_view utf8;  // as in the file, without the line end (a view of the manuscript)
   std::string text;   // book text (code page 437 or UTF-8), tabs expanded, trailing blanks removed
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
@@ -189,12 +190,12 @@ class Layout {
   // Fills lines of at most width columns with the words, the first line after
   // first_indent and the rest after indent. A word wider than a line gets a
   // line of its own, cut only where it would not fit a stored line at all.
-  void Fill(const std::vector<std::string>& words, const std::string& first_indent_wanted,
+  void Fill(const std::vector<std::string_view>& words, const std::string& first_indent_wanted,
             const std::string& indent_wanted, int source_line) {
     const std::string first_indent = Fitted(first_indent_wanted), indent = Fitted(indent_wanted);
     std::string line = first_indent;
     bool empty = true;
-    for (const std::string& word : words) {
+    for (const std::string_view word : words) {
       int cols = Columns(line, encoding_);
       if (!empty && cols + 1 + Columns(word, encoding_) > width_) {
         Emit(line, source_line);
@@ -202,11 +203,13 @@ class Layout {
         empty = true;
       }
       if (!empty) line += ' ';
-      std::string rest = word;
+      // The pieces are taken from the front of what is left, which stays
+      // where it is: a word of megabytes is cut in time linear in its length.
+      std::string_view rest = word;
       while (!rest.empty() && Columns(line, encoding_) + int(rest.size()) > kMaxLineLength) {
         size_t room = size_t(std::max(1, kMaxLineLength - Columns(line, encoding_)));
         line += rest.substr(0, room);
-        rest.erase(0, room);
+        rest.remove_prefix(std::min(room, rest.size()));
         Emit(line, source_line);
         line = indent;
       }
@@ -256,7 +259,7 @@ class Layout {
       FillUnicode(text, first_indent, indent, para[0]->number, true);
       return;
     }
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     for (const SourceLine* l : para) Split(l->text, words);
     Fill(words, first_indent, indent, para[0]->number);
   }
@@ -274,7 +277,7 @@ class Layout {
       FillUnicode(std::string(Trim(l.text, kBlanks, kBlanks)), indent, indent, l.number, false);
       return;
     }
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     Split(l.text, words);
     Fill(words, indent, indent, l.number);
   }
@@ -289,7 +292,8 @@ class Layout {
     return indent;
   }
 
-  static void Split(const std::string& s, std::vector<std::string>& words) {
+  // The words are views of `s`, which outlives them.
+  static void Split(std::string_view s, std::vector<std::string_view>& words) {
     size_t i = 0;
     while (i < s.size()) {
       while (i < s.size() && IsBlankByte(s[i])) ++i;
@@ -358,6 +362,7 @@ class PlainTextReading {
     if (!TakeTitleOption()) return false;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
+    if (!FitsTheBook(text)) return false;
     if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
     DivideIntoBlocks();
     FitMarginToLayout();
@@ -425,6 +430,73 @@ class PlainTextReading {
     return true;
   }
 
+  // Whether the text can fit the lines the book has, judged in one pass over
+  // it that keeps nothing, so that a text far too long is refused before its
+  // lines are read and laid out. The pass counts lines the layout makes at
+  // the least: a blank line between lines of text is one; a marker line or
+  // a form feed stands alone; and the words of a run of lines between blank
+  // lines take at least one column and a blank each (a printable ASCII
+  // character is one column in every character set), a line holding at most
+  // kMaxLineLength of them. Lines the pass cannot be sure of count nothing.
+  bool FitsTheBook(std::string_view text) {
+    if (options_.max_lines == 0) return true;
+    const size_t room = options_.max_lines - std::min(options_.max_lines, out_.backdrop.size());
+    size_t lines = 0, blanks = 0, columns = 0;
+    bool text_before = false;
+    auto end_run = [&] {
+      lines += (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1);
+      columns = 0;
+    };
+    for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
+      const size_t nl = text.find('\n', pos);
+      std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+      pos = nl == std::string_view::npos ? text.size() : nl + 1;
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      bool blank = true, sure = false, in_word = false;
+      size_t line_columns = 0;
+      for (char c : raw) {
+        if (c == ' ' || c == '\t') {
+          in_word = false;
+          continue;
+        }
+        blank = false;
+        if (c > ' ' && c < 0x7F) {
+          sure = true;
+          line_columns += in_word ? 1 : 2;
+        }
+        in_word = true;
+      }
+      if (blank) {
+        if (text_before) ++blanks;
+        if (text_before) end_run();
+        continue;
+      }
+      if (!sure) continue;
+      const bool alone = raw.starts_with(kProgramMarker) || raw.starts_with(kScreenOnlyMarker) ||
+                         raw.find(char(kFormFeed)) != std::string_view::npos;
+      if (text_before) {
+        lines += blanks;
+        blanks = 0;
+      }
+      text_before = true;
+      if (alone) {
+        end_run();
+        ++lines;
+      } else {
+        columns += line_columns;
+      }
+      if (lines + (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1) > room) {
+        Error(int(number), 0,
+              "the text makes more lines than the book holds (it holds at most " +
+                  WithThousands(long(options_.max_lines)) +
+                  (out_.backdrop.empty() ? std::string() : ", the backdrop's among them") +
+                  "), as its lines up to this one show; the rest was not laid out");
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Every line of the text in the book's character set; characters without
   // a form are reported as the author chose.
   bool ReadLines(std::string_view text) {
@@ -436,7 +508,7 @@ class PlainTextReading {
       pos = nl == std::string_view::npos ? text.size() : nl + 1;
       if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
       SourceLine l;
-      l.utf8 = std::string(raw);
+      l.utf8 = raw;
       l.number = int(number);
       std::vector<ConvertError> problems;
       if (!Utf8LineToBook(raw, settings_.encoding, l.text, problems)) {
@@ -444,7 +516,7 @@ class PlainTextReading {
       }
       while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
       l.table_like = IsTableLike(l.text, settings_.encoding);
-      l.text = ExpandTabs(l.text, settings_.encoding);
+      if (l.text.find(char(kTab)) != std::string::npos) l.text = ExpandTabs(l.text, settings_.encoding);
       lines_.push_back(std::move(l));
     }
     unknown.Finish();
