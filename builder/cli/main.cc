@@ -14,6 +14,7 @@
 #include "book/runtime_mark.h"
 #include "book/runtime_version.h"
 #include "builder/bind/bind.h"
+#include "builder/cli/progress.h"
 #include "builder/cli/read.h"
 #include "builder/image/book_report.h"
 #include "platform/cp437.h"
@@ -242,7 +243,10 @@ int Build(const std::vector<std::string>& args, bool check_only) {
     }
   }
   std::string messages, summary;
+  bindery::TerminalProgress progress((check_only ? "checking " : "binding ") + request.manuscript);
+  request.options.progress = &progress;
   bool ok = bindery::BuildBook(request, messages, summary);
+  progress.Clear();
   std::cerr << messages;
   std::cout << summary;
   return ok ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "builder/bind/bind.h"
+#include "builder/cli/progress.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -99,7 +100,14 @@ ReadingPlan PrepareReading(const std::string& file, const std::string& cache_dir
   request.output = plan.book;
   request.runtime = runtime_path;
   std::string summary;
-  if (!BuildBook(request, plan.messages, summary)) {
+  // Only the command shows a figure; a caller without a stream for messages
+  // wants none.
+  std::optional<TerminalProgress> figure;
+  if (progress) figure.emplace("binding " + file);
+  request.options.progress = figure ? &*figure : nullptr;
+  const bool built = BuildBook(request, plan.messages, summary);
+  if (figure) figure->Clear();
+  if (!built) {
     plan.error = "the book could not be bound";
     return plan;
   }

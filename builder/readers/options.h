@@ -10,6 +10,7 @@
 
 #include "book/book_image.h"
 #include "builder/text/charset.h"
+#include "builder/text/progress.h"
 
 namespace bindery {
 
@@ -35,6 +36,8 @@ struct ManuscriptOptions {
   // it then, before the rest is read and laid out. The bind step sets it for
   // each layout it tries.
   size_t max_lines = 0;
+  // Where a reader says how far it has read (its own share, 0 to 1), or null.
+  BindProgress* progress = nullptr;
   // The options the command line gave, by name without the dashes ("title",
   // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
   // those that are front-matter keys too win over the front matter. The

@@ -44,6 +44,8 @@ namespace bindery {
 namespace {
 
 constexpr int kTabStop = 8;
+// How often the reading says how far it has come, in lines.
+constexpr size_t kLinesPerReport = 4096;
 
 struct SourceLine {
   std::string_view utf8;  // as in the file, without the line end (a view of the manuscript)
@@ -507,6 +509,8 @@ class PlainTextReading {
       std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
       pos = nl == std::string_view::npos ? text.size() : nl + 1;
       if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      if (options_.progress && number % kLinesPerReport == 0)
+        options_.progress->Step("reading", 0.5 * double(pos) / double(text.size()));
       SourceLine l;
       l.utf8 = raw;
       l.number = int(number);
@@ -612,7 +616,11 @@ class PlainTextReading {
     if (laid_out_) keep_limit = kMaxLineLength;
     Layout layout(out_, width_, keep_limit);
     size_t next_block = 0;
-    for (size_t i = first_; i < last_;) {
+    for (size_t i = first_, reported = first_; i < last_;) {
+      if (options_.progress && i - reported >= kLinesPerReport) {
+        options_.progress->Step("laying out", 0.5 + 0.5 * double(i - first_) / double(last_ - first_));
+        reported = i;
+      }
       const SourceLine& l = lines_[i];
       if (l.text.empty()) {
         layout.Emit("", l.number);
