@@ -28,6 +28,7 @@
 // the lines keep within fits the screen.
 #include <algorithm>
 #include <regex>
+#include <span>
 
 #include "book/book_image.h"
 #include "builder/readers/front_matter.h"
@@ -151,19 +152,19 @@ size_t ListTextColumn(const std::string& s, BookEncoding encoding) {
   return size_t(Columns(std::string_view(s).substr(0, i), encoding)) + 1;
 }
 
-bool KeepBlock(const std::vector<const SourceLine*>& block, int width, BookEncoding encoding) {
-  for (const SourceLine* l : block) {
-    if (l->table_like) return true;
+bool KeepBlock(std::span<const SourceLine> block, int width, BookEncoding encoding) {
+  for (const SourceLine& l : block) {
+    if (l.table_like) return true;
   }
   if (block.size() < 2) return false;
   bool all_indented = true;
-  for (const SourceLine* l : block) {
-    if (IndentLength(l->text) == 0) all_indented = false;
+  for (const SourceLine& l : block) {
+    if (IndentLength(l.text) == 0) all_indented = false;
   }
   if (all_indented) return true;
   int longest = 0, short_lines = 0;
   for (size_t i = 0; i + 1 < block.size(); ++i) {
-    int cols = Columns(block[i]->text, encoding);
+    int cols = Columns(block[i].text, encoding);
     longest = std::max(longest, cols);
     if (cols * 2 < width) ++short_lines;
   }
@@ -377,8 +378,10 @@ class PlainTextReading {
  private:
   // The blocks between blank lines and lines that stand alone, and which of
   // them keep their lines.
+  // A block's lines stand one after the other in lines_, which is not
+  // changed once read: a view of them costs nothing per line.
   struct Block {
-    std::vector<const SourceLine*> lines;
+    std::span<const SourceLine> lines;
     bool kept = false;
   };
 
@@ -504,6 +507,8 @@ class PlainTextReading {
   bool ReadLines(std::string_view text) {
     UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false),
                                    StandInsAreErrors(options_.unknown, fm_.unknown), diagnostics_);
+    // As many as there are line ends, and never twice that while growing.
+    lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
       size_t nl = text.find('\n', pos);
       std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -570,21 +575,24 @@ class PlainTextReading {
         ++i;
         continue;
       }
+      const size_t start = i;
+      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) ++i;
       Block b;
-      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
+      b.lines = std::span<const SourceLine>(lines_).subspan(start, i - start);
       b.kept = KeepBlock(b.lines, width_, settings_.encoding);
-      for (const SourceLine* l : b.lines) {
+      for (const SourceLine& line : b.lines) {
+        const SourceLine* l = &line;
         const int cols = Columns(l->text, settings_.encoding);
         widths_.push_back(cols);
         ++text_lines_;
         // Laid out: kept as it stands, or indented below the first line of
         // its block (the text under a heading or a field name). Prose indents
         // only the first line of a paragraph.
-        if (!b.kept && (l == b.lines.front() || IndentLength(l->text) == 0)) continue;
+        if (!b.kept && (l == &b.lines.front() || IndentLength(l->text) == 0)) continue;
         ++laid_out_lines_;
         if (cols > room) ++wide_lines_;
       }
-      blocks_.push_back(std::move(b));
+      blocks_.push_back(b);
     }
   }
 
@@ -615,6 +623,8 @@ class PlainTextReading {
     int keep_limit = width_given_ ? width_ : kScreenWidth - settings_.left_margin;
     if (laid_out_) keep_limit = kMaxLineLength;
     Layout layout(out_, width_, keep_limit);
+    // About a book line for each line of the text, for most texts.
+    out_.lines.reserve(last_ - first_);
     size_t next_block = 0;
     for (size_t i = first_, reported = first_; i < last_;) {
       if (options_.progress && i - reported >= kLinesPerReport) {
@@ -640,17 +650,17 @@ class PlainTextReading {
       const Block& block = blocks_[next_block++];
       i += block.lines.size();
       if (laid_out_ || block.kept) {
-        for (const SourceLine* b : block.lines) layout.Keep(*b);
+        for (const SourceLine& b : block.lines) layout.Keep(b);
         continue;
       }
       // List items start paragraphs of their own inside a block.
       std::vector<const SourceLine*> para;
-      for (const SourceLine* b : block.lines) {
-        if (!para.empty() && StartsListItem(b->text, settings_.encoding)) {
+      for (const SourceLine& b : block.lines) {
+        if (!para.empty() && StartsListItem(b.text, settings_.encoding)) {
           layout.Reflow(para);
           para.clear();
         }
-        para.push_back(b);
+        para.push_back(&b);
       }
       layout.Reflow(para);
     }
