@@ -19,11 +19,11 @@
 //
 // The search costs nearly a second per megabyte of text it weighs, so a long
 // book is weighed by a sample (DictionarySample): what a novel's lines need
-// is in any 64 KB of them taken in short runs from all through it, and the
+// is in any 80 KB of them taken in short runs from all through it, and the
 // entries chosen there pack the whole book within about half a percent of
 // what a search of all of it finds (bench/README.md has the figures). Runs
 // of 16 lines pack better than runs of 64 of the same size; a sample of
-// 128 KB takes twice the time for a few tenths of a percent at most.
+// 128 KB takes half as long again for a few tenths of a percent at most.
 #ifndef BINDERY_BUILDER_IMAGE_DICTIONARY_BUILDER_H_
 #define BINDERY_BUILDER_IMAGE_DICTIONARY_BUILDER_H_
 
@@ -46,7 +46,7 @@ DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint
 
 // The bytes of text the search weighs at most, and the lines a sample takes
 // at a time.
-inline constexpr size_t kDictionarySampleBytes = 64 * 1024;
+inline constexpr size_t kDictionarySampleBytes = 80 * 1024;
 inline constexpr size_t kDictionarySampleRun = 16;
 
 // The lines the search weighs, given each line's size in bytes (0 for one it
