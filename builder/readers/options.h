@@ -10,6 +10,7 @@
 
 #include "book/book_image.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
 #include "builder/text/progress.h"
 
 namespace bindery {
@@ -44,6 +45,13 @@ struct ManuscriptOptions {
   // values of the others above are defaults that the front matter may change.
   std::set<std::string> given;
 };
+
+// What a reader that stops for max_lines says, at the line where it stopped.
+inline std::string TooManyLinesMessage(size_t max_lines, bool with_backdrop) {
+  return "the text makes more lines than the book holds (it holds at most " + WithThousands(long(max_lines)) +
+         (with_backdrop ? ", the backdrop's among them" : "") +
+         "), as its lines up to this one show; the rest was not laid out";
+}
 
 }  // namespace bindery
 

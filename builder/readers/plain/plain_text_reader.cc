@@ -491,11 +491,7 @@ class PlainTextReading {
         columns += line_columns;
       }
       if (lines + (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1) > room) {
-        Error(int(number), 0,
-              "the text makes more lines than the book holds (it holds at most " +
-                  WithThousands(long(options_.max_lines)) +
-                  (out_.backdrop.empty() ? std::string() : ", the backdrop's among them") +
-                  "), as its lines up to this one show; the rest was not laid out");
+        Error(int(number), 0, TooManyLinesMessage(options_.max_lines, !out_.backdrop.empty()));
         return false;
       }
     }
