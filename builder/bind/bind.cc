@@ -68,6 +68,9 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
       s += " (about " + Counted(std::lround(double(left) / image.stats.Ratio() / 100) * 100, "byte") +
            " of text at this ratio)";
     s += " and " + Counted(max_lines - stored_lines, "line") + "\n";
+  } else if (m.stopped_for_lines > 0) {
+    s += file + ": does not fit: more lines than the book holds, from line " + WithThousands(m.stopped_for_lines) +
+         " on at the latest\n";
   } else if (stored_lines > max_lines) {
     const size_t first_over = size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines));
     s += file + ": does not fit: " + Counted(stored_lines - max_lines, "line") + " too many";

@@ -88,6 +88,9 @@ struct Manuscript {
   // fields: a title or a section name cut, sections left out of the menu.
   // The Unicode layout has room for it.
   bool shortened = false;
+  // The manuscript line at which a reader stopped because the text makes more
+  // lines than the book holds (ManuscriptOptions::max_lines), else 0.
+  int stopped_for_lines = 0;
 };
 
 // The layout's limits, the same for the front matter and the command line.

@@ -45,8 +45,14 @@ refused word.txt classic 1
 refused lines.txt large '[0-9]+'
 refused lines.txt classic '[0-9]+'
 
-# A paragraph of one word and a blank line make two lines.
-refused paragraphs.txt large 65537
+# A paragraph of one word and a blank line make two lines: the large layout
+# runs out at a blank line, the classic one at a word.
+refused paragraphs.txt large 65536
 refused paragraphs.txt classic 16801
+# A check says where the book runs out.
+"$build/bindery" check "$work/paragraphs.txt" --layout classic --runtime "$build/bindery-reader" >"$work/check" 2>&1 &&
+  fail "the check passed: $(cat "$work/check")"
+grep -qF "paragraphs.txt: does not fit: more lines than the book holds, from line 16,801 on at the latest" \
+  "$work/check" || fail "the check: $(cat "$work/check")"
 
 e2e_finish

@@ -369,6 +369,7 @@ class MarkdownBook {
     // has not handed on yet is never laid out.
     if (max_lines_ > 0 && out_.lines.size() > max_lines_) {
       Error(positions_.last_offset(), TooManyLinesMessage(max_lines_, false));
+      out_.stopped_for_lines = std::max(1, positions_.Position(positions_.last_offset()).first);
       stopped_ = true;
       return 1;
     }

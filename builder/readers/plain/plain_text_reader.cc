@@ -447,6 +447,7 @@ class PlainTextReading {
     if (options_.max_lines == 0) return true;
     const size_t room = options_.max_lines - std::min(options_.max_lines, out_.backdrop.size());
     size_t lines = 0, blanks = 0, columns = 0;
+    int first_blank = 0;  // the line of the first of `blanks`
     bool text_before = false;
     auto end_run = [&] {
       lines += (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1);
@@ -472,14 +473,17 @@ class PlainTextReading {
         in_word = true;
       }
       if (blank) {
-        if (text_before) ++blanks;
+        if (text_before && blanks++ == 0) first_blank = int(number);
         if (text_before) end_run();
         continue;
       }
       if (!sure) continue;
       const bool alone = raw.starts_with(kProgramMarker) || raw.starts_with(kScreenOnlyMarker) ||
                          raw.find(char(kFormFeed)) != std::string_view::npos;
-      if (text_before) {
+      if (text_before && blanks > 0) {
+        // The blank lines between are the book's too, and may be where it
+        // runs out.
+        if (lines + blanks > room) return TooManyLines(first_blank + int(room - std::min(room, lines)));
         lines += blanks;
         blanks = 0;
       }
@@ -490,12 +494,16 @@ class PlainTextReading {
       } else {
         columns += line_columns;
       }
-      if (lines + (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1) > room) {
-        Error(int(number), 0, TooManyLinesMessage(options_.max_lines, !out_.backdrop.empty()));
-        return false;
-      }
+      if (lines + (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1) > room)
+        return TooManyLines(int(number));
     }
     return true;
+  }
+
+  bool TooManyLines(int line) {
+    Error(line, 0, TooManyLinesMessage(options_.max_lines, !out_.backdrop.empty()));
+    out_.stopped_for_lines = line;
+    return false;
   }
 
   // Every line of the text in the book's character set; characters without

@@ -449,6 +449,13 @@ TEST(PlainText, ATextFarTooLongIsRefusedWhereItsLinesRunOut) {
          return s;
        }(),
        20, 21},
+      // The same where the lines run out at a blank line.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "word\n\n";
+         return s;
+       }(),
+       21, 22},
       // Marker lines stand alone whatever their length.
       {"[Xa]\n[Xb]\n-C-c\n\fd\n", 3, 4},
   };
@@ -461,6 +468,7 @@ TEST(PlainText, ATextFarTooLongIsRefusedWhereItsLinesRunOut) {
     EXPECT_TRUE(r.m.lines.empty());
     ASSERT_EQ(r.diags.size(), 1u) << r.Messages();
     EXPECT_EQ(r.diags[0].line, c.line) << r.Messages();
+    EXPECT_EQ(r.m.stopped_for_lines, c.line);
     EXPECT_NE(r.diags[0].message.find("more lines than the book holds (it holds at most " + std::to_string(c.max_lines) + ")"),
               std::string::npos)
         << r.Messages();
