@@ -37,7 +37,9 @@ bool ReadNovel(const std::string& path, std::string& out) {
 
 }  // namespace
 
-bool LargeBookText(std::string& text, std::string& error) {
+bool LargeBookText(std::string& text, std::string& error) { return CorpusNovelsText(kLargeTextBytes, text, error); }
+
+bool CorpusNovelsText(size_t bytes, std::string& text, std::string& error) {
   static const char* const kNovels[] = {"alice", "christmas_carol", "time_machine"};
   std::vector<std::string> novels;
   for (const char* name : kNovels) {
@@ -48,11 +50,11 @@ bool LargeBookText(std::string& text, std::string& error) {
     }
   }
   text.clear();
-  for (int n = 1; text.size() <= kLargeTextBytes; ++n)
+  for (int n = 1; text.size() <= bytes; ++n)
     text += "CHAPTER " + std::to_string(n) + "\n\n" + novels[size_t(n - 1) % 3] + "\n";
   // Cut as `head -c` and `sed '$d'` do: the last line of the first
-  // kLargeTextBytes bytes goes, whole or not.
-  text.resize(text.rfind('\n', kLargeTextBytes - 2) + 1);
+  // `bytes` bytes goes, whole or not.
+  text.resize(text.rfind('\n', bytes - 2) + 1);
   text += std::string("\nThe end: ") + kLastLineWord + "\n";
   return true;
 }

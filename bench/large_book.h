@@ -26,6 +26,10 @@ std::string CorpusDirectory();
 // The manuscript; false with `error` set when a novel cannot be read.
 bool LargeBookText(std::string& text, std::string& error);
 
+// The same text of another length: the novels in turn behind their chapter
+// lines, cut at a line end within `bytes`, and the closing line.
+bool CorpusNovelsText(size_t bytes, std::string& text, std::string& error);
+
 // The bound book, made once per process (the bind takes seconds) and shared
 // by the cases; nullptr with `error` set when the corpus is missing or the
 // book did not bind or load.

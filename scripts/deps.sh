@@ -26,10 +26,11 @@ bindery_install_deps() {
   # NormalizationTest.txt comes compressed (bzip2). The tests also read manual
   # pages (man-db, bsdextrautils for col), look at processes (procps) and
   # executables (binutils), stop a program at a chosen system call (strace),
-  # and convert text (iconv, in libc-bin, which every system has).
+  # measure a bind's peak memory (GNU time), and convert text (iconv, in
+  # libc-bin, which every system has).
   local pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libmd4c-dev libzip-dev libxml2-dev libunibreak-dev
               libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 tmux less man-db bsdextrautils procps
-              binutils strace)
+              binutils strace time)
   local arches=()
   [ "${BINDERY_WANT_CLANG:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
   [ "${BINDERY_WANT_PACKAGE:-0}" = 1 ] && pkgs+=(dpkg-dev file)

@@ -68,6 +68,9 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
       s += " (about " + Counted(std::lround(double(left) / image.stats.Ratio() / 100) * 100, "byte") +
            " of text at this ratio)";
     s += " and " + Counted(max_lines - stored_lines, "line") + "\n";
+  } else if (m.stopped_for_lines > 0) {
+    s += file + ": does not fit: more lines than the book holds, from line " + WithThousands(m.stopped_for_lines) +
+         " on at the latest\n";
   } else if (stored_lines > max_lines) {
     const size_t first_over = size_t(max_lines) - std::min(m.backdrop.size(), size_t(max_lines));
     s += file + ": does not fit: " + Counted(stored_lines - max_lines, "line") + " too many";
@@ -176,16 +179,30 @@ void NoteRightToLeft(const std::string& file, const Manuscript& m, std::vector<D
 // Reads the manuscript in one encoding: an EPUB when the name ends in
 // ".epub", Markdown when it ends in ".md", plain text otherwise.
 bool ReadManuscript(const std::string& file_name, std::string_view text, const ManuscriptOptions& options,
-                    BookEncoding encoding, Manuscript& m, std::vector<Diagnostic>& diagnostics) {
+                    BookEncoding encoding, Manuscript& m, std::vector<Diagnostic>& diagnostics,
+                    PartProgress progress) {
   ManuscriptOptions o = options;
   o.encoding = encoding;
+  o.progress = &progress;
+  progress.Step("reading", 0);
+  // Without a layout named, code page 437 text takes the large layout when
+  // the classic one cannot number its lines.
+  o.max_lines = encoding == BookEncoding::kUtf8              ? size_t(kMaxUnicodeLines)
+                : options.layout == ImageLayout::kClassic ? size_t(kMaxStoredLines)
+                                                          : size_t(kMaxLargeStoredLines);
   return IsEpubName(file_name)       ? ReadEpub(file_name, text, o, m, diagnostics)
          : IsMarkdownName(file_name) ? ReadMarkdown(file_name, text, o, m, diagnostics)
                                      : ReadPlainText(file_name, text, o, m, diagnostics);
 }
 
+// What each part of a bind takes of the whole for the progress figure:
+// reading once (a layout named), or twice (in UTF-8, then in code page 437),
+// then writing the image.
+constexpr double kReadOnce = 0.6, kReadTwice[] = {0.45, 0.8};
+
 bool BindUnicode(const std::string& file_name, const Manuscript& m, ImageResult& out,
-                 std::vector<Diagnostic>& diagnostics) {
+                 std::vector<Diagnostic>& diagnostics, BindProgress* progress, double done) {
+  if (progress) progress->Step("writing", done);
   NoteRightToLeft(file_name, m, diagnostics);
   return WriteUnicodeImage(m, file_name, out, diagnostics);
 }
@@ -259,13 +276,18 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   // A layout named: the manuscript is read for it alone. The classic and
   // large layouts keep the pipeline of code page 437 as it always was, so
   // that a book binds to the same bytes whatever this tool has learnt since.
+  BindProgress* progress = options.progress;
   if (options.layout == ImageLayout::kUnicode) {
-    return ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, diagnostics) &&
-           BindUnicode(file_name, m, out, diagnostics);
+    return ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, diagnostics,
+                          PartProgress(progress, 0, kReadOnce)) &&
+           BindUnicode(file_name, m, out, diagnostics, progress, kReadOnce);
   }
   if (options.layout) {
-    return ReadManuscript(file_name, text, options, BookEncoding::kCp437, m, diagnostics) &&
-           WriteImage(m, file_name, out, diagnostics, options.layout);
+    if (!ReadManuscript(file_name, text, options, BookEncoding::kCp437, m, diagnostics,
+                        PartProgress(progress, 0, kReadOnce)))
+      return false;
+    if (progress) progress->Step("writing", kReadOnce);
+    return WriteImage(m, file_name, out, diagnostics, options.layout);
   }
   // Without one: the classic layout when the book fits it and code page 437
   // has every character, the large one when only its length is too much
@@ -274,7 +296,8 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   // as the other layouts take it, and bound so when nothing of it was lost
   // to their fields.
   std::vector<Diagnostic> unicode_diagnostics;
-  const bool read = ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, unicode_diagnostics);
+  const bool read = ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, unicode_diagnostics,
+                                   PartProgress(progress, 0, kReadTwice[0]));
   // Lines the large layout cannot number even with a wider margin of lines
   // than the two layouts' wrapping ever makes.
   const bool too_long = m.lines.size() + m.backdrop.size() > 2 * size_t(kMaxLargeStoredLines);
@@ -282,8 +305,10 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
     Manuscript classic;
     std::vector<Diagnostic> classic_diagnostics;
     ImageResult image;
-    if (ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic, classic_diagnostics) &&
-        !classic.shortened && WriteImage(classic, file_name, image, classic_diagnostics)) {
+    const bool classic_read = ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic,
+                                             classic_diagnostics, PartProgress(progress, kReadTwice[0], kReadTwice[1]));
+    if (progress) progress->Step("writing", kReadTwice[1]);
+    if (classic_read && !classic.shortened && WriteImage(classic, file_name, image, classic_diagnostics)) {
       diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
       m = std::move(classic);
       out = std::move(image);
@@ -291,7 +316,7 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
     }
   }
   diagnostics.insert(diagnostics.end(), unicode_diagnostics.begin(), unicode_diagnostics.end());
-  return read && BindUnicode(file_name, m, out, diagnostics);
+  return read && BindUnicode(file_name, m, out, diagnostics, progress, kReadTwice[1]);
 }
 
 std::vector<uint8_t> StripPayload(std::vector<uint8_t> program) {
@@ -387,6 +412,7 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
     if (result) *result = std::move(image);
     return true;
   }
+  if (request.options.progress) request.options.progress->Step("writing", 0.99);
   // Windows names a program by its version resource: the book's title.
   if (IsWindowsTarget(*runtime_target)) StampVersionTitle(bytes, Book(image.payload, image.layout).TitleText());
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());

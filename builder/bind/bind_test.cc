@@ -201,9 +201,10 @@ TEST(BindText, RefusesWhatTheFormatCannotHoldWhereItStarts) {
        "it holds at most 40: 5 characters too many"},
       {"RawLine", "book.md", "text\n\n```raw\n" + std::string(300, 'x') + "\n```\n",
        "book.md:4: error: a line expands to 300 characters; a line holds at most 255: 45 characters too many"},
+      // The reader stops at the block that goes past the lines.
       {"Lines", "book.md", code_lines,
-       "book.md:16802: error: the book has 16,801 lines (16,801 of text, 0 of backdrop); it holds at most 16,800: 1 "
-       "line too many"},
+       "book.md:16802:1: error: the text makes more lines than the book holds (it holds at most 16,800), as its "
+       "lines up to this one show; the rest was not laid out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "book/runtime_mark.h"
 #include "book/runtime_version.h"
 #include "builder/bind/bind.h"
+#include "builder/cli/progress.h"
 #include "builder/cli/read.h"
 #include "builder/cli/shelf.h"
 #include "builder/image/book_report.h"
@@ -256,7 +257,10 @@ int Build(const std::vector<std::string>& args, bool check_only) {
     }
   }
   std::string messages, summary;
+  bindery::TerminalProgress progress((check_only ? "checking " : "binding ") + request.manuscript);
+  request.options.progress = &progress;
   bool ok = bindery::BuildBook(request, messages, summary);
+  progress.Clear();
   std::cerr << messages;
   std::cout << summary;
   return ok ? 0 : 1;

@@ -14,6 +14,7 @@
 #include "book/crc32.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
+#include "builder/cli/progress.h"
 #include "builder/cli/shelf.h"
 #include "builder/text/book_text.h"
 #include "builder/text/wrap.h"
@@ -390,9 +391,15 @@ ReadingPlan PrepareReading(const BuildRequest& request, const ReadPlaces& places
   // Bound from the very bytes the key was made from.
   ImageResult image;
   Manuscript manuscript;
+  // Only the command shows a figure; a caller without a stream for messages
+  // wants none.
+  std::optional<TerminalProgress> figure;
+  if (progress) figure.emplace("binding " + file);
+  bind.options.progress = figure ? &*figure : nullptr;
   const bool bound = BindManuscript(
       bind, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), plan.messages, image,
       &manuscript);
+  if (figure) figure->Clear();
   bytes.reset();
   if (!bound) {
     plan.error = "the book could not be bound";

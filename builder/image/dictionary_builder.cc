@@ -181,6 +181,27 @@ void Exchange(DictionaryCorpus& corpus, const std::vector<std::vector<uint32_t>>
 
 }  // namespace
 
+std::vector<uint32_t> DictionarySample(std::span<const uint32_t> sizes, size_t budget) {
+  uint64_t total = 0;
+  for (uint32_t s : sizes) total += s;
+  std::vector<uint32_t> lines;
+  if (total <= budget) {
+    for (size_t i = 0; i < sizes.size(); ++i)
+      if (sizes[i] > 0) lines.push_back(uint32_t(i));
+    return lines;
+  }
+  // Runs rather than single lines: the sample keeps the text's own
+  // neighbourhoods (a chapter's names, a table's words) as the book has them.
+  const uint64_t runs = (sizes.size() + kDictionarySampleRun - 1) / kDictionarySampleRun;
+  const uint64_t taken = std::clamp<uint64_t>((uint64_t(budget) * runs + total - 1) / total, 1, runs);
+  for (uint64_t k = 0; k < taken; ++k) {
+    const size_t first = size_t(k * runs / taken) * kDictionarySampleRun;
+    for (size_t i = first; i < std::min(sizes.size(), first + kDictionarySampleRun); ++i)
+      if (sizes[i] > 0) lines.push_back(uint32_t(i));
+  }
+  return lines;
+}
+
 DictionaryChoice ChooseDictionary(const std::vector<PlainLineParts>& lines, uint8_t page_break_char) {
   constexpr size_t kPool = 1500;
   DictionaryCorpus corpus(lines, page_break_char, kPool);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <set>
+#include <sstream>
 
 #include "book/decoder.h"
 #include "builder/image/image_writer.h"
@@ -192,6 +194,73 @@ TEST(ChooseDictionary, StressTextCostsWhatTheCoderMakesOfItAndRoundTrips) {
     for (char c : texts[size_t(n - 1)]) expected += c == '\t' ? std::string(8, ' ') : std::string(1, c);
     ASSERT_EQ(testing::DecodedCp437(book, n, true), expected) << "line " << n;
   }
+}
+
+TEST(DictionarySample, ShortBooksWhollyLongOnesInEvenRuns) {
+  // A short book: every line that has bytes, nothing else.
+  const std::vector<uint32_t> shortbook = {10, 0, 30, 5};
+  EXPECT_EQ(DictionarySample(shortbook, 45), (std::vector<uint32_t>{0, 2, 3}));
+
+  // A long one: runs of whole consecutive lines from the start to the end of
+  // the book, about the budget in all, the same each time.
+  std::vector<uint32_t> sizes(100'000, 50);
+  for (size_t i = 7; i < sizes.size(); i += 13) sizes[i] = 0;  // lines the coder leaves alone
+  const size_t budget = 100'000;
+  const std::vector<uint32_t> sample = DictionarySample(sizes, budget);
+  ASSERT_FALSE(sample.empty());
+  EXPECT_EQ(sample, DictionarySample(sizes, budget));
+  uint64_t bytes = 0;
+  for (uint32_t i : sample) {
+    ASSERT_GT(sizes[i], 0u);
+    bytes += sizes[i];
+  }
+  EXPECT_GE(bytes, budget - budget / 10);
+  EXPECT_LE(bytes, budget + 50 * kDictionarySampleRun);
+  EXPECT_TRUE(std::is_sorted(sample.begin(), sample.end()));
+  EXPECT_LT(sample.front(), kDictionarySampleRun);
+  EXPECT_GT(sample.back(), sizes.size() * 9 / 10);
+  for (size_t k = 1; k < sample.size(); ++k) {
+    // Inside a run every line with bytes is taken.
+    if (sample[k] / kDictionarySampleRun != sample[k - 1] / kDictionarySampleRun) continue;
+    for (uint32_t i = sample[k - 1] + 1; i < sample[k]; ++i) EXPECT_EQ(sizes[i], 0u) << "line " << i << " left out";
+  }
+}
+
+// The lines of two corpus novels as a code page 437 book holds them (the
+// few lines with other characters left out), more text than the sample takes.
+std::vector<ManuscriptLine> NovelLines() {
+  std::vector<ManuscriptLine> lines;
+  for (const char* name : {"corpus/alice.txt", "corpus/christmas_carol.txt"}) {
+    std::istringstream text(testing::ReadTestData(name));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (std::any_of(line.begin(), line.end(), [](char c) { return uint8_t(c) >= 0x80 || uint8_t(c) < 0x20; }))
+        continue;
+      ManuscriptLine l;
+      l.text = line;
+      lines.push_back(l);
+    }
+  }
+  return lines;
+}
+
+TEST(DictionarySample, EntriesChosenOnTheSamplePackTheWholeBookNearlyAsWell) {
+  const std::vector<ManuscriptLine> lines = NovelLines();
+  std::vector<const ManuscriptLine*> all;
+  std::vector<PlainLineParts> parts;
+  for (const ManuscriptLine& l : lines) {
+    all.push_back(&l);
+    PlainLineParts p;
+    std::string error;
+    ASSERT_TRUE(DividePlainLine(l, '~', p, error));
+    parts.push_back(p);
+  }
+  const long text = std::accumulate(parts.begin(), parts.end(), 0L,
+                                    [](long n, const PlainLineParts& p) { return n + long(p.body.size()); });
+  ASSERT_GT(text, long(2 * kDictionarySampleBytes));
+  const long whole = CodedBytes(parts, ChooseDictionary(parts, '~').entries);
+  const long sampled = CodedBytes(parts, ChooseBookDictionary(all, '~'));
+  EXPECT_LE(sampled, whole + whole / 100) << "whole " << whole << ", sampled " << sampled;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "book/book_image.h"
 #include "builder/image/book_checks.h"
@@ -74,6 +75,26 @@ void FillHeader(Book& book, const Manuscript& m, uint8_t page_break_char, int sp
   book.SetU16(hdr::kReserved36958, 0);
 }
 
+// The coded lines one after the other in one buffer, with where each ends:
+// a few bytes a line beside the stored bytes themselves, however many lines
+// there are.
+class StoredLines {
+ public:
+  void Add(std::string_view line) {
+    bytes_ += line;
+    ends_.push_back(uint32_t(bytes_.size()));
+  }
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<uint32_t> ends_;
+};
+
 struct Placement {
   ImageLayout layout = ImageLayout::kClassic;
   Book book;
@@ -83,7 +104,7 @@ struct Placement {
 
 // The classic layout: the first block as far as it goes, then the second; a
 // line never straddles blocks. Sets error when the lines do not fit.
-Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const StoredLines& stored,
                        const Manuscript& m, uint8_t page_break) {
   Placement p;
   p.layout = ImageLayout::kClassic;
@@ -96,7 +117,8 @@ Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const std:
   long needed_in_second = 0, total = 0;
   int first_unfit = -1;
   for (size_t i = 0; i < all.size(); ++i) {
-    size_t size = stored[i].size() + 1;
+    const std::string_view line = stored[i];
+    size_t size = line.size() + 1;
     total += long(size);
     if (block == 1 && offset + size > kTextBlockSize) {
       block = 2;
@@ -107,8 +129,8 @@ Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const std:
     if (block == 2 && offset + size > kTextBlockSize && first_unfit < 0) first_unfit = int(i);
     if (offset + size <= kTextBlockSize) {
       uint8_t* b = book.MutableBlock(block);
-      std::copy(stored[i].begin(), stored[i].end(), b + offset);
-      b[offset + stored[i].size()] = kLineEnd;
+      std::copy(line.begin(), line.end(), b + offset);
+      b[offset + line.size()] = kLineEnd;
     }
     index[i] = uint16_t(offset);
     offset += size;
@@ -131,7 +153,7 @@ Placement PlaceClassic(const std::vector<const ManuscriptLine*>& all, const std:
 
 // The large layout: the index of 32-bit offsets, then the lines one after
 // the other in one text area.
-Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const StoredLines& stored,
                      const Manuscript& m, uint8_t page_break) {
   Placement p;
   p.layout = ImageLayout::kLarge;
@@ -158,10 +180,11 @@ Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const std::v
     for (int k = 0; k < 4; ++k) payload[kLargeIndexBase + 4 * i + size_t(k)] = uint8_t(v >> (8 * k));
   };
   for (size_t i = 0; i < all.size(); ++i) {
+    const std::string_view line = stored[i];
     put_entry(i, offset);
-    std::copy(stored[i].begin(), stored[i].end(), payload.begin() + std::ptrdiff_t(text_at + offset));
-    payload[text_at + offset + stored[i].size()] = kLineEnd;
-    offset += uint32_t(stored[i].size() + 1);
+    std::copy(line.begin(), line.end(), payload.begin() + std::ptrdiff_t(text_at + offset));
+    payload[text_at + offset + line.size()] = kLineEnd;
+    offset += uint32_t(line.size() + 1);
   }
   put_entry(all.size(), offset);
   // The book learns the size of its index from the header's line count when
@@ -176,7 +199,7 @@ Placement PlaceLarge(const std::vector<const ManuscriptLine*>& all, const std::v
 // Places the coded lines in the layout asked for, or without a choice in the
 // classic one when they fit it and the large one otherwise; the header and
 // the dictionary are filled in too.
-Placement PlaceLines(const std::vector<const ManuscriptLine*>& all, const std::vector<std::string>& stored,
+Placement PlaceLines(const std::vector<const ManuscriptLine*>& all, const StoredLines& stored,
                      std::optional<ImageLayout> layout, const Manuscript& m, uint8_t page_break,
                      const std::vector<std::string>& entries) {
   Placement p;
@@ -210,6 +233,20 @@ uint8_t ChoosePageBreakChar(const std::vector<const ManuscriptLine*>& lines) {
   for (uint8_t c : kCandidates)
     if (!used[c]) return c;
   return 0;
+}
+
+// Only the sample is ever held divided.
+std::vector<std::string> ChooseBookDictionary(const std::vector<const ManuscriptLine*>& all, uint8_t page_break) {
+  std::vector<uint32_t> sizes(all.size(), 0);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i]->kind == ManuscriptLine::Kind::kText) sizes[i] = uint32_t(all[i]->text.size());
+  std::vector<PlainLineParts> sample;
+  for (uint32_t i : DictionarySample(sizes)) {
+    PlainLineParts parts;
+    std::string error;
+    if (DividePlainLine(*all[i], page_break, parts, error)) sample.push_back(std::move(parts));
+  }
+  return ChooseDictionary(sample, page_break).entries;
 }
 
 bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, std::vector<Diagnostic>& diags,
@@ -254,46 +291,46 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
       AddError(diags, file, 0, "the text uses every character that could mark a page break ('~' and the others)");
   }
 
-  // Divide and check every line before the dictionary search spends time.
-  std::vector<PlainLineParts> parts(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    const ManuscriptLine& l = *all[i];
+  // Check every line before the dictionary search spends time.
+  for (const ManuscriptLine* line : all) {
+    const ManuscriptLine& l = *line;
     int expanded = ExpandedLength(l);
     if (expanded > kMaxLineLength)
       AddError(diags, file, l.source_line,
             "a line expands to " + std::to_string(expanded) + " characters; a line holds at most " +
                 std::to_string(kMaxLineLength) + ": " + Excess(expanded, kMaxLineLength, "character"));
-    if (l.kind != ManuscriptLine::Kind::kText) continue;
-    std::string error;
-    if (!DividePlainLine(l, page_break, parts[i], error)) AddError(diags, file, l.source_line, error);
+    if (l.kind == ManuscriptLine::Kind::kText && HasUnclosedProgramMarker(l.text))
+      AddError(diags, file, l.source_line, kUnclosedProgramMessage);
   }
   if (failed()) return false;
 
   std::vector<std::string> entries;
   if (m.settings.dictionary_on) {
-    std::vector<PlainLineParts> codable;
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i]->kind == ManuscriptLine::Kind::kText) codable.push_back(parts[i]);
-    entries = ChooseDictionary(codable, page_break).entries;
+    entries = ChooseBookDictionary(all, page_break);
   } else {
     for (size_t k = 0; k < kDictionaryEntries; ++k) entries.push_back(std::string(1, 'a' + char(k % 26)));
   }
   DictionaryIndex dictionary(entries);
 
-  std::vector<std::string> stored(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    const ManuscriptLine& l = *all[i];
+  // Each line is divided and coded in turn into the one buffer.
+  StoredLines stored;
+  PlainLineParts parts;
+  std::string coded, error;
+  for (const ManuscriptLine* line : all) {
+    const ManuscriptLine& l = *line;
     if (l.kind != ManuscriptLine::Kind::kText) {
-      stored[i] = EncodeRunLine(l);
+      stored.Add(EncodeRunLine(l));
       continue;
     }
-    std::string error;
-    if (!EncodePlainLine(parts[i], dictionary, m.settings.dictionary_on, stored[i], error))
+    coded.clear();
+    if (!DividePlainLine(l, page_break, parts, error) ||
+        !EncodePlainLine(parts, dictionary, m.settings.dictionary_on, coded, error))
       AddError(diags, file, l.source_line, error);
+    stored.Add(coded);
   }
   if (failed()) return false;
 
-  const Placement placement = PlaceLines(all, stored, layout, m, page_break, entries);
+  Placement placement = PlaceLines(all, stored, layout, m, page_break, entries);
   out.layout = placement.layout;
   out.fit = placement.fit;
   if (!placement.error.empty()) {
@@ -302,7 +339,7 @@ bool WriteImage(const Manuscript& m, const std::string& file, ImageResult& out, 
   }
   out.stats = MeasureBook(placement.book);
   out.page_break_char = page_break;
-  out.payload = placement.book.Payload();
+  out.payload = std::move(placement.book.MutablePayload());
   return true;
 }
 

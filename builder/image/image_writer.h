@@ -50,6 +50,12 @@ struct ImageResult {
 bool WriteImage(const Manuscript& manuscript, const std::string& file_name, ImageResult& out,
                 std::vector<Diagnostic>& diagnostics, std::optional<ImageLayout> layout = std::nullopt);
 
+// The 128 dictionary entries WriteImage chooses for these lines (the book's
+// and the backdrop's), searched on a sample of the plain ones
+// (DictionarySample in dictionary_builder.h).
+std::vector<std::string> ChooseBookDictionary(const std::vector<const ManuscriptLine*>& lines,
+                                              uint8_t page_break_char);
+
 // A byte for PageBreakChar that none of the lines uses: '~' first, then
 // rarely used glyphs. 0 when every candidate is taken.
 uint8_t ChoosePageBreakChar(const std::vector<const ManuscriptLine*>& lines);

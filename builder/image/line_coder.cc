@@ -35,7 +35,7 @@ bool DividePlainLine(const ManuscriptLine& line, uint8_t page_break_char, PlainL
   const std::string& text = line.text;
   // A reader would hide the whole of such a line: the author meant something else.
   if (HasUnclosedProgramMarker(text)) {
-    error = "a line starting with \"[X\" names a program and needs its closing \"]\"";
+    error = kUnclosedProgramMessage;
     return false;
   }
   // What the reader does not show is stored as it is, for the menus to read.

@@ -35,8 +35,12 @@ struct PlainLineParts {
   bool force_verbatim = false;
 };
 
-// Divides a text line. Fails (with a message) for a program entry without
-// its closing "]".
+// What a program entry without its closing "]" is told.
+inline constexpr const char* kUnclosedProgramMessage =
+    "a line starting with \"[X\" names a program and needs its closing \"]\"";
+
+// Divides a text line. Fails (with kUnclosedProgramMessage) for a program
+// entry without its closing "]".
 bool DividePlainLine(const ManuscriptLine& line, uint8_t page_break_char, PlainLineParts& parts,
                      std::string& error);
 

@@ -4,6 +4,7 @@
 
 #include "builder/image/book_checks.h"
 #include "builder/image/book_report.h"
+#include "builder/image/line_coder.h"
 #include "builder/text/numbers.h"
 #include "platform/cp437.h"
 
@@ -117,7 +118,7 @@ bool WriteUnicodeImage(const Manuscript& m, const std::string& file, ImageResult
   for (size_t i = 0; i < book.lines.size(); ++i) {
     const ManuscriptLine& l = StoredLine(m, i);
     if (l.kind == ManuscriptLine::Kind::kText && HasUnclosedProgramMarker(l.text))
-      AddError(diags, file, l.source_line, "a line starting with \"[X\" names a program and needs its closing \"]\"");
+      AddError(diags, file, l.source_line, kUnclosedProgramMessage);
     if (book.lines[i].size() > kMaxUnicodeLineBytes)
       AddError(diags, file, l.source_line,
                "a line takes " + WithThousands(long(book.lines[i].size())) + " bytes; a line holds at most " +

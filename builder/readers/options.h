@@ -10,6 +10,8 @@
 
 #include "book/book_image.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
+#include "builder/text/progress.h"
 
 namespace bindery {
 
@@ -30,12 +32,26 @@ struct ManuscriptOptions {
   // the classic and large layouts, UTF-8 for the Unicode one. The bind step
   // sets it for each layout it tries.
   BookEncoding encoding = BookEncoding::kCp437;
+  // The most lines the book may have (its text and backdrop together), 0 for
+  // no limit. A reader that can tell early that its text makes more refuses
+  // it then, before the rest is read and laid out. The bind step sets it for
+  // each layout it tries.
+  size_t max_lines = 0;
+  // Where a reader says how far it has read (its own share, 0 to 1), or null.
+  BindProgress* progress = nullptr;
   // The options the command line gave, by name without the dashes ("title",
   // "margin", "width", "section-level", "sections", "keep-lines", "unknown"):
   // those that are front-matter keys too win over the front matter. The
   // values of the others above are defaults that the front matter may change.
   std::set<std::string> given;
 };
+
+// What a reader that stops for max_lines says, at the line where it stopped.
+inline std::string TooManyLinesMessage(size_t max_lines, bool with_backdrop) {
+  return "the text makes more lines than the book holds (it holds at most " + WithThousands(long(max_lines)) +
+         (with_backdrop ? ", the backdrop's among them" : "") +
+         "), as its lines up to this one show; the rest was not laid out";
+}
 
 }  // namespace bindery
 

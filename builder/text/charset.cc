@@ -1,5 +1,6 @@
 #include "builder/text/charset.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -60,6 +61,15 @@ bool IsAscii(std::string_view s) {
 bool AppendPiece(std::string_view piece, size_t base, TextUse use, BookEncoding encoding, std::string& out,
                  std::vector<TextIssue>* issues) {
   auto whitespace = [&](char32_t c) { out.push_back(use == TextUse::kArt ? ' ' : char(c)); };
+  // ASCII is itself in either character set, and most text is nothing else.
+  if (IsAscii(piece)) {
+    if (use != TextUse::kArt) {
+      out += piece;
+      return true;
+    }
+    for (char c : piece) out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    return true;
+  }
   if (encoding == BookEncoding::kUtf8) {
     const std::string composed = IsAscii(piece) ? std::string(piece) : ToNfc(piece);
     for (size_t i = 0; i < composed.size();) {
@@ -218,6 +228,11 @@ std::string NoFormMessage(char32_t c) {
 
 bool Utf8LineToBook(std::string_view line, BookEncoding encoding, std::string& out, std::vector<ConvertError>& errors) {
   out.clear();
+  // A line of printable ASCII, tabs and form feeds is itself in every book.
+  if (std::all_of(line.begin(), line.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\f'; })) {
+    out.assign(line);
+    return true;
+  }
   for (size_t i = 0; i < line.size();) {
     char32_t c = 0;
     const size_t len = DecodeUtf8(line, i, c);

@@ -92,6 +92,9 @@ struct Manuscript {
   // drawn in a file of its own), as they were named: a book kept for
   // reading is bound again when one of them changes.
   std::vector<std::string> other_files;
+  // The manuscript line at which a reader stopped because the text makes more
+  // lines than the book holds (ManuscriptOptions::max_lines), else 0.
+  int stopped_for_lines = 0;
 };
 
 // The layout's limits, the same for the front matter and the command line.

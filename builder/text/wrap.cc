@@ -143,14 +143,20 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   std::vector<Unit> units;
   if (s.empty()) return units;
 
-  // The breaking rules see the characters alone, without the codes.
-  std::string plain;
-  std::vector<size_t> at;  // where each byte of plain stands in s
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (IsColourCode(uint8_t(s[i]))) continue;
-    plain.push_back(s[i]);
-    at.push_back(i);
+  // The breaking rules see the characters alone, without the codes. Most
+  // text has none, and is its own plain form.
+  const bool codes = std::any_of(s.begin(), s.end(), [](char c) { return IsColourCode(uint8_t(c)); });
+  std::string without_codes;
+  std::vector<size_t> code_at;  // where each byte of the plain form stands in s, when s has codes
+  if (codes) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (IsColourCode(uint8_t(s[i]))) continue;
+      without_codes.push_back(s[i]);
+      code_at.push_back(i);
+    }
   }
+  const std::string_view plain = codes ? std::string_view(without_codes) : std::string_view(s);
+  auto at = [&](size_t j) { return codes ? code_at[j] : j; };
   std::vector<bool> cluster_start(plain.size() + 1, false);
   for (size_t i = 0; i < plain.size(); i = NextGraphemeBoundary(plain, i)) cluster_start[i] = true;
   cluster_start[plain.size()] = true;
@@ -164,7 +170,7 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   std::vector<bool> break_before(s.size() + 1, false);
   for (size_t j = 0; j + 1 < plain.size(); ++j) {
     if ((breaks[j] != LINEBREAK_ALLOWBREAK && breaks[j] != LINEBREAK_MUSTBREAK) || !cluster_start[j + 1]) continue;
-    size_t k = at[j] + 1;
+    size_t k = at(j) + 1;
     while (k < s.size() && IsColourCode(uint8_t(s[k])) && CloserOf(s[k]) == 0) ++k;
     break_before[k] = true;
   }

@@ -171,8 +171,9 @@ struct Heading {
 class MarkdownBook {
  public:
   MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
-               std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown)
-      : file_(file),
+               std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown, size_t max_lines)
+      : max_lines_(max_lines),
+        file_(file),
         fm_(fm),
         out_(out),
         diagnostics_(diagnostics),
@@ -185,15 +186,17 @@ class MarkdownBook {
   void Parse() {
     MD_PARSER parser{};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_UNDERLINE | MD_FLAG_STRIKETHROUGH;
-    parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Enter(t, d); };
-    parser.leave_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->Leave(t, d); };
-    parser.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->EnterSpan(t, d); };
-    parser.leave_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<MarkdownBook*>(u)->LeaveSpan(t, d); };
+    // Once stopped, every call says so again: md4c does not end its walk on
+    // the first one that returns non-zero.
+    parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return Of(u).stopped_ ? 1 : Of(u).Enter(t, d); };
+    parser.leave_block = [](MD_BLOCKTYPE t, void* d, void* u) { return Of(u).stopped_ ? 1 : Of(u).Leave(t, d); };
+    parser.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return Of(u).stopped_ ? 1 : Of(u).EnterSpan(t, d); };
+    parser.leave_span = [](MD_SPANTYPE t, void* d, void* u) { return Of(u).stopped_ ? 1 : Of(u).LeaveSpan(t, d); };
     parser.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
-      return static_cast<MarkdownBook*>(u)->Text(t, s, n);
+      return Of(u).stopped_ ? 1 : Of(u).Text(t, s, n);
     };
     std::string_view body = positions_.text().substr(fm_.body_offset);
-    if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0) {
+    if (md_parse(body.data(), MD_SIZE(body.size()), &parser, this) != 0 && !stopped_) {
       Error(fm_.body_offset, "the Markdown parser ran out of memory");
     }
     blocks_.Finish();
@@ -362,6 +365,14 @@ class MarkdownBook {
       default: break;
     }
     open_.pop_back();
+    // A book past its lines is refused where it went past them; what md4c
+    // has not handed on yet is never laid out.
+    if (max_lines_ > 0 && out_.lines.size() > max_lines_) {
+      Error(positions_.last_offset(), TooManyLinesMessage(max_lines_, false));
+      out_.stopped_for_lines = std::max(1, positions_.Position(positions_.last_offset()).first);
+      stopped_ = true;
+      return 1;
+    }
     // Text that follows a nested block inside a list item belongs to the item.
     if (!open_.empty() && open_.back() == MD_BLOCK_LI && leaf_ == Leaf::kNone) StartInline(Leaf::kItemText);
     return 0;
@@ -682,6 +693,10 @@ class MarkdownBook {
     return positions_.LeafOffset();
   }
 
+  static MarkdownBook& Of(void* user) { return *static_cast<MarkdownBook*>(user); }
+
+  size_t max_lines_;     // 0: no limit
+  bool stopped_ = false;  // the parse was stopped for max_lines_
   const std::string& file_;
   const FrontMatter& fm_;
   Manuscript& out_;
@@ -801,7 +816,7 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
 
   UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true),
                                  StandInsAreErrors(options.unknown, fm.unknown), diagnostics);
-  MarkdownBook book(file_name, text, fm, out, diagnostics, unknown);
+  MarkdownBook book(file_name, text, fm, out, diagnostics, unknown, options.max_lines);
   book.Parse();
   book.MakeSections(fm.section_level ? fm.section_level : options.section_level, fm.section_level_line);
   unknown.Finish();

@@ -720,5 +720,29 @@ TEST(MarkdownReader, RealDocumentsBindWithTheirWordsInOrder) {
   }
 }
 
+// A text past the lines the book holds is refused at the block where it went
+// past them, and nothing after that is laid out; one that fits exactly is
+// read whole.
+TEST(MarkdownReader, StopsWhereTheLinesRunOut) {
+  std::string paragraphs;
+  for (int i = 0; i < 1000; ++i) paragraphs += "word\n\n";
+  const Result whole = Read(paragraphs);
+  ASSERT_TRUE(whole.ok) << whole.Errors();
+  ManuscriptOptions o;
+  o.max_lines = whole.m.lines.size();
+  const Result fits = Read(paragraphs, "book.md", o);
+  ASSERT_TRUE(fits.ok) << fits.Errors();
+  EXPECT_EQ(fits.Texts(), whole.Texts());
+
+  o.max_lines = 20;  // ten paragraphs and their gaps
+  const Result over = Read(paragraphs, "book.md", o);
+  EXPECT_FALSE(over.ok);
+  ASSERT_EQ(over.diagnostics.size(), 1u) << over.Errors();
+  EXPECT_EQ(over.diagnostics[0].line, 21) << over.Errors();
+  EXPECT_NE(over.Errors().find("more lines than the book holds (it holds at most 20)"), std::string::npos)
+      << over.Errors();
+  EXPECT_LE(over.m.lines.size(), 22u);
+}
+
 }  // namespace
 }  // namespace bindery

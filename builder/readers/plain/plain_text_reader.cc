@@ -28,6 +28,7 @@
 // the lines keep within fits the screen.
 #include <algorithm>
 #include <regex>
+#include <span>
 
 #include "book/book_image.h"
 #include "builder/readers/front_matter.h"
@@ -35,6 +36,7 @@
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
 #include "builder/text/wrap.h"
 #include "platform/files.h"
 
@@ -43,9 +45,11 @@ namespace bindery {
 namespace {
 
 constexpr int kTabStop = 8;
+// How often the reading says how far it has come, in lines.
+constexpr size_t kLinesPerReport = 4096;
 
 struct SourceLine {
-  std::string utf8;   // as in the file, without the line end
+  std::string_view utf8;  // as in the file, without the line end (a view of the manuscript)
   std::string text;   // book text (code page 437 or UTF-8), tabs expanded, trailing blanks removed
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
@@ -148,19 +152,19 @@ size_t ListTextColumn(const std::string& s, BookEncoding encoding) {
   return size_t(Columns(std::string_view(s).substr(0, i), encoding)) + 1;
 }
 
-bool KeepBlock(const std::vector<const SourceLine*>& block, int width, BookEncoding encoding) {
-  for (const SourceLine* l : block) {
-    if (l->table_like) return true;
+bool KeepBlock(std::span<const SourceLine> block, int width, BookEncoding encoding) {
+  for (const SourceLine& l : block) {
+    if (l.table_like) return true;
   }
   if (block.size() < 2) return false;
   bool all_indented = true;
-  for (const SourceLine* l : block) {
-    if (IndentLength(l->text) == 0) all_indented = false;
+  for (const SourceLine& l : block) {
+    if (IndentLength(l.text) == 0) all_indented = false;
   }
   if (all_indented) return true;
   int longest = 0, short_lines = 0;
   for (size_t i = 0; i + 1 < block.size(); ++i) {
-    int cols = Columns(block[i]->text, encoding);
+    int cols = Columns(block[i].text, encoding);
     longest = std::max(longest, cols);
     if (cols * 2 < width) ++short_lines;
   }
@@ -189,12 +193,12 @@ class Layout {
   // Fills lines of at most width columns with the words, the first line after
   // first_indent and the rest after indent. A word wider than a line gets a
   // line of its own, cut only where it would not fit a stored line at all.
-  void Fill(const std::vector<std::string>& words, const std::string& first_indent_wanted,
+  void Fill(const std::vector<std::string_view>& words, const std::string& first_indent_wanted,
             const std::string& indent_wanted, int source_line) {
     const std::string first_indent = Fitted(first_indent_wanted), indent = Fitted(indent_wanted);
     std::string line = first_indent;
     bool empty = true;
-    for (const std::string& word : words) {
+    for (const std::string_view word : words) {
       int cols = Columns(line, encoding_);
       if (!empty && cols + 1 + Columns(word, encoding_) > width_) {
         Emit(line, source_line);
@@ -202,11 +206,13 @@ class Layout {
         empty = true;
       }
       if (!empty) line += ' ';
-      std::string rest = word;
+      // The pieces are taken from the front of what is left, which stays
+      // where it is: a word of megabytes is cut in time linear in its length.
+      std::string_view rest = word;
       while (!rest.empty() && Columns(line, encoding_) + int(rest.size()) > kMaxLineLength) {
         size_t room = size_t(std::max(1, kMaxLineLength - Columns(line, encoding_)));
         line += rest.substr(0, room);
-        rest.erase(0, room);
+        rest.remove_prefix(std::min(room, rest.size()));
         Emit(line, source_line);
         line = indent;
       }
@@ -256,7 +262,7 @@ class Layout {
       FillUnicode(text, first_indent, indent, para[0]->number, true);
       return;
     }
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     for (const SourceLine* l : para) Split(l->text, words);
     Fill(words, first_indent, indent, para[0]->number);
   }
@@ -274,7 +280,7 @@ class Layout {
       FillUnicode(std::string(Trim(l.text, kBlanks, kBlanks)), indent, indent, l.number, false);
       return;
     }
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     Split(l.text, words);
     Fill(words, indent, indent, l.number);
   }
@@ -289,7 +295,8 @@ class Layout {
     return indent;
   }
 
-  static void Split(const std::string& s, std::vector<std::string>& words) {
+  // The words are views of `s`, which outlives them.
+  static void Split(std::string_view s, std::vector<std::string_view>& words) {
     size_t i = 0;
     while (i < s.size()) {
       while (i < s.size() && IsBlankByte(s[i])) ++i;
@@ -358,6 +365,7 @@ class PlainTextReading {
     if (!TakeTitleOption()) return false;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
+    if (!FitsTheBook(text)) return false;
     if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
     DivideIntoBlocks();
     FitMarginToLayout();
@@ -370,8 +378,10 @@ class PlainTextReading {
  private:
   // The blocks between blank lines and lines that stand alone, and which of
   // them keep their lines.
+  // A block's lines stand one after the other in lines_, which is not
+  // changed once read: a view of them costs nothing per line.
   struct Block {
-    std::vector<const SourceLine*> lines;
+    std::span<const SourceLine> lines;
     bool kept = false;
   };
 
@@ -425,18 +435,93 @@ class PlainTextReading {
     return true;
   }
 
+  // Whether the text can fit the lines the book has, judged in one pass over
+  // it that keeps nothing, so that a text far too long is refused before its
+  // lines are read and laid out. The pass counts lines the layout makes at
+  // the least: a blank line between lines of text is one; a marker line or
+  // a form feed stands alone; and the words of a run of lines between blank
+  // lines take at least one column and a blank each (a printable ASCII
+  // character is one column in every character set), a line holding at most
+  // kMaxLineLength of them. Lines the pass cannot be sure of count nothing.
+  bool FitsTheBook(std::string_view text) {
+    if (options_.max_lines == 0) return true;
+    const size_t room = options_.max_lines - std::min(options_.max_lines, out_.backdrop.size());
+    size_t lines = 0, blanks = 0, columns = 0;
+    int first_blank = 0;  // the line of the first of `blanks`
+    bool text_before = false;
+    auto end_run = [&] {
+      lines += (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1);
+      columns = 0;
+    };
+    for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
+      const size_t nl = text.find('\n', pos);
+      std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+      pos = nl == std::string_view::npos ? text.size() : nl + 1;
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      bool blank = true, sure = false, in_word = false;
+      size_t line_columns = 0;
+      for (char c : raw) {
+        if (c == ' ' || c == '\t') {
+          in_word = false;
+          continue;
+        }
+        blank = false;
+        if (c > ' ' && c < 0x7F) {
+          sure = true;
+          line_columns += in_word ? 1 : 2;
+        }
+        in_word = true;
+      }
+      if (blank) {
+        if (text_before && blanks++ == 0) first_blank = int(number);
+        if (text_before) end_run();
+        continue;
+      }
+      if (!sure) continue;
+      const bool alone = raw.starts_with(kProgramMarker) || raw.starts_with(kScreenOnlyMarker) ||
+                         raw.find(char(kFormFeed)) != std::string_view::npos;
+      if (text_before && blanks > 0) {
+        // The blank lines between are the book's too, and may be where it
+        // runs out.
+        if (lines + blanks > room) return TooManyLines(first_blank + int(room - std::min(room, lines)));
+        lines += blanks;
+        blanks = 0;
+      }
+      text_before = true;
+      if (alone) {
+        end_run();
+        ++lines;
+      } else {
+        columns += line_columns;
+      }
+      if (lines + (columns + size_t(kMaxLineLength)) / size_t(kMaxLineLength + 1) > room)
+        return TooManyLines(int(number));
+    }
+    return true;
+  }
+
+  bool TooManyLines(int line) {
+    Error(line, 0, TooManyLinesMessage(options_.max_lines, !out_.backdrop.empty()));
+    out_.stopped_for_lines = line;
+    return false;
+  }
+
   // Every line of the text in the book's character set; characters without
   // a form are reported as the author chose.
   bool ReadLines(std::string_view text) {
     UnknownCharacterReport unknown(file_name_, ResolveUnknown(options_.unknown, fm_.unknown, false),
                                    StandInsAreErrors(options_.unknown, fm_.unknown), diagnostics_);
+    // As many as there are line ends, and never twice that while growing.
+    lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t pos = 0, number = size_t(first_number_); pos < text.size(); ++number) {
       size_t nl = text.find('\n', pos);
       std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
       pos = nl == std::string_view::npos ? text.size() : nl + 1;
       if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      if (options_.progress && number % kLinesPerReport == 0)
+        options_.progress->Step("reading", 0.5 * double(pos) / double(text.size()));
       SourceLine l;
-      l.utf8 = std::string(raw);
+      l.utf8 = raw;
       l.number = int(number);
       std::vector<ConvertError> problems;
       if (!Utf8LineToBook(raw, settings_.encoding, l.text, problems)) {
@@ -444,7 +529,7 @@ class PlainTextReading {
       }
       while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
       l.table_like = IsTableLike(l.text, settings_.encoding);
-      l.text = ExpandTabs(l.text, settings_.encoding);
+      if (l.text.find(char(kTab)) != std::string::npos) l.text = ExpandTabs(l.text, settings_.encoding);
       lines_.push_back(std::move(l));
     }
     unknown.Finish();
@@ -494,21 +579,24 @@ class PlainTextReading {
         ++i;
         continue;
       }
+      const size_t start = i;
+      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) ++i;
       Block b;
-      while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
+      b.lines = std::span<const SourceLine>(lines_).subspan(start, i - start);
       b.kept = KeepBlock(b.lines, width_, settings_.encoding);
-      for (const SourceLine* l : b.lines) {
+      for (const SourceLine& line : b.lines) {
+        const SourceLine* l = &line;
         const int cols = Columns(l->text, settings_.encoding);
         widths_.push_back(cols);
         ++text_lines_;
         // Laid out: kept as it stands, or indented below the first line of
         // its block (the text under a heading or a field name). Prose indents
         // only the first line of a paragraph.
-        if (!b.kept && (l == b.lines.front() || IndentLength(l->text) == 0)) continue;
+        if (!b.kept && (l == &b.lines.front() || IndentLength(l->text) == 0)) continue;
         ++laid_out_lines_;
         if (cols > room) ++wide_lines_;
       }
-      blocks_.push_back(std::move(b));
+      blocks_.push_back(b);
     }
   }
 
@@ -539,8 +627,14 @@ class PlainTextReading {
     int keep_limit = width_given_ ? width_ : kScreenWidth - settings_.left_margin;
     if (laid_out_) keep_limit = kMaxLineLength;
     Layout layout(out_, width_, keep_limit);
+    // About a book line for each line of the text, for most texts.
+    out_.lines.reserve(last_ - first_);
     size_t next_block = 0;
-    for (size_t i = first_; i < last_;) {
+    for (size_t i = first_, reported = first_; i < last_;) {
+      if (options_.progress && i - reported >= kLinesPerReport) {
+        options_.progress->Step("laying out", 0.5 + 0.5 * double(i - first_) / double(last_ - first_));
+        reported = i;
+      }
       const SourceLine& l = lines_[i];
       if (l.text.empty()) {
         layout.Emit("", l.number);
@@ -560,17 +654,17 @@ class PlainTextReading {
       const Block& block = blocks_[next_block++];
       i += block.lines.size();
       if (laid_out_ || block.kept) {
-        for (const SourceLine* b : block.lines) layout.Keep(*b);
+        for (const SourceLine& b : block.lines) layout.Keep(b);
         continue;
       }
       // List items start paragraphs of their own inside a block.
       std::vector<const SourceLine*> para;
-      for (const SourceLine* b : block.lines) {
-        if (!para.empty() && StartsListItem(b->text, settings_.encoding)) {
+      for (const SourceLine& b : block.lines) {
+        if (!para.empty() && StartsListItem(b.text, settings_.encoding)) {
           layout.Reflow(para);
           para.clear();
         }
-        para.push_back(b);
+        para.push_back(&b);
       }
       layout.Reflow(para);
     }

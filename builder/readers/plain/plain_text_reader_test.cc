@@ -407,5 +407,73 @@ TEST(PlainText, NovelsKeepTheirWordsInOrder) {
   }
 }
 
+// A text is refused for its length before it is laid out only when it
+// surely makes more lines than the limit: every text here, read with the
+// limit at the lines it makes, is laid out whole; one line fewer and it is
+// refused, by this reader or by the writer when only the layout can tell.
+TEST(PlainText, TheFirstLookRefusesOnlyWhatCannotFit) {
+  std::vector<std::string> texts = {
+      testing::ReadTestData("corpus/alice.txt"),
+      testing::ReadTestData("corpus/time_machine.txt"),
+      // Cut words, indentation, a table, markers and a form feed, blank
+      // lines before and after, CRLF, characters outside ASCII.
+      "\n\n  " + std::string(2000, 'w') + " tail\r\nnext line\n\n[Xprog]\n-C-screen only\n\fafter\n"
+      "col   col   col\nx\ty\n\n\n\xC3\xA9\xC3\xA9 caf\xC3\xA9\n\n\n",
+      std::string(700, 'a') + "\n",
+  };
+  for (size_t k = 0; k < texts.size(); ++k) {
+    SCOPED_TRACE("text " + std::to_string(k));
+    ReadResult whole = Read(texts[k]);
+    ASSERT_TRUE(whole.ok) << whole.Messages();
+    ManuscriptOptions o;
+    o.max_lines = whole.m.lines.size();
+    ReadResult fits = Read(texts[k], o);
+    ASSERT_TRUE(fits.ok) << fits.Messages();
+    EXPECT_EQ(fits.Lines(), whole.Lines());
+  }
+}
+
+TEST(PlainText, ATextFarTooLongIsRefusedWhereItsLinesRunOut) {
+  struct Case {
+    std::string text;
+    size_t max_lines;
+    int line;  // where the message stands
+  };
+  const Case cases[] = {
+      // A word of 2,000 characters takes 8 lines of 255 at the least.
+      {std::string(2000, 'a') + "\n", 7, 1},
+      // Paragraphs of one word between blank lines: two lines each.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "word\n\n";
+         return s;
+       }(),
+       20, 21},
+      // The same where the lines run out at a blank line.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "word\n\n";
+         return s;
+       }(),
+       21, 22},
+      // Marker lines stand alone whatever their length.
+      {"[Xa]\n[Xb]\n-C-c\n\fd\n", 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    ManuscriptOptions o;
+    o.max_lines = c.max_lines;
+    ReadResult r = Read(c.text, o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.m.lines.empty());
+    ASSERT_EQ(r.diags.size(), 1u) << r.Messages();
+    EXPECT_EQ(r.diags[0].line, c.line) << r.Messages();
+    EXPECT_EQ(r.m.stopped_for_lines, c.line);
+    EXPECT_NE(r.diags[0].message.find("more lines than the book holds (it holds at most " + std::to_string(c.max_lines) + ")"),
+              std::string::npos)
+        << r.Messages();
+  }
+}
+
 }  // namespace
 }  // namespace bindery
