@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "bindery_version.h"  // written by the build
+#include "book/file_check.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "book/runtime_version.h"
@@ -34,6 +35,31 @@ namespace {
 static_assert(std::string_view(BINDERY_VERSION).size() <= bindery::kRuntimeVersionBytes);
 [[gnu::used]] constexpr std::array<uint8_t, bindery::kRuntimeVersionNoteSize> kVersionNote =
     bindery::MakeRuntimeVersionNote(BINDERY_VERSION);
+
+// The linker drops what no code refers to, and nothing here reads the two
+// marks: they are for the bind tool and `bindery info`. Naming their
+// addresses to the compiler, as an empty piece of assembly does, keeps them.
+void KeepMarks() { asm volatile("" : : "r"(kMark.data()), "r"(kVersionNote.data())); }
+
+// The check over this whole file, which the bind tool fills in (see
+// book/file_check.h). It is read through volatile, from the bytes the
+// system mapped from the file, never as the empty record compiled here.
+struct CheckRecordBytes {
+  uint8_t bytes[bindery::kFileCheckSize];
+};
+constexpr CheckRecordBytes EmptyCheckRecord() {
+  CheckRecordBytes r{};
+  const bindery::FileCheckRecord empty = bindery::MakeEmptyFileCheck();
+  for (size_t i = 0; i < empty.size(); ++i) r.bytes[i] = empty[i];
+  return r;
+}
+[[gnu::used]] const volatile CheckRecordBytes kOwnCheck = EmptyCheckRecord();
+
+bindery::FileCheckRecord OwnCheckRecord() {
+  bindery::FileCheckRecord r;
+  for (size_t i = 0; i < r.size(); ++i) r[i] = kOwnCheck.bytes[i];
+  return r;
+}
 
 // The name every message of the program begins with: the name the user ran
 // it by, so that a message says which program spoke. That is the book's file
@@ -78,7 +104,9 @@ int main(int argc, char** argv) {
     Say(program, "cannot find its own file to read the book from");
     return 1;
   }
-  LoadResult loaded = LoadPayloadFromFile(exe);
+  KeepMarks();
+  const FileCheckRecord own_check = OwnCheckRecord();
+  LoadResult loaded = LoadPayloadFromFile(exe, &own_check);
   if (!loaded.book) {
     Say(program, loaded.error);
     return 1;

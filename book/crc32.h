@@ -35,9 +35,11 @@ constexpr uint32_t Le32(const uint8_t* p) {
 
 }  // namespace crc32_detail
 
-constexpr uint32_t Crc32(const uint8_t* data, size_t size) {
+// The CRC of what crc covered followed by these bytes (crc 0 for none), as
+// zlib's crc32() continues one.
+constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   using crc32_detail::kTables;
-  uint32_t c = 0xFFFFFFFFu;
+  uint32_t c = crc ^ 0xFFFFFFFFu;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     const uint32_t lo = c ^ crc32_detail::Le32(data + i);
@@ -48,6 +50,8 @@ constexpr uint32_t Crc32(const uint8_t* data, size_t size) {
   for (; i < size; ++i) c = kTables[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
+
+constexpr uint32_t Crc32(const uint8_t* data, size_t size) { return Crc32Update(0, data, size); }
 
 }  // namespace bindery
 

@@ -1,12 +1,15 @@
 #include "book/payload.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "book/file_check.h"
 #include "book/pe_file.h"
+#include "unicode/utf8.h"
 
 namespace bindery {
 
@@ -26,10 +29,9 @@ LoadResult Fail(const std::string& name, const std::string& problem) {
   return r;
 }
 
-LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const TrailerInfo& info,
+LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, uint32_t payload_crc, const TrailerInfo& info,
                   const uint8_t* trailer) {
-  if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
-    return Fail(name, "the book is damaged (checksum mismatch)");
+  if (payload_crc != GetLe32(trailer + 12)) return Fail(name, "the book is damaged (checksum mismatch)");
   Book book(std::move(payload), info.layout);
   if (info.layout == ImageLayout::kUnicode && !book.UnicodeProblem().empty())
     return Fail(name, book.UnicodeProblem());
@@ -53,14 +55,6 @@ bool ReadFromMemory(void* source, uint64_t offset, size_t count, uint8_t* out) {
   if (offset > file.size() || file.size() - offset < count) return false;
   std::memcpy(out, file.data() + offset, count);
   return true;
-}
-
-bool ReadFromStream(void* source, uint64_t offset, size_t count, uint8_t* out) {
-  auto& in = *static_cast<std::ifstream*>(source);
-  in.clear();
-  in.seekg(std::streamoff(offset));
-  in.read(reinterpret_cast<char*>(out), std::streamsize(count));
-  return bool(in);
 }
 
 }  // namespace
@@ -168,44 +162,150 @@ std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayou
   return t;
 }
 
-LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name) {
-  const size_t end = size_t(TrailerEnd(file_bytes));
-  if (end < kTrailerSize) return Fail(name, "no book is bound into this file");
-  const uint8_t* trailer = file_bytes.data() + end - kTrailerSize;
-  const TrailerInfo info = ReadTrailer(trailer, end - kTrailerSize);
-  if (!info.problem.empty()) return Fail(name, info.problem);
-  auto start = file_bytes.begin() + std::ptrdiff_t(end - kTrailerSize - info.length);
-  return Verify(name, std::vector<uint8_t>(start, start + std::ptrdiff_t(info.length)), info, trailer);
+namespace {
+
+// Reads a stretch of the file in pieces, so that a runtime part of
+// megabytes is checked without being held, and gives the CRC of its bytes
+// with the holes as zeros.
+bool CrcOfStretch(ReadAt read, void* source, uint64_t from, uint64_t to,
+                  const std::vector<std::pair<uint64_t, size_t>>& holes, uint32_t& crc) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::vector<uint8_t> piece(size_t(std::min<uint64_t>(kPiece, to - from)));
+  crc = 0;
+  for (uint64_t at = from; at < to;) {
+    const size_t n = size_t(std::min<uint64_t>(piece.size(), to - at));
+    if (!read(source, at, n, piece.data())) return false;
+    crc = Crc32WithHoles(crc, piece.data(), n, at, holes);
+    at += n;
+  }
+  return true;
 }
 
-// Reads only the trailer and the payload: the reader runtime in front of them
-// may be large and is of no interest here.
-LoadResult LoadPayloadFromFile(const std::string& path) {
-  // Opened by its UTF-8 name as a path, which Windows takes in its wide form.
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  if (!in) {
-    int err = errno;
-    return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff file_size = in.tellg();
-  if (!in || file_size < 0) return Fail(path, "cannot read the file");
-  const std::streamoff size = std::streamoff(TrailerEnd(uint64_t(file_size), ReadFromStream, &in));
-  in.clear();
-  if (size < std::streamoff(kTrailerSize)) return Fail(path, "no book is bound into this file");
+}  // namespace
 
+LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::string& name,
+                    const FileCheckRecord* own_check) {
+  FileCheck check;
+  FileCheckState state = own_check ? ReadFileCheck(*own_check, check) : FileCheckState::kEmpty;
+  if (state == FileCheckState::kDamaged) return Fail(name, "the book is damaged (checksum mismatch)");
+  // A runtime that knows its book's length tells a book cut short or padded
+  // from a file without a book, before it looks for the trailer.
+  const uint64_t end = state == FileCheckState::kFilled && file_size == check.book_length
+                           ? file_size
+                           : TrailerEnd(file_size, read, source);
+  if (state == FileCheckState::kFilled) {
+    if (file_size < check.book_length) return Fail(name, "the book is damaged (the file is cut short)");
+    if (end > check.book_length) return Fail(name, "the book is damaged (bytes were added after its end)");
+    if (end < check.book_length) return Fail(name, "the book is damaged (checksum mismatch)");
+  }
+  if (end < kTrailerSize) return Fail(name, "no book is bound into this file");
   uint8_t trailer[kTrailerSize];
-  in.seekg(size - std::streamoff(kTrailerSize));
-  in.read(reinterpret_cast<char*>(trailer), kTrailerSize);
-  if (!in) return Fail(path, "cannot read the file");
-  const TrailerInfo info = ReadTrailer(trailer, uint64_t(size) - kTrailerSize);
-  if (!info.problem.empty()) return Fail(path, info.problem);
+  if (!read(source, end - kTrailerSize, kTrailerSize, trailer)) return Fail(name, "cannot read the file");
+  const TrailerInfo info = ReadTrailer(trailer, end - kTrailerSize);
+  if (!info.problem.empty()) return Fail(name, info.problem);
+  const uint64_t payload_at = end - kTrailerSize - info.length;
+
+  // The part in front of the payload, the runtime: its check record, when a
+  // reader other than the book's own runtime opens it, is found there.
+  uint8_t head[kPeHeadBytes];
+  const size_t head_size = size_t(std::min<uint64_t>(payload_at, sizeof head));
+  if (!read(source, 0, head_size, head)) return Fail(name, "cannot read the file");
+  if (!own_check) {
+    std::vector<uint8_t> runtime(static_cast<size_t>(payload_at));
+    if (!read(source, 0, runtime.size(), runtime.data())) return Fail(name, "cannot read the file");
+    if (const std::optional<size_t> at = FindFileCheck(runtime.data(), runtime.size())) {
+      FileCheckRecord record;
+      std::copy_n(runtime.begin() + std::ptrdiff_t(*at), kFileCheckSize, record.begin());
+      state = ReadFileCheck(record, check);
+      if (state == FileCheckState::kDamaged || (state == FileCheckState::kFilled && check.book_length != end))
+        return Fail(name, "the book is damaged (checksum mismatch)");
+    }
+  }
+  std::vector<std::pair<uint64_t, size_t>> holes;
+  uint32_t runtime_crc = 0;
+  if (state == FileCheckState::kFilled) {
+    holes = FileCheckHoles(head, head_size, check.record_at);
+    if (!CrcOfStretch(read, source, 0, payload_at, holes, runtime_crc)) return Fail(name, "cannot read the file");
+  }
 
   std::vector<uint8_t> payload(info.length);
-  in.seekg(size - std::streamoff(kTrailerSize + info.length));
-  in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(info.length));
-  if (!in) return Fail(path, "cannot read the file");
-  return Verify(path, std::move(payload), info, trailer);
+  if (!read(source, payload_at, info.length, payload.data())) return Fail(name, "cannot read the file");
+  const uint32_t payload_crc = Crc32(payload.data(), payload.size());
+  if (state == FileCheckState::kFilled) {
+    // The whole file's CRC from its three parts, so that the payload is
+    // read through once.
+    const uint32_t trailer_crc = Crc32WithHoles(0, trailer, kTrailerSize, end - kTrailerSize, holes);
+    uLong whole = crc32_combine64(runtime_crc, payload_crc, z_off64_t(info.length));
+    whole = crc32_combine64(whole, trailer_crc, z_off64_t(kTrailerSize));
+    if (uint32_t(whole) != check.crc) return Fail(name, "the book is damaged (checksum mismatch)");
+  }
+  return Verify(name, std::move(payload), payload_crc, info, trailer);
+}
+
+LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name,
+                       const FileCheckRecord* own_check) {
+  return LoadBook(file_bytes.size(), ReadFromMemory, const_cast<std::vector<uint8_t>*>(&file_bytes), name,
+                  own_check);
+}
+
+namespace {
+
+// C's streams, not C++'s: the runtime carries no iostreams.
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+  // By its UTF-8 name in the wide form, which reaches every file.
+  std::wstring wide;
+  for (size_t i = 0; i < path.size();) {
+    char32_t c = 0;
+    size_t n = DecodeUtf8(path, i, c);
+    if (n == 0) {
+      c = kReplacementCharacter;
+      n = 1;
+    }
+    i += n;
+    if (c > 0xFFFF) {
+      wide.push_back(wchar_t(0xD800 + ((c - 0x10000) >> 10)));
+      wide.push_back(wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      wide.push_back(wchar_t(c));
+    }
+  }
+  return _wfopen(wide.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+bool Seek(std::FILE* file, uint64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(file, int64_t(offset), whence) == 0;
+#else
+  return fseeko(file, off_t(offset), whence) == 0;
+#endif
+}
+
+bool ReadFromFile(void* source, uint64_t offset, size_t count, uint8_t* out) {
+  std::FILE* file = static_cast<std::FILE*>(source);
+  return Seek(file, offset, SEEK_SET) && std::fread(out, 1, count, file) == count;
+}
+
+}  // namespace
+
+LoadResult LoadPayloadFromFile(const std::string& path, const FileCheckRecord* own_check) {
+  errno = 0;
+  std::FILE* file = OpenForReading(path);
+  if (file == nullptr) {
+    const int err = errno;
+    return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
+  }
+#ifdef _WIN32
+  const int64_t size = Seek(file, 0, SEEK_END) ? _ftelli64(file) : -1;
+#else
+  const int64_t size = Seek(file, 0, SEEK_END) ? int64_t(ftello(file)) : -1;
+#endif
+  LoadResult r = size < 0 ? Fail(path, "cannot read the file") : LoadBook(uint64_t(size), ReadFromFile, file, path, own_check);
+  std::fclose(file);
+  return r;
 }
 
 }  // namespace bindery

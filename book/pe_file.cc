@@ -112,15 +112,21 @@ std::optional<uint64_t> SignatureStart(const uint8_t* head, size_t head_size, ui
   return start;
 }
 
+std::optional<SigningFields> FindSigningFields(const uint8_t* head, size_t head_size) {
+  const std::optional<size_t> entry = SecurityEntryAt(head, head_size);
+  if (!entry) return std::nullopt;
+  // The checksum stands 64 bytes into the optional header in both forms.
+  return SigningFields{Le32(head + 0x3C) + 24 + 64, *entry};
+}
+
 void ClearSecurityDirectory(std::vector<uint8_t>& file) {
-  const std::optional<size_t> entry = SecurityEntryAt(file.data(), std::min(file.size(), kPeHeadBytes));
-  if (!entry) return;
-  std::fill_n(file.begin() + std::ptrdiff_t(*entry), 8, uint8_t(0));
+  const std::optional<SigningFields> fields = FindSigningFields(file.data(), std::min(file.size(), kPeHeadBytes));
+  if (!fields) return;
+  std::fill_n(file.begin() + std::ptrdiff_t(fields->security_entry_at), 8, uint8_t(0));
   // The signer also set the header's checksum, to the signed file's. It
   // would be wrong for any other bytes; 0 stands for none, and Windows
   // checks it only for drivers.
-  const size_t optional_at = Le32(file.data() + 0x3C) + 24;
-  std::fill_n(file.begin() + std::ptrdiff_t(optional_at + 64), 4, uint8_t(0));
+  std::fill_n(file.begin() + std::ptrdiff_t(fields->checksum_at), 4, uint8_t(0));
 }
 
 bool StampVersionTitle(std::vector<uint8_t>& runtime, std::string_view title) {
