@@ -1,7 +1,5 @@
 #include "book/payload.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -181,12 +179,33 @@ bool CrcOfStretch(ReadAt read, void* source, uint64_t from, uint64_t to,
   return true;
 }
 
+// The first check record in the file, looked for in pieces that overlap by
+// less than a record, so that one across two pieces is found too.
+bool FindRecordInFile(uint64_t file_size, ReadAt read, void* source, FileCheckRecord& out) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::vector<uint8_t> piece(size_t(std::min<uint64_t>(kPiece, file_size)));
+  for (uint64_t at = 0; at < file_size; at += kPiece - (kFileCheckSize - 1)) {
+    const size_t n = size_t(std::min<uint64_t>(kPiece, file_size - at));
+    if (!read(source, at, n, piece.data())) return false;
+    if (const std::optional<size_t> i = FindFileCheck(piece.data(), n)) {
+      std::copy_n(piece.begin() + std::ptrdiff_t(*i), kFileCheckSize, out.begin());
+      return true;
+    }
+    if (at + n == file_size) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::string& name,
                     const FileCheckRecord* own_check) {
+  // A reader other than the book's own runtime finds the record in the file.
+  FileCheckRecord found;
+  const FileCheckRecord* record = own_check;
+  if (!record && FindRecordInFile(file_size, read, source, found)) record = &found;
   FileCheck check;
-  FileCheckState state = own_check ? ReadFileCheck(*own_check, check) : FileCheckState::kEmpty;
+  const FileCheckState state = record ? ReadFileCheck(*record, check) : FileCheckState::kEmpty;
   if (state == FileCheckState::kDamaged) return Fail(name, "the book is damaged (checksum mismatch)");
   // A runtime that knows its book's length tells a book cut short or padded
   // from a file without a book, before it looks for the trailer.
@@ -205,22 +224,9 @@ LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::st
   if (!info.problem.empty()) return Fail(name, info.problem);
   const uint64_t payload_at = end - kTrailerSize - info.length;
 
-  // The part in front of the payload, the runtime: its check record, when a
-  // reader other than the book's own runtime opens it, is found there.
   uint8_t head[kPeHeadBytes];
   const size_t head_size = size_t(std::min<uint64_t>(payload_at, sizeof head));
   if (!read(source, 0, head_size, head)) return Fail(name, "cannot read the file");
-  if (!own_check) {
-    std::vector<uint8_t> runtime(static_cast<size_t>(payload_at));
-    if (!read(source, 0, runtime.size(), runtime.data())) return Fail(name, "cannot read the file");
-    if (const std::optional<size_t> at = FindFileCheck(runtime.data(), runtime.size())) {
-      FileCheckRecord record;
-      std::copy_n(runtime.begin() + std::ptrdiff_t(*at), kFileCheckSize, record.begin());
-      state = ReadFileCheck(record, check);
-      if (state == FileCheckState::kDamaged || (state == FileCheckState::kFilled && check.book_length != end))
-        return Fail(name, "the book is damaged (checksum mismatch)");
-    }
-  }
   std::vector<std::pair<uint64_t, size_t>> holes;
   uint32_t runtime_crc = 0;
   if (state == FileCheckState::kFilled) {
@@ -235,9 +241,9 @@ LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::st
     // The whole file's CRC from its three parts, so that the payload is
     // read through once.
     const uint32_t trailer_crc = Crc32WithHoles(0, trailer, kTrailerSize, end - kTrailerSize, holes);
-    uLong whole = crc32_combine64(runtime_crc, payload_crc, z_off64_t(info.length));
-    whole = crc32_combine64(whole, trailer_crc, z_off64_t(kTrailerSize));
-    if (uint32_t(whole) != check.crc) return Fail(name, "the book is damaged (checksum mismatch)");
+    const uint32_t whole =
+        Crc32Combine(Crc32Combine(runtime_crc, payload_crc, info.length), trailer_crc, kTrailerSize);
+    if (whole != check.crc) return Fail(name, "the book is damaged (checksum mismatch)");
   }
   return Verify(name, std::move(payload), payload_crc, info, trailer);
 }
