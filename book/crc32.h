@@ -53,6 +53,11 @@ constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
 
 constexpr uint32_t Crc32(const uint8_t* data, size_t size) { return Crc32Update(0, data, size); }
 
+// The same CRC at run time, through zlib's, which reads several words at a
+// step and is about three times as fast: a book checks its whole file, the
+// megabytes of its runtime and payload, at every start.
+uint32_t Crc32Bytes(uint32_t crc, const uint8_t* data, size_t size);
+
 namespace crc32_detail {
 
 // The product of two polynomials modulo the CRC's, both in the reflected

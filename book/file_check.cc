@@ -78,8 +78,8 @@ uint32_t Crc32WithHoles(uint32_t crc, const uint8_t* bytes, size_t size, uint64_
       hole_at = start;
       hole_size = size_t(std::min<uint64_t>(at + length, offset + size) - start);
     }
-    crc = Crc32Update(crc, bytes + done, size_t(hole_at - offset - done));
-    crc = Crc32Update(crc, kZeros, hole_size);
+    crc = Crc32Bytes(crc, bytes + done, size_t(hole_at - offset - done));
+    crc = Crc32Bytes(crc, kZeros, hole_size);
     done = hole_at - offset + hole_size;
   }
   return crc;

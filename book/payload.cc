@@ -236,7 +236,7 @@ LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::st
 
   std::vector<uint8_t> payload(info.length);
   if (!read(source, payload_at, info.length, payload.data())) return Fail(name, "cannot read the file");
-  const uint32_t payload_crc = Crc32(payload.data(), payload.size());
+  const uint32_t payload_crc = Crc32Bytes(0, payload.data(), payload.size());
   if (state == FileCheckState::kFilled) {
     // The whole file's CRC from its three parts, so that the payload is
     // read through once.
