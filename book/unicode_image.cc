@@ -143,6 +143,36 @@ struct UnicodeImage::Cache {
   uint64_t clock = 0;
 };
 
+std::vector<uint8_t> EmptyUnicodePayload() {
+  // The header, an empty title and the block index's end entry: what the
+  // writer makes of a book without lines, written here without the
+  // compressor, which a reader has no use for.
+  constexpr size_t kStringsAt = kUnicodeHeaderSize;
+  constexpr size_t kIndexAt = kStringsAt + 2;
+  constexpr size_t kEnd = kIndexAt + kBlockEntry;
+  std::vector<uint8_t> out(kEnd, 0);
+  const UnicodeSettings s;
+  Put16(out, uh::kVersion, kUnicodeFormatVersion);
+  Put16(out, uh::kHeaderSize, uint16_t(kUnicodeHeaderSize));
+  out[uh::kLeftMargin] = s.left_margin;
+  out[uh::kScheme] = s.scheme_number;
+  for (size_t i = 0; i < 5; ++i) out[uh::kCustom + i] = s.custom[i];
+  out[uh::kMenuArea] = s.menu_area;
+  out[uh::kMenuBar] = s.menu_bar;
+  out[uh::kOutputLevel] = s.output_level;
+  Put16(out, uh::kMarkLimit, s.mark_limit);
+  Put16(out, uh::kTextWidth, s.text_width);
+  Put32(out, uh::kMenuStyle, s.menu_style);
+  Put16(out, uh::kLinesPerBlock, 128);
+  Put32(out, uh::kStrings, uint32_t(kStringsAt));
+  Put32(out, uh::kStrings + 4, 2);
+  Put32(out, uh::kSections, uint32_t(kIndexAt));
+  Put32(out, uh::kBlockIndex, uint32_t(kIndexAt));
+  Put32(out, uh::kDictionary, uint32_t(kEnd));
+  Put32(out, uh::kBlocks, uint32_t(kEnd));
+  return out;
+}
+
 UnicodeImage::UnicodeImage() : cache_(std::make_unique<Cache>()) {}
 UnicodeImage::~UnicodeImage() = default;
 UnicodeImage::UnicodeImage(UnicodeImage&&) noexcept = default;
