@@ -167,7 +167,7 @@ namespace {
 // with the holes as zeros.
 bool CrcOfStretch(ReadAt read, void* source, uint64_t from, uint64_t to,
                   const std::vector<std::pair<uint64_t, size_t>>& holes, uint32_t& crc) {
-  constexpr size_t kPiece = 256 * 1024;
+  constexpr size_t kPiece = 64 * 1024;
   std::vector<uint8_t> piece(size_t(std::min<uint64_t>(kPiece, to - from)));
   crc = 0;
   for (uint64_t at = from; at < to;) {
