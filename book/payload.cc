@@ -260,23 +260,8 @@ namespace {
 std::FILE* OpenForReading(const std::string& path) {
 #ifdef _WIN32
   // By its UTF-8 name in the wide form, which reaches every file.
-  std::wstring wide;
-  for (size_t i = 0; i < path.size();) {
-    char32_t c = 0;
-    size_t n = DecodeUtf8(path, i, c);
-    if (n == 0) {
-      c = kReplacementCharacter;
-      n = 1;
-    }
-    i += n;
-    if (c > 0xFFFF) {
-      wide.push_back(wchar_t(0xD800 + ((c - 0x10000) >> 10)));
-      wide.push_back(wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      wide.push_back(wchar_t(c));
-    }
-  }
-  return _wfopen(wide.c_str(), L"rb");
+  const std::u16string wide = Utf16FromUtf8(path);
+  return _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"rb");
 #else
   return std::fopen(path.c_str(), "rb");
 #endif
