@@ -1,6 +1,6 @@
 // The check over a whole book file, the runtime part as well as the payload:
-// the payload's own CRC in the trailer covers 7 % of a small book, and a
-// flipped byte in the other 93 %, the program itself, could make the reader
+// the payload's own CRC in the trailer covers a tenth of a small book, and a
+// flipped byte in the rest, the program itself, could make the reader
 // crash instead of saying that the book is damaged.
 //
 // Every runtime carries a check record, 48 bytes: the 16 bytes
