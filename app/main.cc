@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "bindery_version.h"  // written by the build
+#include "book/file_check.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "book/runtime_version.h"
@@ -49,6 +50,31 @@ ReadHandOver TakeReadHandOver() {
   bindery::UnsetEnvironmentValue("BINDERY_READ_BOOK");
   bindery::UnsetEnvironmentValue("BINDERY_READ_STATE");
   return h;
+}
+
+// The linker drops what no code refers to, and nothing here reads the two
+// marks: they are for the bind tool and `bindery info`. Naming their
+// addresses to the compiler, as an empty piece of assembly does, keeps them.
+void KeepMarks() { asm volatile("" : : "r"(kMark.data()), "r"(kVersionNote.data())); }
+
+// The check over this whole file, which the bind tool fills in (see
+// book/file_check.h). It is read through volatile, from the bytes the
+// system mapped from the file, never as the empty record compiled here.
+struct CheckRecordBytes {
+  uint8_t bytes[bindery::kFileCheckSize];
+};
+constexpr CheckRecordBytes EmptyCheckRecord() {
+  CheckRecordBytes r{};
+  const bindery::FileCheckRecord empty = bindery::MakeEmptyFileCheck();
+  for (size_t i = 0; i < empty.size(); ++i) r.bytes[i] = empty[i];
+  return r;
+}
+[[gnu::used]] const volatile CheckRecordBytes kOwnCheck = EmptyCheckRecord();
+
+bindery::FileCheckRecord OwnCheckRecord() {
+  bindery::FileCheckRecord r;
+  for (size_t i = 0; i < r.size(); ++i) r[i] = kOwnCheck.bytes[i];
+  return r;
 }
 
 // The name every message of the program begins with: the name the user ran
@@ -95,7 +121,11 @@ int main(int argc, char** argv) {
     Say(program, "cannot find its own file to read the book from");
     return 1;
   }
-  LoadResult loaded = LoadPayloadFromFile(read.book.empty() ? exe : read.book);
+  KeepMarks();
+  // A book `bindery read` kept in its cache is a payload alone, checked by
+  // its own checksum; this file's check covers this file.
+  const FileCheckRecord own_check = OwnCheckRecord();
+  LoadResult loaded = read.book.empty() ? LoadPayloadFromFile(exe, &own_check) : LoadPayloadFromFile(read.book);
   if (!loaded.book) {
     Say(program, loaded.error);
     return 1;

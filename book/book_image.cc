@@ -31,10 +31,8 @@ Book::Book(std::vector<uint8_t> payload, ImageLayout layout) : payload_(std::mov
     if (!unicode_) {
       // A payload that does not parse is a book without lines; the loader
       // refuses it with the problem before a reader ever sees it.
-      std::vector<uint8_t> empty;
-      UnicodeBook nothing;
+      std::vector<uint8_t> empty = EmptyUnicodePayload();
       std::string ignored;
-      empty = *WriteUnicodePayload(nothing, ignored);
       unicode_ = UnicodeImage::Parse(empty.data(), empty.size(), ignored);
       payload_ = std::move(empty);
     }

@@ -35,9 +35,11 @@ constexpr uint32_t Le32(const uint8_t* p) {
 
 }  // namespace crc32_detail
 
-constexpr uint32_t Crc32(const uint8_t* data, size_t size) {
+// The CRC of what crc covered followed by these bytes (crc 0 for none), as
+// zlib's crc32() continues one.
+constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   using crc32_detail::kTables;
-  uint32_t c = 0xFFFFFFFFu;
+  uint32_t c = crc ^ 0xFFFFFFFFu;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     const uint32_t lo = c ^ crc32_detail::Le32(data + i);
@@ -47,6 +49,46 @@ constexpr uint32_t Crc32(const uint8_t* data, size_t size) {
   }
   for (; i < size; ++i) c = kTables[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
+}
+
+constexpr uint32_t Crc32(const uint8_t* data, size_t size) { return Crc32Update(0, data, size); }
+
+// The same CRC at run time, through zlib's, which reads several words at a
+// step and is about three times as fast: a book checks its whole file, the
+// megabytes of its runtime and payload, at every start.
+uint32_t Crc32Bytes(uint32_t crc, const uint8_t* data, size_t size);
+
+namespace crc32_detail {
+
+// The product of two polynomials modulo the CRC's, both in the reflected
+// order the CRC keeps its bits in (bit 31 the lowest power).
+constexpr uint32_t MultiplyModulo(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+    if (a & bit) product ^= b;
+    b = (b & 1) ? 0xEDB88320u ^ (b >> 1) : b >> 1;
+  }
+  return product;
+}
+
+// x to the power 8 * bytes, modulo the CRC's polynomial: what a CRC is
+// multiplied by to move it past that many bytes. Squaring gives x^(2^k).
+constexpr uint32_t ShiftOfBytes(uint64_t bytes) {
+  uint32_t result = 1u << 31;  // 1
+  uint32_t power = 1u << 23;   // x^8, one byte
+  for (; bytes != 0; bytes >>= 1) {
+    if (bytes & 1) result = MultiplyModulo(power, result);
+    power = MultiplyModulo(power, power);
+  }
+  return result;
+}
+
+}  // namespace crc32_detail
+
+// The CRC of two stretches one after the other, from the CRC of each and
+// the second's length, without reading either again.
+constexpr uint32_t Crc32Combine(uint32_t first, uint32_t second, uint64_t second_size) {
+  return crc32_detail::MultiplyModulo(crc32_detail::ShiftOfBytes(second_size), first) ^ second;
 }
 
 }  // namespace bindery

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "book/file_check.h"
 #include "book/pe_file.h"
+#include "unicode/utf8.h"
 
 namespace bindery {
 
@@ -26,10 +27,9 @@ LoadResult Fail(const std::string& name, const std::string& problem) {
   return r;
 }
 
-LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, const TrailerInfo& info,
+LoadResult Verify(const std::string& name, std::vector<uint8_t> payload, uint32_t payload_crc, const TrailerInfo& info,
                   const uint8_t* trailer) {
-  if (Crc32(payload.data(), payload.size()) != GetLe32(trailer + 12))
-    return Fail(name, "the book is damaged (checksum mismatch)");
+  if (payload_crc != GetLe32(trailer + 12)) return Fail(name, "the book is damaged (checksum mismatch)");
   Book book(std::move(payload), info.layout);
   if (info.layout == ImageLayout::kUnicode && !book.UnicodeProblem().empty())
     return Fail(name, book.UnicodeProblem());
@@ -53,14 +53,6 @@ bool ReadFromMemory(void* source, uint64_t offset, size_t count, uint8_t* out) {
   if (offset > file.size() || file.size() - offset < count) return false;
   std::memcpy(out, file.data() + offset, count);
   return true;
-}
-
-bool ReadFromStream(void* source, uint64_t offset, size_t count, uint8_t* out) {
-  auto& in = *static_cast<std::ifstream*>(source);
-  in.clear();
-  in.seekg(std::streamoff(offset));
-  in.read(reinterpret_cast<char*>(out), std::streamsize(count));
-  return bool(in);
 }
 
 }  // namespace
@@ -168,44 +160,143 @@ std::vector<uint8_t> MakeTrailer(const std::vector<uint8_t>& payload, ImageLayou
   return t;
 }
 
-LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name) {
-  const size_t end = size_t(TrailerEnd(file_bytes));
-  if (end < kTrailerSize) return Fail(name, "no book is bound into this file");
-  const uint8_t* trailer = file_bytes.data() + end - kTrailerSize;
-  const TrailerInfo info = ReadTrailer(trailer, end - kTrailerSize);
-  if (!info.problem.empty()) return Fail(name, info.problem);
-  auto start = file_bytes.begin() + std::ptrdiff_t(end - kTrailerSize - info.length);
-  return Verify(name, std::vector<uint8_t>(start, start + std::ptrdiff_t(info.length)), info, trailer);
+namespace {
+
+// Reads a stretch of the file in pieces, so that a runtime part of
+// megabytes is checked without being held, and gives the CRC of its bytes
+// with the holes as zeros.
+bool CrcOfStretch(ReadAt read, void* source, uint64_t from, uint64_t to,
+                  const std::vector<std::pair<uint64_t, size_t>>& holes, uint32_t& crc) {
+  constexpr size_t kPiece = 64 * 1024;
+  std::vector<uint8_t> piece(size_t(std::min<uint64_t>(kPiece, to - from)));
+  crc = 0;
+  for (uint64_t at = from; at < to;) {
+    const size_t n = size_t(std::min<uint64_t>(piece.size(), to - at));
+    if (!read(source, at, n, piece.data())) return false;
+    crc = Crc32WithHoles(crc, piece.data(), n, at, holes);
+    at += n;
+  }
+  return true;
 }
 
-// Reads only the trailer and the payload: the reader runtime in front of them
-// may be large and is of no interest here.
-LoadResult LoadPayloadFromFile(const std::string& path) {
-  // Opened by its UTF-8 name as a path, which Windows takes in its wide form.
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  if (!in) {
-    int err = errno;
-    return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
+// The first check record in the file, looked for in pieces that overlap by
+// less than a record, so that one across two pieces is found too.
+bool FindRecordInFile(uint64_t file_size, ReadAt read, void* source, FileCheckRecord& out) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::vector<uint8_t> piece(size_t(std::min<uint64_t>(kPiece, file_size)));
+  for (uint64_t at = 0; at < file_size; at += kPiece - (kFileCheckSize - 1)) {
+    const size_t n = size_t(std::min<uint64_t>(kPiece, file_size - at));
+    if (!read(source, at, n, piece.data())) return false;
+    if (const std::optional<size_t> i = FindFileCheck(piece.data(), n)) {
+      std::copy_n(piece.begin() + std::ptrdiff_t(*i), kFileCheckSize, out.begin());
+      return true;
+    }
+    if (at + n == file_size) break;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff file_size = in.tellg();
-  if (!in || file_size < 0) return Fail(path, "cannot read the file");
-  const std::streamoff size = std::streamoff(TrailerEnd(uint64_t(file_size), ReadFromStream, &in));
-  in.clear();
-  if (size < std::streamoff(kTrailerSize)) return Fail(path, "no book is bound into this file");
+  return false;
+}
 
+}  // namespace
+
+LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::string& name,
+                    const FileCheckRecord* own_check) {
+  // A reader other than the book's own runtime finds the record in the file.
+  FileCheckRecord found;
+  const FileCheckRecord* record = own_check;
+  if (!record && FindRecordInFile(file_size, read, source, found)) record = &found;
+  FileCheck check;
+  const FileCheckState state = record ? ReadFileCheck(*record, check) : FileCheckState::kEmpty;
+  if (state == FileCheckState::kDamaged) return Fail(name, "the book is damaged (checksum mismatch)");
+  // A runtime that knows its book's length tells a book cut short or padded
+  // from a file without a book, before it looks for the trailer.
+  const uint64_t end = state == FileCheckState::kFilled && file_size == check.book_length
+                           ? file_size
+                           : TrailerEnd(file_size, read, source);
+  if (state == FileCheckState::kFilled) {
+    if (file_size < check.book_length) return Fail(name, "the book is damaged (the file is cut short)");
+    if (end > check.book_length) return Fail(name, "the book is damaged (bytes were added after its end)");
+    if (end < check.book_length) return Fail(name, "the book is damaged (checksum mismatch)");
+  }
+  if (end < kTrailerSize) return Fail(name, "no book is bound into this file");
   uint8_t trailer[kTrailerSize];
-  in.seekg(size - std::streamoff(kTrailerSize));
-  in.read(reinterpret_cast<char*>(trailer), kTrailerSize);
-  if (!in) return Fail(path, "cannot read the file");
-  const TrailerInfo info = ReadTrailer(trailer, uint64_t(size) - kTrailerSize);
-  if (!info.problem.empty()) return Fail(path, info.problem);
+  if (!read(source, end - kTrailerSize, kTrailerSize, trailer)) return Fail(name, "cannot read the file");
+  const TrailerInfo info = ReadTrailer(trailer, end - kTrailerSize);
+  if (!info.problem.empty()) return Fail(name, info.problem);
+  const uint64_t payload_at = end - kTrailerSize - info.length;
+
+  uint8_t head[kPeHeadBytes];
+  const size_t head_size = size_t(std::min<uint64_t>(payload_at, sizeof head));
+  if (!read(source, 0, head_size, head)) return Fail(name, "cannot read the file");
+  std::vector<std::pair<uint64_t, size_t>> holes;
+  uint32_t runtime_crc = 0;
+  if (state == FileCheckState::kFilled) {
+    holes = FileCheckHoles(head, head_size, check.record_at);
+    if (!CrcOfStretch(read, source, 0, payload_at, holes, runtime_crc)) return Fail(name, "cannot read the file");
+  }
 
   std::vector<uint8_t> payload(info.length);
-  in.seekg(size - std::streamoff(kTrailerSize + info.length));
-  in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(info.length));
-  if (!in) return Fail(path, "cannot read the file");
-  return Verify(path, std::move(payload), info, trailer);
+  if (!read(source, payload_at, info.length, payload.data())) return Fail(name, "cannot read the file");
+  const uint32_t payload_crc = Crc32Bytes(0, payload.data(), payload.size());
+  if (state == FileCheckState::kFilled) {
+    // The whole file's CRC from its three parts, so that the payload is
+    // read through once.
+    const uint32_t trailer_crc = Crc32WithHoles(0, trailer, kTrailerSize, end - kTrailerSize, holes);
+    const uint32_t whole =
+        Crc32Combine(Crc32Combine(runtime_crc, payload_crc, info.length), trailer_crc, kTrailerSize);
+    if (whole != check.crc) return Fail(name, "the book is damaged (checksum mismatch)");
+  }
+  return Verify(name, std::move(payload), payload_crc, info, trailer);
+}
+
+LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name,
+                       const FileCheckRecord* own_check) {
+  return LoadBook(file_bytes.size(), ReadFromMemory, const_cast<std::vector<uint8_t>*>(&file_bytes), name,
+                  own_check);
+}
+
+namespace {
+
+// C's streams, not C++'s: the runtime carries no iostreams.
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+  // By its UTF-8 name in the wide form, which reaches every file.
+  const std::u16string wide = Utf16FromUtf8(path);
+  return _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+bool Seek(std::FILE* file, uint64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(file, int64_t(offset), whence) == 0;
+#else
+  return fseeko(file, off_t(offset), whence) == 0;
+#endif
+}
+
+bool ReadFromFile(void* source, uint64_t offset, size_t count, uint8_t* out) {
+  std::FILE* file = static_cast<std::FILE*>(source);
+  return Seek(file, offset, SEEK_SET) && std::fread(out, 1, count, file) == count;
+}
+
+}  // namespace
+
+LoadResult LoadPayloadFromFile(const std::string& path, const FileCheckRecord* own_check) {
+  errno = 0;
+  std::FILE* file = OpenForReading(path);
+  if (file == nullptr) {
+    const int err = errno;
+    return Fail(path, std::string("cannot open the file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
+  }
+#ifdef _WIN32
+  const int64_t size = Seek(file, 0, SEEK_END) ? _ftelli64(file) : -1;
+#else
+  const int64_t size = Seek(file, 0, SEEK_END) ? int64_t(ftello(file)) : -1;
+#endif
+  LoadResult r = size < 0 ? Fail(path, "cannot read the file") : LoadBook(uint64_t(size), ReadFromFile, file, path, own_check);
+  std::fclose(file);
+  return r;
 }
 
 }  // namespace bindery

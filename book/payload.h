@@ -13,6 +13,7 @@
 
 #include "book/book_image.h"
 #include "book/crc32.h"
+#include "book/file_check.h"
 
 namespace bindery {
 
@@ -64,11 +65,21 @@ struct LoadResult {
   std::string error;  // one line naming the problem when book is empty
 };
 
-// Reads the payload from the end of the bytes of a file, or of the file at
-// path (only its tail is read). The error starts with `name` / the path, so
-// it can be printed as it is; it is "" only when the book loaded.
-LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name = "");
-LoadResult LoadPayloadFromFile(const std::string& path);
+// Reads the book of a bound file of file_size bytes through read: its
+// trailer and payload, and, when the file carries a filled check record
+// (book/file_check.h), the whole file, which must then be as long as the
+// record says and have its CRC. own_check is the record of the runtime that
+// reads its own book, from its memory; without one the record is looked for
+// in the part in front of the payload, and a book bound before books
+// carried one is read on its payload's CRC alone. The error starts with
+// `name`, so it can be printed as it is; it is "" only when the book loaded.
+LoadResult LoadBook(uint64_t file_size, ReadAt read, void* source, const std::string& name,
+                    const FileCheckRecord* own_check = nullptr);
+// The same for the bytes of a file in memory, and for the file at path
+// (read in pieces; its name starts the error).
+LoadResult LoadPayload(const std::vector<uint8_t>& file_bytes, const std::string& name = "",
+                       const FileCheckRecord* own_check = nullptr);
+LoadResult LoadPayloadFromFile(const std::string& path, const FileCheckRecord* own_check = nullptr);
 
 }  // namespace bindery
 

@@ -50,6 +50,8 @@ TEST(Crc32, MatchesTheZlibCheckValue) {
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     EXPECT_EQ(Crc32(bytes.data(), n), c ^ 0xFFFFFFFFu) << n;
+    EXPECT_EQ(Crc32Bytes(0, bytes.data(), n), c ^ 0xFFFFFFFFu) << n;
+    EXPECT_EQ(Crc32Bytes(Crc32(bytes.data(), n / 3), bytes.data() + n / 3, n - n / 3), c ^ 0xFFFFFFFFu) << n;
   }
 }
 

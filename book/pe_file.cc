@@ -44,24 +44,14 @@ std::optional<size_t> SecurityEntryAt(const uint8_t* head, size_t n) {
 // The title as the version resource keeps it: UTF-16, at most `room` units,
 // a pair of surrogates never split.
 std::u16string Utf16Title(std::string_view utf8, size_t room) {
+  const std::u16string all = Utf16FromUtf8(utf8);
   std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t c = 0;
-    size_t n = DecodeUtf8(utf8, i, c);
-    if (n == 0) {
-      c = kReplacementCharacter;
-      n = 1;
-    }
-    i += n;
-    if (c < 0x20) c = U' ';  // a control character has no place in a name
-    const size_t units = c > 0xFFFF ? 2 : 1;
+  for (size_t i = 0; i < all.size();) {
+    const size_t units = all[i] >= 0xD800 && all[i] < 0xDC00 ? 2 : 1;
     if (out.size() + units > room) break;
-    if (c > 0xFFFF) {
-      out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(char16_t(c));
-    }
+    // A control character has no place in a name.
+    for (size_t k = 0; k < units; ++k) out.push_back(all[i + k] < 0x20 ? u' ' : all[i + k]);
+    i += units;
   }
   return out;
 }
@@ -112,15 +102,21 @@ std::optional<uint64_t> SignatureStart(const uint8_t* head, size_t head_size, ui
   return start;
 }
 
+std::optional<SigningFields> FindSigningFields(const uint8_t* head, size_t head_size) {
+  const std::optional<size_t> entry = SecurityEntryAt(head, head_size);
+  if (!entry) return std::nullopt;
+  // The checksum stands 64 bytes into the optional header in both forms.
+  return SigningFields{Le32(head + 0x3C) + 24 + 64, *entry};
+}
+
 void ClearSecurityDirectory(std::vector<uint8_t>& file) {
-  const std::optional<size_t> entry = SecurityEntryAt(file.data(), std::min(file.size(), kPeHeadBytes));
-  if (!entry) return;
-  std::fill_n(file.begin() + std::ptrdiff_t(*entry), 8, uint8_t(0));
+  const std::optional<SigningFields> fields = FindSigningFields(file.data(), std::min(file.size(), kPeHeadBytes));
+  if (!fields) return;
+  std::fill_n(file.begin() + std::ptrdiff_t(fields->security_entry_at), 8, uint8_t(0));
   // The signer also set the header's checksum, to the signed file's. It
   // would be wrong for any other bytes; 0 stands for none, and Windows
   // checks it only for drivers.
-  const size_t optional_at = Le32(file.data() + 0x3C) + 24;
-  std::fill_n(file.begin() + std::ptrdiff_t(optional_at + 64), 4, uint8_t(0));
+  std::fill_n(file.begin() + std::ptrdiff_t(fields->checksum_at), 4, uint8_t(0));
 }
 
 bool StampVersionTitle(std::vector<uint8_t>& runtime, std::string_view title) {

@@ -36,6 +36,15 @@ std::optional<uint64_t> SignatureStart(const uint8_t* head, size_t head_size, ui
 // nothing for any other file.
 void ClearSecurityDirectory(std::vector<uint8_t>& file);
 
+// Where the fields lie that signing sets in a PE file whose first bytes are
+// head: the header's checksum (4 bytes) and the security directory's entry
+// (8 bytes). Nothing for any other file.
+struct SigningFields {
+  size_t checksum_at = 0;
+  size_t security_entry_at = 0;
+};
+std::optional<SigningFields> FindSigningFields(const uint8_t* head, size_t head_size);
+
 // The most UTF-16 units of a title the version resource holds.
 inline constexpr size_t kVersionTitleUnits = 127;
 

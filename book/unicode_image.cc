@@ -56,6 +56,22 @@ void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
 }
 
 // A part [offset, offset + size) lies inside the payload, after the header.
+// The format's version and the header's size, and the book's settings.
+void PutHeadAndSettings(std::vector<uint8_t>& out, const UnicodeSettings& s) {
+  Put16(out, uh::kVersion, kUnicodeFormatVersion);
+  Put16(out, uh::kHeaderSize, uint16_t(kUnicodeHeaderSize));
+  out[uh::kLeftMargin] = s.left_margin;
+  out[uh::kScheme] = s.scheme_number;
+  for (size_t i = 0; i < 5; ++i) out[uh::kCustom + i] = s.custom[i];
+  out[uh::kMenuArea] = s.menu_area;
+  out[uh::kMenuBar] = s.menu_bar;
+  out[uh::kOutputLevel] = s.output_level;
+  out[uh::kBackdropOn] = s.backdrop_on ? 1 : 0;
+  Put16(out, uh::kMarkLimit, s.mark_limit);
+  Put16(out, uh::kTextWidth, s.text_width);
+  Put32(out, uh::kMenuStyle, s.menu_style);
+}
+
 bool Within(uint64_t offset, uint64_t size, size_t total) {
   return offset >= kUnicodeHeaderSize && offset <= total && size <= total - offset;
 }
@@ -142,6 +158,25 @@ struct UnicodeImage::Cache {
   std::array<Slot, kSlots> slots;
   uint64_t clock = 0;
 };
+
+std::vector<uint8_t> EmptyUnicodePayload() {
+  // The header, an empty title and the block index's end entry: what the
+  // writer makes of a book without lines, written here without the
+  // compressor, which a reader has no use for.
+  constexpr size_t kStringsAt = kUnicodeHeaderSize;
+  constexpr size_t kIndexAt = kStringsAt + 2;
+  constexpr size_t kEnd = kIndexAt + kBlockEntry;
+  std::vector<uint8_t> out(kEnd, 0);
+  PutHeadAndSettings(out, UnicodeSettings{});
+  Put16(out, uh::kLinesPerBlock, 128);
+  Put32(out, uh::kStrings, uint32_t(kStringsAt));
+  Put32(out, uh::kStrings + 4, 2);
+  Put32(out, uh::kSections, uint32_t(kIndexAt));
+  Put32(out, uh::kBlockIndex, uint32_t(kIndexAt));
+  Put32(out, uh::kDictionary, uint32_t(kEnd));
+  Put32(out, uh::kBlocks, uint32_t(kEnd));
+  return out;
+}
 
 UnicodeImage::UnicodeImage() : cache_(std::make_unique<Cache>()) {}
 UnicodeImage::~UnicodeImage() = default;
@@ -401,19 +436,7 @@ std::optional<std::vector<uint8_t>> WriteUnicodePayload(const UnicodeBook& book,
   const size_t blocks_at = dict_at + stored_dictionary.size();
   std::vector<uint8_t> out(blocks_at + blocks.size(), 0);
 
-  const UnicodeSettings& s = book.settings;
-  Put16(out, uh::kVersion, kUnicodeFormatVersion);
-  Put16(out, uh::kHeaderSize, uint16_t(kUnicodeHeaderSize));
-  out[uh::kLeftMargin] = s.left_margin;
-  out[uh::kScheme] = s.scheme_number;
-  for (size_t i = 0; i < 5; ++i) out[uh::kCustom + i] = s.custom[i];
-  out[uh::kMenuArea] = s.menu_area;
-  out[uh::kMenuBar] = s.menu_bar;
-  out[uh::kOutputLevel] = s.output_level;
-  out[uh::kBackdropOn] = s.backdrop_on ? 1 : 0;
-  Put16(out, uh::kMarkLimit, s.mark_limit);
-  Put16(out, uh::kTextWidth, s.text_width);
-  Put32(out, uh::kMenuStyle, s.menu_style);
+  PutHeadAndSettings(out, book.settings);
   Put32(out, uh::kLineCount, book.line_count);
   Put32(out, uh::kStoredLines, uint32_t(book.lines.size()));
   Put32(out, uh::kSectionCount, uint32_t(book.sections.size()));

@@ -156,6 +156,11 @@ class UnicodeImage {
 // a string too long.
 std::optional<std::vector<uint8_t>> WriteUnicodePayload(const UnicodeBook& book, std::string& error);
 
+// The payload of a book without lines, title or sections, the same bytes
+// as WriteUnicodePayload gives for one, for a reader that needs an empty
+// book and carries no compressor.
+std::vector<uint8_t> EmptyUnicodePayload();
+
 // A variable-length count as the lines store it: seven bits a byte, the low
 // bits first, the high bit set on every byte but the last.
 void AppendVarint(std::string& out, uint32_t value);

@@ -67,6 +67,19 @@ TEST(UnicodeImage, EveryPartReadsBackAsWritten) {
   EXPECT_LT(img->StoredTextSize() * 4, size_t(img->TextBytes()));
 }
 
+// The empty book a reader falls back on is the writer's empty book, byte
+// for byte, and reads as a book without lines.
+TEST(UnicodeImage, EmptyPayloadIsTheWritersEmptyBook) {
+  std::string error;
+  const std::optional<std::vector<uint8_t>> written = WriteUnicodePayload(UnicodeBook{}, error);
+  ASSERT_TRUE(written) << error;
+  const std::vector<uint8_t> empty = EmptyUnicodePayload();
+  EXPECT_EQ(empty, *written);
+  const std::optional<UnicodeImage> image = UnicodeImage::Parse(empty.data(), empty.size(), error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_EQ(image->StoredLineCount(), 0u);
+}
+
 TEST(UnicodeImage, ACopyReadsTheSamePayload) {
   std::string error;
   std::vector<uint8_t> payload = *WriteUnicodePayload(SampleBook(300), error);

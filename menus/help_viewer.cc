@@ -1,10 +1,7 @@
 #include "menus/help_viewer.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -20,8 +17,6 @@ namespace bindery {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The name as it always was, then as Linux users write it.
 constexpr const char* kHelpNames[] = {"HELP.DOC", "help.doc"};
 constexpr uint8_t kYellow = 14;
@@ -36,11 +31,10 @@ constexpr size_t kMaxHelpRead = 1 << 20;
 // The panel shows at most the screen's height less four lines.
 constexpr int kMaxHelpRows = 255 - 4;
 
-std::string HelpFileIn(const fs::path& dir) {
+std::string HelpFileIn(const std::string& dir) {
   for (const char* name : kHelpNames) {
-    std::error_code ec;
-    const fs::path candidate = fs::absolute(dir / name, ec);
-    if (!ec && fs::is_regular_file(candidate, ec)) return Utf8Name(candidate.lexically_normal());
+    const std::string candidate = AbsolutePath(dir + kDirectorySeparator + name, CurrentDirectory());
+    if (LookAtFile(candidate).kind == EntryInfo::Kind::kRegular) return candidate;
   }
   return "";
 }
@@ -49,10 +43,9 @@ std::string HelpFileIn(const fs::path& dir) {
 // CR LF), each cut to kMaxHelpLine. A file that is valid UTF-8 (most written
 // today) is converted; anything else is taken as code page 437 bytes, as help
 // files were written for the book's own character set.
-std::vector<std::string> ReadHelpLines(std::istream& in, size_t max_lines) {
-  std::string text(kMaxHelpRead, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(in.gcount()));
+std::vector<std::string> ReadHelpLines(const FileForReading& in, size_t max_lines) {
+  std::string text(size_t(std::min<uint64_t>(in.size(), kMaxHelpRead)), '\0');
+  if (!in.ReadAt(0, text.size(), reinterpret_cast<uint8_t*>(text.data()))) text.clear();
   bool utf8 = IsValidUtf8(text);
   if (!utf8 && text.size() == kMaxHelpRead) {
     // The read may have cut a character in two at its end.
@@ -106,12 +99,10 @@ void WriteHelpLine(Reader& r, int row, std::string line, int fg, int bg) {
 
 std::string FindHelpFile(const std::string& current_dir, const std::string& path_list, const std::string& book_dir) {
   if (!current_dir.empty()) {
-    if (std::string found = HelpFileIn(PathOf(current_dir)); !found.empty()) return found;
+    if (std::string found = HelpFileIn(current_dir); !found.empty()) return found;
   }
   if (!book_dir.empty()) {
-    const fs::path dir = PathOf(book_dir);
-    const fs::path full = dir.is_absolute() || current_dir.empty() ? dir : PathOf(current_dir) / dir;
-    if (std::string found = HelpFileIn(full); !found.empty()) return found;
+    if (std::string found = HelpFileIn(AbsolutePath(book_dir, current_dir)); !found.empty()) return found;
   }
   for (size_t start = 0; start <= path_list.size();) {
     size_t end = path_list.find(kPathListSeparator, start);
@@ -120,9 +111,7 @@ std::string FindHelpFile(const std::string& current_dir, const std::string& path
     // An empty entry is the current directory, already looked at; a relative
     // one is taken from there, as the shell would.
     if (!dir.empty()) {
-      const fs::path entry = PathOf(std::string(dir));
-      const fs::path full = entry.is_absolute() || current_dir.empty() ? entry : PathOf(current_dir) / entry;
-      if (std::string found = HelpFileIn(full); !found.empty()) return found;
+      if (std::string found = HelpFileIn(AbsolutePath(std::string(dir), current_dir)); !found.empty()) return found;
     }
     start = end + 1;
   }
@@ -138,9 +127,9 @@ std::string FindInstalledHelpFile(const std::string& data_dirs) {
   for (size_t start = 0; start < list.size();) {
     size_t end = list.find(kPathListSeparator, start);
     if (end == std::string::npos) end = list.size();
-    const fs::path dir = PathOf(list.substr(start, end - start));
-    if (dir.is_absolute()) {
-      if (std::string found = HelpFileIn(dir / "bindery"); !found.empty()) return found;
+    const std::string dir = list.substr(start, end - start);
+    if (IsAbsolutePath(dir)) {
+      if (std::string found = HelpFileIn(dir + kDirectorySeparator + "bindery"); !found.empty()) return found;
     }
     start = end + 1;
   }
@@ -148,25 +137,23 @@ std::string FindInstalledHelpFile(const std::string& data_dirs) {
 }
 
 std::string FindHelpFile(const std::string& book_dir) {
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  std::string found = FindHelpFile(ec ? std::string() : Utf8Name(here), EnvironmentValue("PATH"), book_dir);
+  std::string found = FindHelpFile(CurrentDirectory(), EnvironmentValue("PATH"), book_dir);
   return found.empty() ? FindInstalledHelpFile(EnvironmentValue("XDG_DATA_DIRS")) : found;
 }
 
 void HelpViewer(Reader& r) {
   AutoScrollOff(r);
-  std::ifstream in;
-  if (r.startup.help_found) in.open(PathOf(r.startup.help_path), std::ios::binary);
-  if (!in.is_open()) {
-    ShowMessage(r, "Cannot find HELP.DOC");
-    return;
+  std::vector<std::string> lines;
+  {
+    const FileForReading in(r.startup.help_found ? r.startup.help_path : std::string());
+    if (!r.startup.help_found || !in.ok()) {
+      ShowMessage(r, "Cannot find HELP.DOC");
+      return;
+    }
+    // As many lines as the tallest screen shows, kept so that the panel can
+    // be drawn again at another height while it is open.
+    lines = ReadHelpLines(in, size_t(kMaxHelpRows));
   }
-
-  // As many lines as the tallest screen shows, kept so that the panel can be
-  // drawn again at another height while it is open.
-  const std::vector<std::string> lines = ReadHelpLines(in, size_t(kMaxHelpRows));
-  in.close();
 
   const bool colour = IsColour(r.screen);
   const int fg = colour ? 15 : 7;

@@ -75,6 +75,54 @@ std::string SelfExePath(const char* argv0 = nullptr);
 // taken in cwd (as exec itself would). "" when it leads to no file.
 std::string ExecutableFromName(const std::string& name, const std::string& cwd, const std::string& path_list,
                                bool search_path);
+// A file open for reading at any offset, closed when this goes: a book
+// reads its own file so, the runtime part and the payload in pieces, with
+// nothing of the C++ streams' weight in the runtime.
+class FileForReading {
+ public:
+  // Opens path (following links); ok() says whether that worked, and
+  // problem() then gives the system's reason ("No such file or directory").
+  explicit FileForReading(const std::string& path);
+  ~FileForReading();
+  FileForReading(const FileForReading&) = delete;
+  FileForReading& operator=(const FileForReading&) = delete;
+  bool ok() const { return open_; }
+  const std::string& problem() const { return problem_; }
+  // The file's size when it was opened.
+  uint64_t size() const { return size_; }
+  // Fills out with count bytes from offset; false when the file holds fewer
+  // or cannot be read.
+  bool ReadAt(uint64_t offset, size_t count, uint8_t* out) const;
+
+ private:
+  intptr_t handle_ = -1;
+  bool open_ = false;
+  uint64_t size_ = 0;
+  std::string problem_;
+};
+// What a name leads to, for the reader's own checks (without the weight of
+// std::filesystem in the runtime).
+struct EntryInfo {
+  enum class Kind { kNone, kRegular, kDirectory, kLink, kOther };
+  Kind kind = Kind::kNone;  // kNone: nothing there, or it could not be looked at
+  uint64_t size = 0;
+  int64_t modified = 0;  // when it was last written, in nanoseconds of the system's clock
+  int error = 0;         // why it could not be looked at (errno), 0 when nothing is there
+};
+// The entry itself: a link is a link.
+EntryInfo LookAtEntry(const std::string& path);
+// What the name leads to once links are followed.
+EntryInfo LookAtFile(const std::string& path);
+// The process's current directory, "" when it cannot be told.
+std::string CurrentDirectory();
+// Whether a name starts from the root (on Windows: a drive and a
+// separator, or a server's share).
+bool IsAbsolutePath(const std::string& path);
+// path taken from the directory base when it is relative, with "." and
+// ".." parts and doubled separators taken out by the letters alone (as a
+// name reads, not where links lead).
+std::string AbsolutePath(const std::string& path, const std::string& base);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 // The first `size` bytes of the regular file at path (all of a shorter

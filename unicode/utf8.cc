@@ -65,4 +65,24 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    size_t n = DecodeUtf8(utf8, i, c);
+    if (n == 0) {
+      c = kReplacementCharacter;
+      n = 1;
+    }
+    i += n;
+    if (c > 0xFFFF) {
+      out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace bindery

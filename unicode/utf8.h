@@ -32,6 +32,10 @@ inline size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
 
 bool IsValidUtf8(std::string_view text);
 
+// The text in UTF-16, as Windows names files (bytes that are not UTF-8 as
+// U+FFFD).
+std::u16string Utf16FromUtf8(std::string_view utf8);
+
 }  // namespace bindery
 
 #endif  // BINDERY_UNICODE_UTF8_H_

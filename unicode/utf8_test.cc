@@ -73,5 +73,10 @@ TEST(Utf8, ValidationFindsABadByteAtAnyPlace) {
   EXPECT_TRUE(IsValidUtf8(""));
 }
 
+TEST(Utf8, Utf16FromUtf8PairsWhatLiesPastTheBasicPlane) {
+  EXPECT_EQ(Utf16FromUtf8("a\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80"), (std::u16string{u'a', 0xE9, 0x6771, 0xD83D, 0xDE00}));
+  EXPECT_EQ(Utf16FromUtf8("x\xFFy"), (std::u16string{u'x', 0xFFFD, u'y'}));
+}
+
 }  // namespace
 }  // namespace bindery

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <limits>
 #include <optional>
-#include <system_error>
 
 #include "book/crc32.h"
 #include "platform/files.h"
@@ -93,10 +93,9 @@ std::optional<ConfigRecord> ReadRecord(const std::string& path, bool unicode) {
 
 // When the file at path was last written; the oldest time there is when it
 // cannot be told.
-std::filesystem::file_time_type WrittenAt(const std::string& path) {
-  std::error_code ec;
-  const auto at = std::filesystem::last_write_time(PathOf(path), ec);
-  return ec ? std::filesystem::file_time_type::min() : at;
+int64_t WrittenAt(const std::string& path) {
+  const EntryInfo file = LookAtFile(path);
+  return file.kind == EntryInfo::Kind::kNone ? std::numeric_limits<int64_t>::min() : file.modified;
 }
 
 // Why path may not take a new record, or "" when it may: nothing is there,
@@ -108,14 +107,11 @@ std::filesystem::file_time_type WrittenAt(const std::string& path) {
 // can write the book's directory can aim the reader's write at a file of
 // the user's.
 std::string ReplaceProblem(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(PathOf(path), ec);
-  if (st.type() == fs::file_type::not_found) return "";
-  if (ec) return ec.message();
-  if (st.type() != fs::file_type::regular) return FileName(path) + " is in the way";
-  const auto size = fs::file_size(PathOf(path), ec);
-  if (ec) return ec.message();
+  const EntryInfo entry = LookAtEntry(path);
+  if (entry.error != 0) return std::strerror(entry.error);
+  if (entry.kind == EntryInfo::Kind::kNone) return "";
+  if (entry.kind != EntryInfo::Kind::kRegular) return FileName(path) + " is in the way";
+  const uint64_t size = entry.size;
   if (size == 0) return "";
   const std::optional<std::string> head = ReadRegularFileHead(path, kUnicodeConfigTag.size());
   if (!head || !IsConfigRecordFile(size, *head)) return FileName(path) + " is in the way";
@@ -125,8 +121,7 @@ std::string ReplaceProblem(const std::string& path) {
 // The nearest directory at or above dir that is there: where a directory
 // still to be made would be made.
 std::string ExistingDirectory(std::string dir) {
-  std::error_code ec;
-  while (!std::filesystem::is_directory(PathOf(dir), ec)) {
+  while (LookAtFile(dir).kind != EntryInfo::Kind::kDirectory) {
     const std::string up = DirectoryOf(dir);
     if (up == dir) break;
     dir = up;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "book/file_check.h"
 #include "book/payload.h"
 #include "book/pe_file.h"
 #include "book/runtime_mark.h"
@@ -418,6 +419,9 @@ bool BuildBook(const BuildRequest& request, std::string& messages, std::string& 
   bytes.insert(bytes.end(), image.payload.begin(), image.payload.end());
   std::vector<uint8_t> trailer = MakeTrailer(image.payload, image.layout);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  // The check over the whole file, runtime part and all; a runtime from
+  // before it carries no record, and its book is read as books were.
+  SealBook(bytes);
   // A Windows book is run by its name only when that ends in ".exe".
   const std::string output = BookFileName(request.output, *runtime_target);
   if (output != request.output && SameFile(request.manuscript, output))

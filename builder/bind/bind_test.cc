@@ -12,6 +12,7 @@
 
 #include "book/book_image.h"
 #include "book/decoder.h"
+#include "book/file_check.h"
 #include "book/payload.h"
 #include "book/runtime_mark.h"
 #include "book/unicode_image.h"
@@ -284,6 +285,37 @@ TEST_F(BuildBookTest, WritesRuntimePayloadAndTrailer) {
   std::string second = testing::ReadFileBytes(request.output);
   EXPECT_EQ(second.size(), out.size());
   EXPECT_EQ(testing::DecodedCp437(*LoadPayloadFromFile(request.output).book, 1, false), "Second edition.");
+}
+
+// A runtime that carries a check record gets it filled in; the book then
+// checks its whole file, and binding again with it as the runtime fills in
+// the record anew for the new book.
+TEST_F(BuildBookTest, FillsInTheRuntimesCheckRecord) {
+  const FileCheckRecord empty = MakeEmptyFileCheck();
+  const std::string front = "#!runtime bytes\n" + std::string(empty.begin(), empty.end()) + std::string(3000, 'r');
+  testing::WriteFileBytes(dir.File("runtime"), FakeRuntime(kThisTarget, front));
+  for (const char* text : {"First edition.\n", "Second edition.\n"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(Build(text)) << messages;
+    std::string out = testing::ReadFileBytes(request.output);
+    const std::vector<uint8_t> bytes(out.begin(), out.end());
+    const std::optional<size_t> at = FindFileCheck(bytes.data(), bytes.size());
+    ASSERT_TRUE(at);
+    FileCheckRecord own;
+    std::copy_n(bytes.begin() + std::ptrdiff_t(*at), kFileCheckSize, own.begin());
+    FileCheck check;
+    ASSERT_EQ(ReadFileCheck(own, check), FileCheckState::kFilled);
+    EXPECT_EQ(check.book_length, out.size());
+    LoadResult loaded = LoadPayload(bytes, "book", &own);
+    ASSERT_TRUE(loaded.book) << loaded.error;
+    EXPECT_EQ(testing::DecodedCp437(*loaded.book, 1, false) + "\n", text);
+    out[*at + kFileCheckSize + 100] ^= 0x01;
+    testing::WriteFileBytes(dir.File("damaged"), out);
+    EXPECT_EQ(LoadPayloadFromFile(dir.File("damaged")).error,
+              dir.File("damaged") + ": the book is damaged (checksum mismatch)");
+    request.runtime = request.output;
+    request.output = dir.File("rebound");
+  }
 }
 
 TEST_F(BuildBookTest, RefusedBuildLeavesOutputAsItWas) {

@@ -70,6 +70,37 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+EntryInfo InfoOf(int result, const struct stat& st) {
+  EntryInfo info;
+  if (result != 0) {
+    // Nothing there is no error; a name that cannot be looked at is.
+    if (errno != ENOENT && errno != ENOTDIR) info.error = errno;
+    return info;
+  }
+  using Kind = EntryInfo::Kind;
+  info.kind = S_ISREG(st.st_mode) ? Kind::kRegular
+              : S_ISDIR(st.st_mode) ? Kind::kDirectory
+              : S_ISLNK(st.st_mode) ? Kind::kLink
+                                    : Kind::kOther;
+  info.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+  info.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return info;
+}
+
+}  // namespace
+
+EntryInfo LookAtEntry(const std::string& path) {
+  struct stat st {};
+  const int result = ::lstat(path.c_str(), &st);
+  return InfoOf(result, st);
+}
+
+EntryInfo LookAtFile(const std::string& path) {
+  struct stat st {};
+  const int result = ::stat(path.c_str(), &st);
+  return InfoOf(result, st);
+}
+
 std::string CurrentDirectory() {
   std::string buf(4096, '\0');
   if (::getcwd(buf.data(), buf.size()) == nullptr) return "";
@@ -77,7 +108,32 @@ std::string CurrentDirectory() {
   return buf;
 }
 
-}  // namespace
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+  const std::string whole = IsAbsolutePath(path) || base.empty() ? path : base + "/" + path;
+  std::vector<std::string_view> parts;
+  std::string_view rest(whole);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+      continue;
+    }
+    // ".." at the root is the root.
+    if (part == ".." && IsAbsolutePath(whole)) continue;
+    parts.push_back(part);
+  }
+  std::string out = IsAbsolutePath(whole) ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
+}
 
 std::string ExecutableFromName(const std::string& name, const std::string& cwd, const std::string& path_list,
                                bool search_path) {
@@ -145,6 +201,36 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return data;
+}
+
+FileForReading::FileForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    problem_ = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  handle_ = fd;
+  open_ = true;
+  size_ = S_ISREG(st.st_mode) && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+}
+
+FileForReading::~FileForReading() {
+  if (open_) ::close(int(handle_));
+}
+
+bool FileForReading::ReadAt(uint64_t offset, size_t count, uint8_t* out) const {
+  if (!open_ || offset > size_ || size_ - offset < count) return false;
+  while (count > 0) {
+    const ssize_t n = ::pread(int(handle_), out, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
 }
 
 std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size) {

@@ -86,6 +86,22 @@ TEST(Files, ReadWholeFile) {
   EXPECT_EQ(ReadWholeFile(dir.File("absent")), std::nullopt);
 }
 
+TEST(Files, FileForReadingReadsAtOffsets) {
+  TempDir dir;
+  testing::WriteFileBytes(dir.File("f"), "0123456789");
+  const FileForReading f(dir.File("f"));
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f.size(), 10u);
+  uint8_t out[4] = {};
+  ASSERT_TRUE(f.ReadAt(6, 4, out));
+  EXPECT_EQ(std::string(out, out + 4), "6789");
+  EXPECT_FALSE(f.ReadAt(7, 4, out));   // past the end
+  EXPECT_FALSE(f.ReadAt(11, 0, out));  // starts past it
+  const FileForReading absent(dir.File("absent"));
+  EXPECT_FALSE(absent.ok());
+  EXPECT_EQ(absent.problem(), "No such file or directory");
+}
+
 TEST(Files, SameFileFollowsLinks) {
   TempDir dir;
   testing::WriteFileBytes(dir.File("a"), "same");

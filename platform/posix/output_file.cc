@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
 
@@ -15,26 +17,42 @@ namespace bindery {
 
 namespace {
 
-namespace fs = std::filesystem;
+// The directory a name lies in, with every link on the way to it followed
+// as far as it exists; the part that does not exist (yet) follows as written.
+std::string WeaklyCanonical(const std::string& path) {
+  std::string existing = path;
+  std::string rest;
+  for (;;) {
+    char buf[PATH_MAX];
+    if (::realpath(existing.c_str(), buf) != nullptr) {
+      std::string out = buf;
+      if (!rest.empty()) out += (out == "/" ? "" : "/") + rest;
+      return out;
+    }
+    const std::string up = DirectoryOf(existing);
+    if (up == existing) return path;
+    const std::string name = FileName(existing);
+    rest = rest.empty() ? name : name + "/" + rest;
+    existing = up;
+  }
+}
 
 // Where a name leads once every link on the way is followed, as an absolute
 // path; also for a name whose final part does not exist (yet), so that a
 // dangling link to a protected file is recognised before anything is created.
 std::string ResolvePath(const std::string& name) {
-  std::error_code ec;
-  fs::path p = fs::absolute(name, ec);
-  if (ec) return name;
+  std::string p = AbsolutePath(name, CurrentDirectory());
   constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain of links
   for (int i = 0; i < kMaxLinks; ++i) {
-    const fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
-    if (ec) break;
-    p = parent / p.filename();
-    if (!fs::is_symlink(p, ec)) break;
-    const fs::path target = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = target.is_absolute() ? target : parent / target;
+    const std::string parent = WeaklyCanonical(DirectoryOf(p));
+    p = AbsolutePath(FileName(p), parent);
+    if (LookAtEntry(p).kind != EntryInfo::Kind::kLink) break;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) break;
+    p = AbsolutePath(std::string(target, size_t(n)), parent);
   }
-  return p.lexically_normal().string();
+  return AbsolutePath(p, "");
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

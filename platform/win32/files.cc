@@ -36,6 +36,78 @@ bool IsAbsolute(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+int64_t NanosecondsOf(const FILETIME& t) {
+  // FILETIME counts 100 ns from 1601; only the order of two times matters.
+  return int64_t((uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 100);
+}
+
+EntryInfo InfoOf(DWORD attrs, uint64_t size, const FILETIME& written, bool links_are_links) {
+  using Kind = EntryInfo::Kind;
+  EntryInfo info;
+  info.kind = links_are_links && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::kLink
+              : (attrs & FILE_ATTRIBUTE_DIRECTORY)                      ? Kind::kDirectory
+              : (attrs & FILE_ATTRIBUTE_DEVICE)                         ? Kind::kOther
+                                                                        : Kind::kRegular;
+  info.size = size;
+  info.modified = NanosecondsOf(written);
+  return info;
+}
+
+EntryInfo Missing() {
+  EntryInfo info;
+  const DWORD err = GetLastError();
+  if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) info.error = ErrnoFromLastError();
+  return info;
+}
+
+}  // namespace
+
+EntryInfo LookAtEntry(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return Missing();
+  return InfoOf(data.dwFileAttributes, uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow, data.ftLastWriteTime,
+                true);
+}
+
+EntryInfo LookAtFile(const std::string& path) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Missing();
+  BY_HANDLE_FILE_INFORMATION data{};
+  const bool ok = GetFileInformationByHandle(h, &data);
+  CloseHandle(h);
+  if (!ok) return Missing();
+  return InfoOf(data.dwFileAttributes, uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow, data.ftLastWriteTime,
+                false);
+}
+
+std::string CurrentDirectory() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetCurrentDirectoryW(DWORD(buf.size()), buf.data());
+    if (n == 0) return "";
+    if (n < buf.size()) return Utf8(std::wstring_view(buf.data(), n));
+    buf.resize(n);
+  }
+}
+
+bool IsAbsolutePath(const std::string& path) { return IsAbsolute(path); }
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+  const std::string whole = IsAbsolute(path) || base.empty() ? path : base + "\\" + path;
+  const std::wstring wide = Wide(whole);
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(wide.c_str(), DWORD(buf.size()), buf.data(), nullptr);
+    if (n == 0) return whole;
+    if (n < buf.size()) return Utf8(std::wstring_view(buf.data(), n));
+    buf.resize(n);
+  }
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t start = NameStart(path);
   if (start == 0) return ".";
@@ -129,6 +201,40 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return std::nullopt;
   }
   return data;
+}
+
+FileForReading::FileForReading(const std::string& path) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER size{};
+  if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &size)) {
+    problem_ = std::strerror(ErrnoFromLastError());
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  open_ = true;
+  size_ = GetFileType(h) == FILE_TYPE_DISK && size.QuadPart > 0 ? uint64_t(size.QuadPart) : 0;
+}
+
+FileForReading::~FileForReading() {
+  if (open_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool FileForReading::ReadAt(uint64_t offset, size_t count, uint8_t* out) const {
+  if (!open_ || offset > size_ || size_ - offset < count) return false;
+  while (count > 0) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    const DWORD want = DWORD(std::min<size_t>(count, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), out, want, &n, &at) || n == 0) return false;
+    out += n;
+    offset += n;
+    count -= n;
+  }
+  return true;
 }
 
 std::optional<std::string> ReadRegularFileHead(const std::string& path, size_t size) {

@@ -25,7 +25,7 @@ tmux kill-session -t "$session"
 
 # `bindery read` binds into the cache with the figure, then runs the book.
 tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && XDG_CACHE_HOME='$work/cache' '$build/bindery' read novels.txt; sleep 60"
+  "cd '$work' && XDG_CACHE_HOME='$work/cache' XDG_STATE_HOME='$work/state' '$build/bindery' read novels.txt; sleep 60"
 wait_for "bindery: binding novels.txt: "
 wait_for "<Q>uit"
 grep -qF "% (" <<<"$(screen)" && fail "the figure shows over the reader: $(screen)"
