@@ -492,6 +492,10 @@ TEST(EpubRefusals, EachWithItsReasonAndNothingWritten) {
       {"Truncated", good.substr(0, good.size() / 2), "the file is a damaged zip archive"},
       {"CorruptData", corrupt, "OEBPS/one.xhtml is damaged"},
       {"NotAZip", "Just some text.\n", "the file is not a zip archive, so not an EPUB"},
+      {"Empty", "", "the file is empty (0 bytes), so not an EPUB"},
+      // Bytes after the end that are not the only fault: still damaged.
+      {"TruncatedAndPadded", good.substr(0, good.size() / 2) + "\n", "the file is a damaged zip archive"},
+      {"PaddedButDamaged", corrupt + "\n", "OEBPS/one.xhtml is damaged"},
       {"ZipWithoutContainer", testing::MakeZip({{"mimetype", "application/epub+zip", true}, {"a.txt", "text"}}),
        "it has no META-INF/container.xml"},
       {"OtherMimetype",
@@ -575,6 +579,83 @@ TEST(EpubRefusals, EachWithItsReasonAndNothingWritten) {
                  "</enc:EncryptedData></encryption>"});
   }));
   EXPECT_TRUE(fonts.ok) << fonts.Messages();
+}
+
+// Shapes that generators write and that a reader of EPUBs takes in its
+// stride: each binds with the text and the menu of the plain book, and
+// with at most one warning.
+TEST(EpubShapes, GeneratorsQuirksBindAsTheBookMeantThem) {
+  const EpubDraft draft = ThreeChapters(3);
+  const std::string good = testing::MakeEpub(draft);
+  const Bound plain = BindBytes(good);
+  ASSERT_TRUE(plain.ok) << plain.Messages();
+  const std::vector<std::string> menu = {"Chapter 1", "Chapter 2", "Scene two", "Chapter 3"};
+  const std::vector<std::string> headings = {"Chapter 1", "Chapter 2", "Chapter 3"};
+  auto nav = [&](const std::string& from, const std::string& to) {
+    return WithEntries(draft, [&](auto& e) {
+      std::string& n = Entry(e, "OEBPS/nav.xhtml");
+      n = std::regex_replace(n, std::regex(from), to);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> menu;
+    std::string warning;  // "": none at all
+  };
+  const Case cases[] = {
+      // One item per sub-section, each the same document with a fragment,
+      // all in the spine: the document is laid out once.
+      {"SpineNamesADocumentAgain",
+       WithEntries(draft,
+                   [](auto& e) {
+                     std::string& opf = Entry(e, "OEBPS/content.opf");
+                     opf = std::regex_replace(
+                         opf, std::regex("(<item id=\"c3\"[^>]*>)"),
+                         "$1<item id=\"c3a\" href=\"text/ch2.xhtml#s2\" media-type=\"application/xhtml+xml\"/>"
+                         "<item id=\"c3b\" href=\"text/ch2.xhtml#end\" media-type=\"application/xhtml+xml\"/>");
+                     opf = std::regex_replace(opf, std::regex("(<itemref idref=\"c3\"/>)"),
+                                              "$1<itemref idref=\"c3a\"/><itemref idref=\"c3b\"/>");
+                   }),
+       menu, ""},
+      // The contents document in a folder of its own, its links written
+      // from the package's folder.
+      {"ContentsLinksFromThePackagesFolder",
+       WithEntries(draft,
+                   [](auto& e) {
+                     for (ZipEntry& z : e)
+                       if (z.name == "OEBPS/nav.xhtml") z.name = "OEBPS/nav/nav.xhtml";
+                     std::string& opf = Entry(e, "OEBPS/content.opf");
+                     opf = std::regex_replace(opf, std::regex("href=\"nav.xhtml\""), "href=\"nav/nav.xhtml\"");
+                   }),
+       menu, ""},
+      // Links that lost the chapters' folder: each names the end of one
+      // document's path.
+      {"ContentsLinksWithoutTheFolder", nav("href=\"text/", "href=\""), menu, ""},
+      // A contents whose links mostly miss: the headings make the menu,
+      // and one warning says so.
+      {"ContentsOfAnotherLayout", nav("href=\"text/ch([12])", "href=\"old/part$1"), headings,
+       "3 table of contents entries point to documents that are not in the spine (the first, \"Chapter 1\", to "
+       "OEBPS/old/part1.xhtml); they are left out; the menu is made of the book's headings instead"},
+      // A byte after the zip's end, as some downloads and tools leave.
+      {"TrailingByte", good + "\n", menu, ""},
+      {"TrailingBlock", good + std::string(512, '\0'), menu, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bound b = BindBytes(c.bytes);
+    ASSERT_TRUE(b.ok) << b.Messages();
+    EXPECT_EQ(b.Decoded(), plain.Decoded());
+    std::vector<std::string> names;
+    for (const ManuscriptSection& s : b.manuscript.sections) names.push_back(s.name);
+    EXPECT_EQ(names, c.menu);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(b.diagnostics.empty()) << b.Messages();
+    } else {
+      ASSERT_EQ(b.diagnostics.size(), 1u) << b.Messages();
+      EXPECT_EQ(b.diagnostics[0].message, c.warning);
+    }
+  }
 }
 
 TEST(EpubCommandLine, OptionsForOtherFormatsAreRefused) {
