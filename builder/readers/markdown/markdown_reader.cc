@@ -798,6 +798,7 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
   FrontMatter fm;
   ReadFrontMatter(file_name, text, out.settings, fm, diagnostics, options.given);
   if (has_error()) return false;
+  out.shortened = fm.shortened;
 
   UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true),
                                  StandInsAreErrors(options.unknown, fm.unknown), diagnostics);

@@ -261,6 +261,61 @@ TEST(MarkdownReader, FrontMatterSetsEveryBookSetting) {
   EXPECT_EQ(r.m.lines[0].source_line, 23);
 }
 
+// Front matter as other tools write it: the block's other closing and
+// form, a title longer than the top row, and the keys that describe a book.
+struct FrontMatterCase {
+  const char* name;
+  std::string markdown;
+  std::string title;
+  std::vector<std::string> info;
+  std::vector<std::string> warnings;
+};
+
+TEST(MarkdownReader, FrontMatterOfOtherToolsGivesTitleAndInfo) {
+  const std::string body = "# Heading\n\ntext\n";
+  const std::vector<std::string> text = {S + "Heading" + s, std::string(7, '\xCD'), "", "text"};
+  const FrontMatterCase cases[] = {
+      {"ClosedByDots", "---\ntitle: Dots\n...\n" + body, "Dots", {}, {}},
+      {"LongTitleCutAtAWord", "---\ntitle: A title that is longer than thirty\n---\n" + body,
+       "A title that is longer than", {},
+       {"book.md:2:8: warning: the title \"A title that is longer than thirty\" is longer than the top row's 30 "
+        "characters; the book is titled \"A title that is longer than\" (shorten it here, or give --title)"}},
+      {"DescribedByAuthorDateDescription",
+       "---\ntitle: Described\nauthor: Ann Author\ndate: 2024-05-01T10:00:00Z\ndescription: \"A short book about "
+       "binding books, which runs over more than one line of the box.\"\n---\n" + body,
+       "Described",
+       {"Author: Ann Author", "Date: 2024-05-01", "", "A short book about binding books, which runs over more",
+        "than one line of the box."},
+       {}},
+      {"AuthorsListed", "---\ntitle: Listed\nauthor:\n  - Ann Author\n  - \"Bo Writer\"\n---\n" + body, "Listed",
+       {"Authors: Ann Author, Bo Writer"}, {}},
+      {"AuthorsInline", "---\ntitle: Inline\nauthor: [Ann Author, 'Bo Writer']\n---\n" + body, "Inline",
+       {"Authors: Ann Author, Bo Writer"}, {}},
+      {"InfoLinesWin", "---\ntitle: Mine\nauthor: Ann Author\ninfo: My own box\n---\n" + body, "Mine",
+       {"My own box"}, {}},
+      {"HugoToml",
+       "+++\ntitle = \"From Hugo\"\ndraft = false\ntags = [\n  \"a\",\n]\nauthor = 'Ann Author'\n[params]\n"
+       "title = \"not the book's\"\n+++\n" + body,
+       "From Hugo", {"Author: Ann Author"},
+       {"book.md:3:1: warning: unknown setting 'draft' is ignored (the settings are title, margin, width, scheme, "
+        "custom-bar, custom-normal, custom-emphasis1, custom-emphasis2, custom-emphasis3, menu-area, menu-bar, "
+        "menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop, section-level, "
+        "unknown, author, date, description)",
+        "book.md:4:1: warning: unknown setting 'tags' is ignored",
+        "book.md:8:1: warning: unknown setting '[params]' is ignored"}},
+  };
+  for (const FrontMatterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Read(c.markdown);
+    ASSERT_TRUE(r.ok) << r.Errors();
+    EXPECT_EQ(r.m.settings.title, c.title);
+    EXPECT_EQ(r.m.settings.info_lines, c.info);
+    EXPECT_EQ(r.Warnings(), c.warnings);
+    EXPECT_EQ(r.Texts(), text);
+    EXPECT_EQ(r.m.shortened, c.title == "A title that is longer than");
+  }
+}
+
 TEST(MarkdownReader, CommandLineOptionsAreDefaultsUnlessGivenThenTheyWin) {
   ManuscriptOptions options;
   options.title = "From the command line";
@@ -376,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "book.md:3:1: warning: unknown setting 'layout' is ignored (the settings are title, margin, width, "
                     "scheme, custom-bar, custom-normal, custom-emphasis1, custom-emphasis2, custom-emphasis3, menu-area, "
                     "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop, "
-                    "section-level, unknown)"},
+                    "section-level, unknown, author, date, description)"},
         WarningCase{"EntryWithoutItsBracket", "text\n\n[X:date show the date\n", {"text", "", " [X:date show the date"},
                     "book.md:3:1: warning: this paragraph is kept as text, not as a program entry: it has no ']' after "
                     "its command" + kEntryForm},
@@ -556,8 +611,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "book.md:2:15: error: output-level must be a number from 0 to 3"},
         ErrorCase{"WidthBesideMargin", "---\nmargin: 20\nwidth: 70\n---\nx",
                   "book.md:3:8: error: width 70 does not fit beside margin 20 (at most 60)"},
-        ErrorCase{"TitleTooLong", "---\ntitle: A title that is longer than thirty\n---\nx",
-                  "book.md:2:8: error: title is 34 characters long; it holds 30 (shorten it here, or give --title)"},
         ErrorCase{"FourthBanner", "---\nbanner: 1\nbanner: 2\nbanner: 3\nbanner: 4\n---\nx",
                   "book.md:5:9: error: a banner holds at most 3 lines"},
         ErrorCase{"EleventhInfoLine",
@@ -567,6 +620,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SettingTwice", "---\nscheme: 1\nscheme: 2\n---\nx", "book.md:3:9: error: 'scheme' is set twice"},
         ErrorCase{"LineWithoutColon", "---\n  just words\n---\nx", "book.md:2:3: error: a setting reads 'key: value'"},
         ErrorCase{"UnclosedSettings", "---\ntitle: T\n\n# Heading\n", "book.md:1:1: error: the settings block has no closing '---' line"},
+        ErrorCase{"UnclosedTomlSettings", "+++\ntitle = \"T\"\n\n# Heading\n",
+                  "book.md:1:1: error: the settings block has no closing '+++' line"},
+        ErrorCase{"TomlLineWithoutEquals", "+++\ntitle: T\n+++\nx", "book.md:2:1: error: a setting reads 'key = value'"},
         ErrorCase{"DictionaryValue", "---\ndictionary: maybe\n---\nx", "book.md:2:13: error: dictionary is 'on' or 'off'"},
         ErrorCase{"PageBreakLetter", "---\npage-break: a\n---\nx",
                   "book.md:2:13: error: page-break must be one punctuation character (such as ~) or a code 2..31 with "

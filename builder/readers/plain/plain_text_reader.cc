@@ -398,6 +398,7 @@ class PlainTextReading {
       if (!ReadFrontMatter(file_name_, text, settings_, fm_, diagnostics_, options_.given)) return false;
       text.remove_prefix(fm_.body_offset);
       first_number_ = fm_.body_line;
+      if (fm_.shortened) out_.shortened = true;
       if (!fm_.backdrop.empty()) ReadBackdropFile(file_name_, fm_, out_, diagnostics_);
       if (Failed()) return false;
     }
