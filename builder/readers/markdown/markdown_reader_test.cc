@@ -394,11 +394,27 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"LinkAddressesStayOutOfNames",
                     "# [fs](https://example.org/fs) tools\n\n# [Two](https://example.org/two)\n", 0,
                     {"fs tools", "Two"}, "fs tools"},
-        SectionCase{"TooManyForAMenuFallBackToTheTitle", "# Log\n\n" + [] {
+        // More headings than the classic menu holds: its first ones, never
+        // the one title above them nor a deeper level's few.
+        SectionCase{"TooManyForAMenuKeepTheirLevel", "# Log\n\n" + [] {
                       std::string md;
-                      for (int i = 1; i <= 57; ++i) md += "## v" + std::to_string(i) + "\n\n";
+                      for (int i = 1; i <= 57; ++i) md += "## v" + std::to_string(i) + "\n\n### Fixed\n\n";
+                      md += "### Fixed\n\n";
                       return md;
-                    }(), 0, {"Log"}, "Log"}),
+                    }(), 0, [] {
+                      std::vector<std::string> names;
+                      for (int i = 1; i <= 56; ++i) names.push_back("v" + std::to_string(i));
+                      return names;
+                    }(), "Log"},
+        SectionCase{"TooManyTopHeadingsKeepTheirLevel", [] {
+                      std::string md;
+                      for (int i = 1; i <= 62; ++i) md += "# Release " + std::to_string(i) + "\n\n## Notes\n\n";
+                      return md;
+                    }(), 0, [] {
+                      std::vector<std::string> names;
+                      for (int i = 1; i <= 56; ++i) names.push_back("Release " + std::to_string(i));
+                      return names;
+                    }(), "Release 1"}),
     [](const ::testing::TestParamInfo<SectionCase>& p) { return std::string(p.param.name); });
 
 // What the reader says about what it does not take as written: each case
