@@ -145,7 +145,8 @@ void HtmlLayout::Element(const HtmlNode& node) {
     Open(kStrongOn);
     Children(node);
     Close();
-  } else if (name == "u" || name == "ins") {
+  } else if (name == "u" || name == "ins" || name == "code" || name == "kbd" || name == "samp" || name == "tt") {
+    // Code in a line takes the third emphasis, as in Markdown.
     Open(kUnderlineOn);
     Children(node);
     Close();

@@ -601,10 +601,26 @@ class MarkdownBook {
         blocks_.Stored(std::move(ml));
         continue;
       }
+      if (i == 0) CodeLabel(first_line - 1);
       ConvertAt(ExpandTabs(cl.utf8, out_.settings.encoding), where, positions_, unknown_, out_.settings.encoding, book);
       blocks_.Line(std::string(kCodeIndent, ' ') + book, line);
     }
     blocks_.Gap();
+  }
+
+  // A fence's info string says what the block is (a language, or the tab
+  // of a set of alternatives: "{tab} Unix"); without it, blocks that differ
+  // only in that read as repeats. It stands above the block, in the second
+  // emphasis, where the block's lines start.
+  void CodeLabel(int line) {
+    const std::string_view info = Trim(code_info_, kBlanks, kBlanksAndLineEnds);
+    if (info.empty()) return;
+    std::string label;
+    const char* where = positions_.text().data() + code_info_offset_ + (info.data() - code_info_.data());
+    ConvertAt(info, where, positions_, unknown_, out_.settings.encoding, label);
+    for (char& c : label)
+      if (c == '\t') c = ' ';
+    blocks_.Line(std::string(kCodeIndent, ' ') + kEmphasisOn + label + kEmphasisOff, line);
   }
 
   void LayOutArt(const std::vector<std::string>& info) {

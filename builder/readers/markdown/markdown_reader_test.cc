@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LongWordIsCut", kNarrow + "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
         LayoutCase{"ThreeEmphasisKinds", "**bold** *italic* _under_",
                    {S + "bold" + s + " " + E + "italic" + e + " " + U + "under" + u}},
+        // __x__ is **x** in CommonMark; _x_ stays underline, and code in a
+        // line takes the same third emphasis.
+        LayoutCase{"DoubleUnderscoreIsStrong", "__a__ **b** _c_ ___d___ __e _f_ g__",
+                   {S + "a" + s + " " + S + "b" + s + " " + U + "c" + u + " " + S + U + "d" + u + S + s + " " + S + "e " +
+                    U + "f" + u + S + " g" + s}},
+        LayoutCase{"CodeSpansAreMarked", "run `make -j6` in **`build`**", {"run " + U + "make -j6" + u + " in " + S + U +
+                                                                            "build" + u + S + s}},
+        LayoutCase{"FenceInfoIsALabelAboveTheBlock",
+                   "```{tab} Unix\nls\n```\n\n```{tab} Windows\ndir\n```\n\n```\nplain\n```\n",
+                   {"    " + E + "{tab} Unix" + e, "    ls", "", "    " + E + "{tab} Windows" + e, "    dir", "",
+                    "    plain"}},
         LayoutCase{"NestedEmphasisReturnsToTheOuterOne", "**a *b* c**", {S + "a " + E + "b" + e + S + " c" + s}},
         LayoutCase{"EmphasisIsClosedAndReopenedAtEveryLine", kNarrow + "x **alpha beta gamma delta epsilon** y",
                    {"x " + S + "alpha beta gamma" + s, S + "delta epsilon" + s + " y"}},
@@ -141,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HtmlBlocksAreLaidOutAsHtml",
                    "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>\n"
                    "<p>a<br>b <em>c</em></p>",
-                   {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 One & \xB3 two \xB3",
+                   {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 One & \xB3 " + U + "two" + u + " \xB3",
                     "\xB3 three \xB3     \xB3", "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xD9", "", "a",
                     "b " + E + "c" + e}},
         // The set has the superscripts 2 and n; other powers read as in plain text.
