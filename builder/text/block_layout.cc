@@ -37,9 +37,37 @@ void BlockLayout::OpenQuote() {
   frames_.push_back(Frame{bar, bar});
 }
 
-void BlockLayout::OpenList(bool ordered, long long start, char delimiter) {
-  lists_.push_back(List{ordered, start, delimiter});
+void BlockLayout::OpenList(bool ordered, long long start, char delimiter, char numbering) {
+  lists_.push_back(List{ordered, start, delimiter, numbering});
 }
+
+namespace {
+
+// An item's number as the list writes it: letters run a..z, aa..az, ...;
+// roman numerals up to 3999; anything else in digits.
+std::string ItemNumber(long long n, char numbering) {
+  if ((numbering == 'a' || numbering == 'A') && n >= 1) {
+    std::string letters;
+    for (long long k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), char(numbering + (k - 1) % 26));
+    return letters;
+  }
+  if ((numbering == 'i' || numbering == 'I') && n >= 1 && n < 4000) {
+    static const std::pair<int, const char*> kNumerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                            {1, "i"}};
+    std::string roman;
+    long long rest = n;
+    for (const auto& [value, numeral] : kNumerals)
+      for (; rest >= value; rest -= value) roman += numeral;
+    if (numbering == 'I')
+      for (char& c : roman) c = char(c - 'a' + 'A');
+    return roman;
+  }
+  return std::to_string(n);
+}
+
+}  // namespace
 
 void BlockLayout::CloseList() {
   if (!lists_.empty()) lists_.pop_back();
@@ -48,7 +76,7 @@ void BlockLayout::CloseList() {
 void BlockLayout::OpenItem() {
   std::string marker;
   if (!lists_.empty() && lists_.back().ordered) {
-    marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
+    marker = " " + ItemNumber(lists_.back().next, lists_.back().numbering) + lists_.back().delimiter + " ";
     while (marker.size() < 5) marker += ' ';
   } else {
     size_t depth = 0;

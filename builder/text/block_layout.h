@@ -80,8 +80,9 @@ class BlockLayout {
   void OpenQuote();
   // The items of a list are numbered from `start` ("3." or "3)" by
   // `delimiter`) or bulleted; an item outside any list has the bullet of
-  // the first depth.
-  void OpenList(bool ordered, long long start = 1, char delimiter = '.');
+  // the first depth. `numbering` is HTML's list type: '1' for numbers,
+  // 'a' or 'A' for letters, 'i' or 'I' for roman numerals.
+  void OpenList(bool ordered, long long start = 1, char delimiter = '.', char numbering = '1');
   void CloseList();
   void OpenItem();
   void OpenIndent(int columns);
@@ -138,6 +139,7 @@ class BlockLayout {
     bool ordered = false;
     long long next = 1;
     char delimiter = '.';
+    char numbering = '1';
   };
 
   std::string BlankPrefix() const;

@@ -118,6 +118,12 @@ TEST(EpubContent, LaysOutBlocksAsMarkdownDoes) {
        "<tbody><tr><td>apples</td><td align=\"right\">3</td></tr><tr><td><em>pears</em></td><td>12</td></tr>"
        "</tbody></table>",
        "| Name | Count |\n|---|---:|\n| apples | 3 |\n| *pears* | 12 |\n"},
+      // EPUB 3 has no align attribute: its generators write the style.
+      {"TableAlignedByStyle",
+       "<table><thead><tr><th>Name</th><th style=\"text-align: right;\">Count</th><th>Note</th></tr></thead>"
+       "<tbody><tr><td>apples</td><td style=\"text-align:right\">3</td><td style=\"TEXT-ALIGN: center\">ok</td></tr>"
+       "<tr><td>pears</td><td>12</td><td>fine</td></tr></tbody></table>",
+       "| Name | Count | Note |\n|---|---:|:---:|\n| apples | 3 | ok |\n| pears | 12 | fine |\n"},
       {"RuleAndBreak", "<p>line one<br/>line two</p><hr/><p>after</p>", "line one  \nline two\n\n***\n\nafter\n"},
       {"ImageLinksStruck",
        "<p><img src=\"a.png\" alt=\"a map\"/> see <a href=\"https://example.org/x\">the site</a>, "
@@ -181,10 +187,36 @@ TEST(EpubContent, DropsWhatIsNotTextAndKeepsWhatIs) {
        "<div epub:type=\"pagebreak\">13</div><p>three<span role=\"doc-pagebreak\">14</span></p>",
        {"one two", "", "three"}},
       {"ScriptAndStyleDropped", "<style>p { color: red }</style><script>var x = 1;</script><p>text</p>", {"text"}},
+      // A note's reference in brackets, a link back from the note dropped
+      // (pandoc's ends in U+21A9 U+FE0E, which no book shows).
       {"FootnoteLinksKeptAsText",
        "<p>A claim<a epub:type=\"noteref\" href=\"#fn1\">1</a> and another<sup><a href=\"#fn2\">2</a></sup>.</p>"
        "<aside epub:type=\"footnote\" id=\"fn1\"><p>1. The note.</p></aside>",
-       {"A claim1 and another\xC2\xB2.", "", "1. The note."}},
+       {"A claim[1] and another\xC2\xB2.", "", "1. The note."}},
+      {"PandocNotes",
+       "<p>Said<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\" role=\"doc-noteref\"><sup>1</sup></a> so.</p>"
+       "<section class=\"footnotes\" role=\"doc-endnotes\"><hr/><ol><li id=\"fn1\"><p>The note.<a href=\"#fnref1\" "
+       "class=\"footnote-back\" role=\"doc-backlink\">\xE2\x86\xA9\xEF\xB8\x8E</a></p></li></ol></section>",
+       {"Said[1] so.", "", [] {
+          std::string rule;
+          for (int k = 0; k < 70; ++k) rule += "\xE2\x94\x80";
+          return rule;
+        }(), "", " 1.  The note."}},
+      // Sphinx prints a link's address after it itself, as the reader does.
+      {"SphinxLinkTargetOnce",
+       "<p>See <a class=\"reference external\" href=\"https://example.org/\">the site</a><span "
+       "class=\"link-target\"> [https://example.org/]</span> now.</p>",
+       {"See the site <https://example.org/> now."}},
+      {"HiddenLeftOut",
+       "<p>shown<span style=\"display: none\">hidden</span><span style=\"color:red; DISPLAY:None;\">x</span>"
+       "<span hidden=\"hidden\">y</span><span style=\"display:none-ish\"> kept</span></p>",
+       {"shown kept"}},
+      {"QuotesQuoted", "<p><q>Outer <q>inner</q> done</q>.</p>",
+       {"\"Outer 'inner' done\"."}},
+      {"ListsLetteredAndRoman",
+       "<ol type=\"a\"><li>one</li><li>two</li></ol><ol type=\"I\" start=\"3\"><li>three</li><li>four</li></ol>"
+       "<ol style=\"list-style-type: lower-roman\"><li>first</li></ol>",
+       {" a.  one", " b.  two", "", " III. three", " IV. four", "", " i.  first"}},
       {"DefinitionList", "<dl><dt>Term</dt><dd>its meaning</dd></dl>", {"Term", "    its meaning"}},
       {"SectionsAndDivs", "<section><div>bare text</div><div><p>in a p</p></div></section>",
        {"bare text", "", "in a p"}},
