@@ -141,6 +141,47 @@ bool StartsListItem(const std::string& s, BookEncoding encoding) {
   return j + 1 < s.size() && (s[j] == '.' || s[j] == ')') && s[j + 1] == ' ';
 }
 
+// The numbers of a contents or an outline: "3.1.", "3.1.1", "IV." or
+// "iv)" and a blank. Prose may begin a line so ("3.5 million", "I. M.
+// Smith"), so these count only where a block has two of them.
+bool StartsNumberedEntry(const std::string& s) {
+  const size_t start = IndentLength(s);
+  size_t i = start;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < s.size() && i - from < 4 && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  if (digits()) {
+    int parts = 1;
+    while (i + 1 < s.size() && s[i] == '.' && s[i + 1] >= '0' && s[i + 1] <= '9') {
+      ++i;
+      digits();
+      ++parts;
+    }
+    if (parts < 2) return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ')')) ++i;
+    return i < s.size() && s[i] == ' ';
+  }
+  const std::string_view kRoman = "IVXLCDM", kLowerRoman = "ivxlcdm";
+  const std::string_view set = i < s.size() && kLowerRoman.find(s[i]) != std::string_view::npos ? kLowerRoman : kRoman;
+  while (i < s.size() && i - start < 8 && set.find(s[i]) != std::string_view::npos) ++i;
+  return i > start && i + 1 < s.size() && (s[i] == '.' || s[i] == ')') && s[i + 1] == ' ';
+}
+
+// A gap of two blanks between two words (after a letter or a digit, not
+// the two blanks some put after a sentence): in a block where it comes
+// more than once, the columns of a table of names and meanings.
+bool HasNarrowGap(const std::string& s) {
+  for (size_t i = IndentLength(s); i + 2 < s.size(); ++i) {
+    if (s[i] != ' ' || s[i + 1] != ' ' || s[i + 2] == ' ' || i == 0) continue;
+    const uint8_t before = uint8_t(s[i - 1]);
+    if ((before >= '0' && before <= '9') || (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z'))
+      return true;
+  }
+  return false;
+}
+
 // The column where the text of a list item starts: "- ", "12. " and the like.
 size_t ListTextColumn(const std::string& s, BookEncoding encoding) {
   size_t i = IndentLength(s);
@@ -496,7 +537,14 @@ class PlainTextReading {
         continue;
       }
       Block b;
+      const size_t start = i;
       while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) b.lines.push_back(&lines_[i++]);
+      // Lines with narrow gaps, two or more in a block, are the rows of a
+      // table, as lines with wide ones are.
+      if (std::count_if(lines_.begin() + long(start), lines_.begin() + long(i),
+                        [](const SourceLine& l) { return HasNarrowGap(l.text); }) >= 2)
+        for (size_t k = start; k < i; ++k)
+          if (HasNarrowGap(lines_[k].text)) lines_[k].table_like = true;
       b.kept = KeepBlock(b.lines, width_, settings_.encoding);
       for (const SourceLine* l : b.lines) {
         const int cols = Columns(l->text, settings_.encoding);
@@ -564,10 +612,16 @@ class PlainTextReading {
         for (const SourceLine* b : block.lines) layout.Keep(*b);
         continue;
       }
-      // List items start paragraphs of their own inside a block.
+      // List items start paragraphs of their own inside a block, and so do
+      // the entries of a numbered contents.
+      const bool numbered = std::count_if(block.lines.begin(), block.lines.end(), [](const SourceLine* b) {
+                              return StartsNumberedEntry(b->text);
+                            }) >= 2;
       std::vector<const SourceLine*> para;
       for (const SourceLine* b : block.lines) {
-        if (!para.empty() && StartsListItem(b->text, settings_.encoding)) {
+        if (!para.empty() &&
+            (StartsListItem(b->text, settings_.encoding) || (numbered && StartsNumberedEntry(b->text)) ||
+             StartsIndentedParagraph(para, *b))) {
           layout.Reflow(para);
           para.clear();
         }
@@ -575,6 +629,16 @@ class PlainTextReading {
       }
       layout.Reflow(para);
     }
+  }
+
+  // Paragraphs marked by an indented first line, with no blank line
+  // between them (as novels are set): once a paragraph's first line stands
+  // further in than the line after it, a line indented as far starts the
+  // next paragraph.
+  static bool StartsIndentedParagraph(const std::vector<const SourceLine*>& para, const SourceLine& line) {
+    if (para.size() < 2) return false;
+    const size_t first = IndentLength(para[0]->text), rest = IndentLength(para[1]->text);
+    return first > rest && IndentLength(line.text) == first;
   }
 
   // A section starts at the heading about to be laid out, named by its

@@ -103,6 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"list_items_are_paragraphs",
                  "- first item that is long enough to wrap around\n- second item\n",
                  {"- first item that is long enough to wrap", "  around", "- second item"}},
+        // A novel's paragraphs: an indented first line, no blank between.
+        KeepCase{"indented_first_lines_start_paragraphs",
+                 "  It was a dark and stormy night; the rain\nfell in torrents.\n  Except at occasional "
+                 "intervals,\nwhen it was checked.\n",
+                 {"  It was a dark and stormy night; the", "rain fell in torrents.",
+                  "  Except at occasional intervals, when", "it was checked."}},
+        // Numbered contents entries stand on lines of their own.
+        KeepCase{"numbered_contents_entries",
+                 "3.1. An introduction to the subject of the book\n3.1.1. Scope\n3.2 Methods\n",
+                 {"3.1. An introduction to the subject of", "the book", "3.1.1. Scope", "3.2 Methods"}},
+        KeepCase{"roman_contents_entries", "I. The beginning of a story that goes on\nII. The middle\niii) The end\n",
+                 {"I. The beginning of a story that goes on", "II. The middle", "iii) The end"}},
+        KeepCase{"one_numbered_line_is_prose", "The sum was\n3.5 million in all, or so the\nbooks said.\n",
+                 {"The sum was 3.5 million in all, or so", "the books said."}},
+        // Two blanks between columns, line after line: a table.
+        KeepCase{"two_blank_columns", "CSI Ps A  Cursor Up Ps Times (CUU)\nCSI Ps B  Cursor Down Ps Times, the default "
+                 "being one (CUD)\n",
+                 {"CSI Ps A  Cursor Up Ps Times (CUU)", "CSI Ps B  Cursor Down Ps Times, the default being one (CUD)"}},
+        KeepCase{"two_blanks_after_sentences_are_prose",
+                 "One sentence ends.  Another one starts here and runs\non.  And so it goes on for a while.\n",
+                 {"One sentence ends. Another one starts", "here and runs on. And so it goes on for", "a while."}},
         // A prose block with one long line wraps; the verse rule does not apply.
         KeepCase{"prose_reflows",
                  "The rabbit hole went straight on like\na tunnel for some way, and then dipped\nsuddenly down.\n",
