@@ -35,6 +35,7 @@
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
 #include "builder/text/wrap.h"
 #include "platform/files.h"
 
@@ -65,7 +66,7 @@ size_t IndentLength(const std::string& s) {
 int Columns(std::string_view s, BookEncoding encoding) {
   if (encoding == BookEncoding::kCp437) {
     int n = 0;
-    for (char c : s) n += c == char(kTab) ? 8 : 1;
+    for (char c : s) n += c == char(kTab) ? 8 : IsColourCode(uint8_t(c)) ? 0 : 1;
     return n;
   }
   int n = 0;
@@ -89,6 +90,66 @@ std::string ExpandTabs(const std::string& s, BookEncoding encoding) {
     const size_t next = s.find(char(kTab), i);
     out.append(s, i, next == std::string::npos ? std::string::npos : next - i);
     i = next == std::string::npos ? s.size() : next;
+  }
+  return out;
+}
+
+// What a terminal program wrote for the terminal, in a text saved from it.
+struct StruckLine {
+  std::string clean;        // the text without the backspaces and escapes (UTF-8)
+  std::vector<char> style;  // for each byte of clean: 0, or the colour code that opens its emphasis
+  bool struck = false;      // some character was overstruck
+  int escapes = 0;          // escape sequences left out
+};
+
+size_t Utf8Length(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// Overstrike as a printer and a pager read it: a character struck over
+// with itself is bold, with '_' underlined (either way round); struck with
+// another, the last one stands. The escape sequences of a terminal
+// (ESC [ ... and a final letter: colours, erasing) say nothing to a reader
+// and are left out.
+StruckLine Unstrike(std::string_view raw) {
+  StruckLine out;
+  std::vector<std::pair<std::string, char>> chars;  // each character and its emphasis
+  for (size_t i = 0; i < raw.size();) {
+    const uint8_t b = uint8_t(raw[i]);
+    if (b == 0x1B && i + 1 < raw.size() && raw[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < raw.size() && uint8_t(raw[j]) >= 0x20 && uint8_t(raw[j]) <= 0x3F) ++j;
+      if (j < raw.size() && uint8_t(raw[j]) >= 0x40 && uint8_t(raw[j]) <= 0x7E) {
+        ++out.escapes;
+        i = j + 1;
+        continue;
+      }
+    }
+    if (b == '\b') {
+      ++i;
+      if (chars.empty() || i >= raw.size()) continue;
+      const size_t n = std::min(Utf8Length(uint8_t(raw[i])), raw.size() - i);
+      const std::string next(raw.substr(i, n));
+      i += n;
+      out.struck = true;
+      auto& [last, emphasis] = chars.back();
+      if (last == next) {
+        emphasis = kStrongOn;
+      } else if (last == "_") {
+        last = next;
+        if (emphasis != kStrongOn) emphasis = kUnderlineOn;
+      } else if (next == "_") {
+        if (emphasis != kStrongOn) emphasis = kUnderlineOn;
+      } else {
+        last = next;
+      }
+      continue;
+    }
+    const size_t n = std::min(Utf8Length(b), raw.size() - i);
+    chars.push_back({std::string(raw.substr(i, n)), char(0)});
+    i += n;
+  }
+  for (const auto& [c, emphasis] : chars) {
+    out.clean += c;
+    out.style.insert(out.style.end(), c.size(), emphasis);
   }
   return out;
 }
@@ -398,6 +459,7 @@ class PlainTextReading {
     settings_.text_width = options_.width;
     if (!TakeTitleOption()) return false;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!CheckIsText(text)) return false;
     if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
     if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
     DivideIntoBlocks();
@@ -481,8 +543,17 @@ class PlainTextReading {
       l.utf8 = std::string(raw);
       l.number = int(number);
       std::vector<ConvertError> problems;
+      StruckLine struck;
+      if (raw.find('\b') != std::string_view::npos || raw.find('\x1B') != std::string_view::npos) {
+        struck = Unstrike(raw);
+        if (struck.escapes > 0 && escapes_ == 0) first_escape_line_ = l.number;
+        escapes_ += struck.escapes;
+        raw = struck.clean;
+      }
       if (!Utf8LineToBook(raw, settings_.encoding, l.text, problems)) {
         for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
+      } else if (struck.struck) {
+        l.text = Emphasised(struck);
       }
       while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
       l.table_like = IsTableLike(l.text, settings_.encoding);
@@ -490,6 +561,12 @@ class PlainTextReading {
       lines_.push_back(std::move(l));
     }
     unknown.Finish();
+    if (escapes_ > 0)
+      diagnostics_.push_back(Diagnostic{file_name_, first_escape_line_, 0,
+                                        WithThousands(escapes_) + " terminal escape sequence" +
+                                            (escapes_ == 1 ? " (a colour) was" : "s (colours) were") +
+                                            " left out, the first on this line",
+                                        true});
     if (Failed()) return false;
     // The blank lines around the text are no part of the book.
     first_ = 0;
@@ -497,6 +574,57 @@ class PlainTextReading {
     while (first_ < last_ && lines_[first_].text.empty()) ++first_;
     while (last_ > first_ && lines_[last_ - 1].text.empty()) --last_;
     return true;
+  }
+
+  // An overstruck line in the book's characters, each word of emphasis
+  // opened and closed on its own, so that no line filled from it starts or
+  // ends inside one.
+  std::string Emphasised(const StruckLine& struck) const {
+    std::string book;
+    for (size_t i = 0; i < struck.clean.size();) {
+      const char emphasis = struck.style[i];
+      const bool blank = struck.clean[i] == ' ' || struck.clean[i] == '\t';
+      size_t j = i;
+      while (j < struck.clean.size() && struck.style[j] == emphasis &&
+             (struck.clean[j] == ' ' || struck.clean[j] == '\t') == blank)
+        ++j;
+      std::string piece, problem;
+      Utf8LineToBook(std::string_view(struck.clean).substr(i, j - i), settings_.encoding, piece, problem);
+      if (emphasis && !blank) {
+        book += emphasis;
+        book += piece;
+        book += CloserOf(emphasis);
+      } else {
+        book += piece;
+      }
+      i = j;
+    }
+    return book;
+  }
+
+  // A file that holds NUL bytes is no text at all (a program, a picture,
+  // an archive), unless it is text in UTF-16, which holds one in every
+  // other byte of English: either is said once, not a line at a time.
+  bool CheckIsText(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+      Error(0, 0, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); bindery reads UTF-8: convert "
+                  "it, for instance with iconv -f UTF-16 -t UTF-8");
+      return false;
+    }
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return true;
+    const std::string_view start = text.substr(0, 4096);
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < start.size(); ++i) (i % 2 ? odd : even) += start[i] == '\0' ? 1 : 0;
+    const size_t half = start.size() / 2;
+    if (half >= 8 && (even * 10 >= half * 9 || odd * 10 >= half * 9) && std::min(even, odd) * 10 < half) {
+      Error(0, 0, "the file looks like UTF-16 text (every other byte is 0); bindery reads UTF-8: convert it, for "
+                  "instance with iconv -f UTF-16LE -t UTF-8");
+      return false;
+    }
+    Error(0, 0, "the file is not text: it holds NUL bytes (the first at byte " + WithThousands(long(nul)) +
+                    "); is it a program, a picture or an archive?");
+    return false;
   }
 
   // Headings and marker lines stand alone.
@@ -711,6 +839,7 @@ class PlainTextReading {
   int text_lines_ = 0, laid_out_lines_ = 0, wide_lines_ = 0;
   std::vector<int> widths_;
   bool laid_out_ = false;
+  int escapes_ = 0, first_escape_line_ = 0;  // terminal escape sequences left out
 };
 
 }  // namespace

@@ -381,10 +381,58 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"snowman", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x98\x83 x",
                   "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set",
                   UnknownCharacters::kError},
-        ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
+        // An escape that starts no terminal sequence is a control like any other.
+        ErrorCase{"control", "a\x1b(0", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
         ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
                                        "UTF-8 text)"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Text saved from a terminal program: a manual page with its overstrike,
+// a program's coloured output; and files that are no UTF-8 text, said once.
+TEST(PlainText, TerminalOutputAndFilesThatAreNoText) {
+  const std::string S = "\x06", s = "\x05", U = "\x03", u = "\x04";
+  std::string binary = "\x7F" "ELF";
+  for (int k = 0; k < 200; ++k) binary += std::string("\0\x01\xFF\xFE", 4);
+  std::string utf16;
+  for (char c : std::string("Hello, this is text\n")) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"OverstrikeIsBoldAndUnderline",
+       "N\bNA\bAM\bME\bE\n\n       grep - print lines matching _\bp_\ba_\bt_\bt_\be_\br_\bn_\bs\n\n       "
+       "b\bbo\bot\bth\bh w\bwo\bor\brd\bds\bs x\b_y\b_ +\bo\n",
+       {S + "NAME" + s, "", "       grep - print lines matching " + U + "patterns" + u, "",
+        "       " + S + "both" + s + " " + S + "words" + s + " " + U + "xy" + u + " o"},
+       {}},
+      {"ColourEscapesLeftOutOnce", "\x1b[01;31m\x1b[Kmatch\x1b[m\x1b[K here\nplain\n\x1b[1mbold\x1b[0m too\n",
+       {"match here", "plain", "bold too"},
+       {"book.txt:1: warning: 6 terminal escape sequences (colours) were left out, the first on this line"}},
+      {"Binary", binary, {},
+       {"book.txt: error: the file is not text: it holds NUL bytes (the first at byte 4); is it a program, a picture "
+        "or an archive?"}},
+      {"Utf16WithItsMark", "\xFF\xFE" + utf16, {},
+       {"book.txt: error: the file is UTF-16 text (it starts with a UTF-16 byte-order mark); bindery reads UTF-8: "
+        "convert it, for instance with iconv -f UTF-16 -t UTF-8"}},
+      {"Utf16WithoutAMark", utf16, {},
+       {"book.txt: error: the file looks like UTF-16 text (every other byte is 0); bindery reads UTF-8: convert it, "
+        "for instance with iconv -f UTF-16LE -t UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult r = Read(c.text, Width(60));
+    EXPECT_EQ(r.ok, !c.lines.empty()) << r.Messages();
+    if (r.ok) {
+      EXPECT_EQ(r.Lines(), c.lines);
+    }
+    std::vector<std::string> messages;
+    for (const Diagnostic& d : r.diags) messages.push_back(d.Format());
+    EXPECT_EQ(messages, c.messages);
+  }
+}
 
 // One build names every character to mend, not one a run.
 TEST(PlainText, EveryBadCharacterOfALineIsReported) {
