@@ -40,8 +40,26 @@ void AppendFileLine(const Book& book, const std::string& text, std::string& out)
   out += kTextLineEnd;
 }
 
-void CannotCreate(Reader& r, const std::string& name) {
-  ShowMessage(r, "Cannot create " + name);
+// The system's reason follows the message where there is one, so that the
+// user can tell a full disk from a folder they may not write.
+std::string WithReason(std::string message, const std::string& reason) {
+  if (!reason.empty()) message += ": " + reason;
+  return message;
+}
+
+// A name too long to leave room for the reason keeps its end, where the
+// file's own name is.
+void CannotCreate(Reader& r, std::string name, const std::string& reason = "") {
+  const auto message = [&] { return WithReason("Cannot create " + name, reason); };
+  if (!reason.empty() && TextColumns(message()) > kMessageColumns) {
+    while (!name.empty() && TextColumns("..." + message()) > kMessageColumns) {
+      size_t cut = 1;
+      while (cut < name.size() && (uint8_t(name[cut]) & 0xC0) == 0x80) ++cut;  // a whole character
+      name.erase(0, cut);
+    }
+    name = "..." + name;
+  }
+  ShowMessage(r, message());
   DrawBars(r);
 }
 
@@ -87,7 +105,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
 
   OutputFile file;
   if (!file.Open(path, mode, protected_paths)) {
-    CannotCreate(r, name);
+    CannotCreate(r, name, file.Error());
     return;
   }
 
@@ -100,7 +118,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   // the message waits for a key, so nothing can undo those lines.
   auto write_error = [&] {
     file.Close();
-    ShowMessage(r, "File write error");
+    ShowMessage(r, WithReason("File write error", file.Error()));
     DrawBars(r);
   };
 
@@ -132,7 +150,7 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
 
   // The last buffer reaches the disk only now: a full disk often shows here
   // first, and the user must hear of it.
-  if (!file.Close()) ShowMessage(r, "File write error");
+  if (!file.Close()) ShowMessage(r, WithReason("File write error", file.Error()));
   DrawBars(r);
 }
 

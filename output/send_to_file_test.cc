@@ -180,13 +180,23 @@ TEST(SendToFileTest, NeverWritesTheProgramOrItsConfigFile) {
   }
 }
 
+// The system's reason follows where there is one; a long name gives way to
+// it from the front, keeping the file's own name.
 TEST(SendToFileTest, CannotCreateInAMissingDirectoryOrOverADirectory) {
   TempDir dir;
-  for (const std::string& out : {dir.File("no/such/dir.txt"), dir.path}) {
+  const std::string deep = dir.File(std::string(60, 'd') + "/notes.txt");
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"/nope/x.txt", "Cannot create /nope/x.txt: No such file or directory"},
+      {dir.path, "Cannot create " + dir.path},
+      {deep, "Cannot create ..." + deep.substr(deep.size() - 15) + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
     RecordingReader t(OneLine().Build());
-    Send(t, out, {Char(' ')});
-    EXPECT_TRUE(t.backend->Showed("  Cannot create " + out + ".  Press any key.  ")) << out;
-    EXPECT_FALSE(t.backend->Showed("already exists")) << out;
+    Send(t, c.name, {Char(' ')});
+    EXPECT_TRUE(t.backend->Showed("  " + c.shown + ".  Press any key.  ")) << c.name;
+    EXPECT_FALSE(t.backend->Showed("already exists")) << c.name;
   }
 }
 
@@ -198,7 +208,8 @@ TEST(SendToFileTest, AFullDiskIsAWriteError) {
   for (const RawBook& rb : {OneLine(), LongBook()}) {
     RecordingReader t(rb.Build());
     EXPECT_THROW(Send(t, "/dev/full", {Char('A')}), ScriptExhausted);
-    EXPECT_EQ(t.backend->waits.back().substr(0, 37), "  File write error.  Press any key.  ") << rb.lines.size();
+    EXPECT_EQ(t.backend->waits.back().substr(0, 62),
+              "  File write error: No space left on device.  Press any key.  ") << rb.lines.size();
     EXPECT_TRUE(fs::exists("/dev/full"));
   }
 }

@@ -58,6 +58,10 @@ class OutputFile {
 
   bool is_open() const { return fd_ >= 0; }
   bool failed() const { return failed_; }
+  // Why the last Open, Write or Close failed, in the system's words
+  // ("Permission denied", "No space left on device"); "" when no reason is
+  // known (a protected file, an empty name).
+  const std::string& Error() const { return error_; }
 
  private:
   bool Flush();
@@ -70,6 +74,7 @@ class OutputFile {
   uint64_t dev_ = 0, ino_ = 0;
   std::string resolved_;      // where the name led, links followed
   std::string buffer_;
+  std::string error_;
 };
 
 }  // namespace bindery

@@ -20,6 +20,9 @@ uint8_t AskOnStatusRow(Reader& r, const std::string& text, std::string_view lett
     con.SetTextAttr(r.colours.prompt);
     MoveCursor(r.screen, 1, r.view.screen_rows);
     WriteAtCursor(r, text);
+    // The key hints the question covers would otherwise read on after it
+    // ("search? G nd, <F>ind"): the rest of the row is the bar's, empty.
+    for (int c = con.CursorColumn(); c <= kScreenColumns; ++c) con.At(c, r.view.screen_rows) = Cell{U' ', r.colours.bar};
     MoveCursor(r.screen, con.CursorColumn() - 2, r.view.screen_rows);
   };
   ask();

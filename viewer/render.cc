@@ -323,9 +323,14 @@ void ShowMessage(Reader& r, std::string_view text) {
   // A long text (a file name in it, say) gives way, never the way out.
   constexpr std::string_view kPress = ".  Press any key.  ";
   std::string s = "  ";
-  s += FitColumns(text, kScreenColumns - 2 - int(kPress.size()));
+  static_assert(kMessageColumns == kScreenColumns - 2 - int(kPress.size()));
+  s += FitColumns(text, kMessageColumns);
   s += kPress;
-  auto show = [&] { WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s); };
+  // The row is the message's alone: nothing of what was there reads on.
+  auto show = [&] {
+    FillRow(r, 1, kScreenColumns, r.view.screen_rows, r.colours.bar);
+    WriteRow(r, 1, r.view.screen_rows, r.colours.prompt, s);
+  };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);
   GetKey(r.screen);

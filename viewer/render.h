@@ -45,6 +45,8 @@ void LayOutTextView(Reader& r);
 void RenderLine(Reader& r, int n, int row);
 // "  " + text + ".  Press any key.  " on the status row, waits for a key, DrawBars.
 void ShowMessage(Reader& r, std::string_view text);
+// The columns of text a message can show before ".  Press any key.".
+inline constexpr int kMessageColumns = kScreenColumns - 21;
 // s centred between columns left and right (from left when it does not fit),
 // never past column 80.
 void WriteCentred(Reader& r, int left, int right, int row, uint8_t attr, std::string_view s);

@@ -7,6 +7,7 @@
 
 #include "app/key_loop.h"
 #include "tests/test_reader.h"
+#include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 
 namespace bindery {
@@ -382,9 +383,25 @@ TEST(LayoutTest, TheReadingScreenFollowsANewTerminalHeight) {
   EXPECT_EQ(f.t.Row(29), Pad("Line 100"));
 }
 
+// A question on the status row covers the key hints it replaces, so that
+// none reads on after it.
+TEST(StatusRowTest, AQuestionTakesTheWholeRow) {
+  Fixture f(OneLine("abc"));
+  DrawBars(f.r());
+  ASSERT_NE(f.t.Row(25).find("<F>ind"), std::string::npos);
+  EXPECT_THROW(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), ScriptExhausted);
+  EXPECT_EQ(f.t.Row(25), Pad(" <G>lobal or <L>ocal search? G "));
+  EXPECT_EQ(f.t.Attr(1, 25), f.r().colours.prompt);
+  EXPECT_EQ(f.t.Attr(80, 25), f.r().colours.bar);
+  f.t.backend->Push(Char('l'));
+  EXPECT_EQ(AskChoice(f.r(), " <G>lobal or <L>ocal search? ", 'G', "GL"), 'L');
+  EXPECT_NE(f.t.Row(25).find("<F>ind"), std::string::npos);  // the bars come back
+}
+
 TEST(StatusRowTest, ShowMessageWaitsForAKeyThenRestoresTheBars) {
   Fixture f(OneLine("abc"));
   f.r().colours.prompt = 0x1F;
+  DrawBars(f.r());  // key hints the message must cover whole
   // With no key to read, the wait ends the test while the message shows.
   EXPECT_THROW(ShowMessage(f.r(), "Disk full"), ScriptExhausted);
   EXPECT_EQ(f.t.Row(25), Pad("  Disk full.  Press any key.  "));

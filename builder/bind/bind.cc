@@ -99,10 +99,6 @@ std::string CheckReport(const std::string& file, const std::string& target, cons
   return s;
 }
 
-// The ConfigFile record of a Unicode book: 96 bytes that start "BCFU".
-constexpr size_t kUnicodeConfigRecordSize = 96;
-constexpr std::string_view kUnicodeConfigTag = "BCFU";
-
 // Removes the ConfigFile beside the book just written: it holds the reading
 // position of the book that was there before. Only a file of exactly one
 // record, of either layout's kind, is the reader's; anything else of that

@@ -1,5 +1,8 @@
 #include "platform/output_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +65,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std::string>& protected_paths) {
+  error_.clear();
   if (fd_ >= 0 || name.empty()) return false;
   if (NamesProtectedFile(name, protected_paths)) return false;
 
@@ -71,11 +75,16 @@ bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std:
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (mode == Mode::kAppend) flags |= O_APPEND;
   const int fd = ::open(name.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // Without a reader a FIFO cannot be written: say so, not "No such device".
+    error_ = errno == ENXIO ? "nothing reads it" : std::strerror(errno);
+    return false;
+  }
   const std::string resolved = ResolvePath(name);
 
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0;
+  int err = ok ? 0 : errno;  // a protected file is refused with no reason
   // Checked again on what was actually opened, in case the name changed
   // between the check above and the open.
   for (const std::string& p : protected_paths) {
@@ -83,10 +92,17 @@ bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std:
     if (ok && !p.empty() && ::stat(p.c_str(), &ps) == 0 && SameInode(ps, st)) ok = false;
   }
   const bool regular = ok && S_ISREG(st.st_mode);
-  if (ok) ok = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ok = false;
+    err = errno;
+  }
   // Emptying comes only now that the file is known not to be protected.
-  if (ok && regular && existed && mode == Mode::kCreateOrEmpty) ok = ::ftruncate(fd, 0) == 0;
+  if (ok && regular && existed && mode == Mode::kCreateOrEmpty && ::ftruncate(fd, 0) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (!ok) {
+    if (err != 0) error_ = std::strerror(err);
     if (!existed && regular) {
       struct stat now {};
       if (::stat(resolved.c_str(), &now) == 0 && SameInode(now, st)) ::unlink(resolved.c_str());
@@ -110,7 +126,10 @@ bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std:
 
 bool OutputFile::Flush() {
   if (buffer_.empty()) return !failed_;
-  if (!failed_ && !WriteAllWithoutSigpipe(fd_, buffer_)) failed_ = true;
+  if (!failed_ && !WriteAllWithoutSigpipe(fd_, buffer_)) {
+    failed_ = true;
+    error_ = std::strerror(errno);
+  }
   buffer_.clear();
   return !failed_;
 }
@@ -125,7 +144,10 @@ bool OutputFile::Write(std::string_view bytes) {
 bool OutputFile::Close() {
   if (fd_ < 0) return false;
   bool ok = Flush();
-  if (::close(fd_) != 0) ok = false;
+  if (::close(fd_) != 0) {
+    if (ok) error_ = std::strerror(errno);
+    ok = false;
+  }
   fd_ = -1;
   return ok;
 }

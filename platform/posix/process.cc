@@ -124,7 +124,6 @@ constexpr int kChildGraceMs = 700;
 // is killed, so that the book can end as Q does, its place saved, instead
 // of waiting for a program that may never end.
 void WaitForChild(pid_t pid) {
-  const KeyboardSignalsToTheChild keyboard_is_the_childs;
   int status = 0;
   for (;;) {
     // A signal may come at any moment, before this wait began too: the
@@ -254,6 +253,9 @@ int RunChildProgram(const std::string& path, const std::string& arg0, const std:
   } pipe_guard{report};
 
   ChildSignals child_signals;
+  // Before the fork: the child may signal the group (or this process) at
+  // once, before the parent is scheduled again; the child sets its own.
+  const KeyboardSignalsToTheChild keyboard_is_the_childs;
   if (hand_over) hand_over();
   // Signals wait until the child has its own dispositions: a handler of the
   // reader's running in the child would wake the reader's waits.

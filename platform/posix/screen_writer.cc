@@ -542,11 +542,19 @@ int ScreenWriter::WriteCell(int r, int c) {
     ShownAt(r, c + 1) = Shown{Cell{U' ', want.attr}, true};
     col_ = c + 1 == cols_ ? 0 : c + 2;
   }
+  // Drawn apart, each of its characters at its own width, such a cluster
+  // could pass the end of the row, and the terminal would wrap it onto the
+  // next one: there only its first character, of certain width, is sent.
+  int spill = 0;
+  if (doubt)
+    for (char32_t cp : ClusterText(want.cluster)) spill += std::max(CodePointWidth(cp), 0);
+  Cell sent = want;
+  if (doubt && c + spill - 1 > cols_) sent.cluster = 0;  // ch is its first code point
   MoveTo(r, c);
   SetPen(want.attr, IsBlank(want));
   const bool wrap_off = last_column && am_ && !xenl_ && r == rows_;
   if (wrap_off) body_ += rmam_;
-  PutBytes(encoder_.Encode(want));
+  PutBytes(encoder_.Encode(sent));
   if (wrap_off) body_ += smam_;
 
   // A wide character written over half of another takes that one whole.
@@ -568,8 +576,6 @@ int ScreenWriter::WriteCell(int r, int c) {
     // characters apart: the next cell is placed explicitly, and those it may
     // have drawn over are written again.
     col_ = 0;
-    int spill = 0;
-    for (char32_t cp : ClusterText(want.cluster)) spill += std::max(CodePointWidth(cp), 0);
     for (int k = c + width; k < c + std::max(spill, width + 1) && k <= cols; ++k) ShownAt(r, k).known = false;
   } else {
     col_ = c + width;

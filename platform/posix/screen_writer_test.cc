@@ -209,6 +209,22 @@ TEST(ScreenWriter, TheTerminalShowsThePictureAfterEveryUpdate) {
   }
 }
 
+// An emoji sequence in the last two columns, on a terminal that draws its
+// characters apart: nothing of it wraps onto the next row.
+TEST(ScreenWriter, ADoubtfulClusterAtTheRowsEndStaysOnItsRow) {
+  const std::optional<TerminalDescription> d = Description("built-in");
+  ASSERT_TRUE(d);
+  Rig rig(*d, ScreenWriterOptions{});
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c) rig.console.At(c, r) = Cell{U' ', 0x07};
+  PutText(rig.console, 1, 15, 0x07, "next row");
+  rig.Update();
+  PutText(rig.console, kScreenColumns - 1, 14, 0x07, "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");  // 👍🏽
+  rig.Update();
+  rig.ExpectShows("after the sequence");
+  EXPECT_EQ(rig.terminal.At(15, 1).text, "n");
+}
+
 // The reading screen: a title row, the text window, the status row with a
 // line counter. The first Down sets the scroll region; later ones keep it
 // and the attributes, and send the new line with little more than its text.

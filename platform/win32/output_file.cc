@@ -4,6 +4,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/files.h"
 #include "platform/win32/wide.h"
 
@@ -64,14 +68,39 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) Discard();
 }
 
+namespace {
+
+// The reason for a failed call, in the words the POSIX half gives for the
+// same cases, so that a message reads the same on both systems.
+std::string ReasonOf(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return "No such file or directory";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "another program has the file open";
+    default: return "system error " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
 bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std::string>& protected_paths) {
+  error_.clear();
   if (fd_ >= 0 || name.empty()) return false;
   if (NamesProtectedFile(name, protected_paths)) return false;
   const std::wstring wname = Wide(name);
   const bool existed = GetFileAttributesW(wname.c_str()) != INVALID_FILE_ATTRIBUTES;
   HANDLE h = CreateFileW(wname.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = ReasonOf(GetLastError());
+    return false;
+  }
   uint64_t volume = 0, index = 0;
   bool ok = Identity(h, volume, index);
   // Checked again on what was actually opened, in case the name changed
@@ -113,7 +142,10 @@ bool OutputFile::Open(const std::string& name, Mode mode, const std::vector<std:
 
 bool OutputFile::Flush() {
   if (buffer_.empty()) return !failed_;
-  if (!failed_ && !WriteAll(fd_, buffer_)) failed_ = true;
+  if (!failed_ && !WriteAll(fd_, buffer_)) {
+    failed_ = true;
+    error_ = errno == ENOSPC ? "No space left on device" : std::strerror(errno);
+  }
   buffer_.clear();
   return !failed_;
 }
@@ -128,7 +160,10 @@ bool OutputFile::Write(std::string_view bytes) {
 bool OutputFile::Close() {
   if (fd_ < 0) return false;
   bool ok = Flush();
-  if (_close(fd_) != 0) ok = false;
+  if (_close(fd_) != 0) {
+    if (ok) error_ = std::strerror(errno);
+    ok = false;
+  }
   fd_ = -1;
   return ok;
 }

@@ -173,7 +173,8 @@ fi
 
 # A root that holds nothing but the book: no terminfo database, no locale
 # data, no /tmp, no /proc. The book reads its built-in description from
-# memory and writes UTF-8 itself, so it shows its full look.
+# memory and writes UTF-8 itself, so it shows its full look; bindery-keytest
+# runs there as well.
 mkdir -p "$work/root"
 cp "$build/manual" "$work/root/manual"
 chroot=$(command -v chroot || true)
@@ -186,6 +187,12 @@ if [ -n "$chroot" ] && "$chroot" "$work/root" /manual 77 2>/dev/null; [ "$?" = 2
     tmux send-keys -t "$session" Q
     wait_for "EXIT=0"
   fi
+  # bindery-keytest, which tells what a book makes of the terminal, starts
+  # there too: it needs nothing from the system, as the book does.
+  cp "$keytest" "$work/root/keytest"
+  type_line "clear; env -i TERM=xterm-kitty LANG=C.UTF-8 $chroot $work/root /keytest --terminal; echo KEYTEST=\$?"
+  wait_for "KEYTEST=0" && { screen | grep -qx "xterm-256color built in, in place of xterm-kitty" ||
+    { fail "bindery-keytest in the root with only itself: $(screen | grep -v '^$' | tail -3)"; }; }
 else
   echo "note: chroot is not permitted here; skipping the root that holds only the book"
 fi

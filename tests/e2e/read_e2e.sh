@@ -44,7 +44,7 @@ book=$(ls "$work/cache/bindery/")
 [ "$(echo "$book" | wc -l)" = 1 ] || fail "the cache should hold one book: $book"
 case "$book" in novel-*.book) ;; *) fail "the cached book is called $book" ;; esac
 # The payload alone: far smaller than the runtime, and not a program.
-[ "$(stat -c %s "$work/cache/bindery/$book")" -lt "$(($(stat -c %s "$build/bindery-reader") / 4))" ] ||
+[ "$(stat -c %s "$work/cache/bindery/$book")" -lt "$(($(stat -L -c %s "$build/bindery-reader") / 4))" ] ||
   fail "the cache keeps a whole executable: $(stat -c %s "$work/cache/bindery/$book") bytes"
 [ "$(stat -c %a "$work/cache/bindery/$book")" = 600 ] || fail "the cached book has mode $(stat -c %a "$work/cache/bindery/$book")"
 grep -q "binding novel.txt for reading" "$work/err" || fail "the first read said nothing of the bind: $(cat "$work/err")"
@@ -192,8 +192,17 @@ wait_for "status=0"
 # Run as a second, unprivileged user where the tests run as root; as the
 # same user otherwise (the directory of another user is then left out).
 as_reader=()
+reader_bindery="$build/bindery"
 if [ "$(id -u)" = 0 ]; then
   as_reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # A build in a folder that user cannot reach (a clone in a private
+  # folder): the tool and the runtime it runs books with go where it can.
+  if ! "${as_reader[@]}" test -x "$build/bindery"; then
+    mkdir -p "$work/bin"
+    cp "$build/bindery" "$build/bindery-reader" "$work/bin/"
+    chmod 755 "$work/bin"
+    reader_bindery="$work/bin/bindery"
+  fi
 fi
 chmod 711 "$work"
 mkdir -p "$work/reader"
@@ -204,7 +213,7 @@ start_as() {  # home directory
   rm -f "$work/exit"
   tmux kill-session -t "$session" 2>/dev/null || true
   tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work/reader' && env -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME='$1' TMPDIR='$1/tmp' ${as_reader[*]} '$build/bindery' read tale.txt 2>'$1/err'; echo \$? >'$work/exit'; sleep 60"
+    "cd '$work/reader' && env -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME='$1' TMPDIR='$1/tmp' ${as_reader[*]} '$reader_bindery' read tale.txt 2>'$1/err'; echo \$? >'$work/exit'; sleep 60"
 }
 home_for() {  # name: a home of the reader's own, with a temporary directory in it
   local h="$work/$1"
