@@ -217,6 +217,12 @@ TEST(EpubContent, DropsWhatIsNotTextAndKeepsWhatIs) {
        "<ol type=\"a\"><li>one</li><li>two</li></ol><ol type=\"I\" start=\"3\"><li>three</li><li>four</li></ol>"
        "<ol style=\"list-style-type: lower-roman\"><li>first</li></ol>",
        {" a.  one", " b.  two", "", " III. three", " IV. four", "", " i.  first"}},
+      // A figure's caption names its picture; the alternative text of one
+      // without a caption still shows.
+      {"FigureCaptionOnce",
+       "<figure><img src=\"a.png\" alt=\"A map of the bay\"/><figcaption>The bay at dawn</figcaption></figure>"
+       "<figure><img src=\"b.png\" alt=\"A chart\"/></figure>",
+       {"The bay at dawn", "", "[A chart]"}},
       {"DefinitionList", "<dl><dt>Term</dt><dd>its meaning</dd></dl>", {"Term", "    its meaning"}},
       {"SectionsAndDivs", "<section><div>bare text</div><div><p>in a p</p></div></section>",
        {"bare text", "", "in a p"}},

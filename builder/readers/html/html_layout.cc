@@ -137,6 +137,15 @@ void HtmlLayout::Element(const HtmlNode& node) {
     Children(node);
     FlushParagraph();
     blocks_.CloseContainer();
+  } else if (name == "figure" && FindElement(node, "figcaption") &&
+             !Trim(CollapsedText(*FindElement(node, "figcaption"))).empty()) {
+    // The caption says what the picture shows, and its alternative text
+    // says it again: the caption alone is kept.
+    ++captioned_figures_;
+    FlushParagraph();
+    Children(node);
+    FlushParagraph();
+    --captioned_figures_;
   } else if (block) {
     FlushParagraph();
     const bool saved = item_text_;
@@ -189,7 +198,7 @@ void HtmlLayout::Element(const HtmlNode& node) {
     }
   } else if (name == "img" || name == "image") {
     const std::string alt(Trim(Attribute(node, "alt")));
-    if (!alt.empty()) Text("[" + alt + "]", &node);
+    if (!alt.empty() && captioned_figures_ == 0) Text("[" + alt + "]", &node);
   } else if (name == "a" && (HasWord(Attribute(node, "epub:type"), "noteref") ||
                               HasWord(Attribute(node, "role"), "doc-noteref") ||
                               HasWord(Attribute(node, "class"), "footnote-ref"))) {

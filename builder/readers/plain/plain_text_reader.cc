@@ -788,8 +788,7 @@ class PlainTextReading {
                                         "section name cut to " + std::to_string(kSectionNameCapacity) +
                                             " characters (it has " + std::to_string(name.size()) + ")",
                                         true});
-      name.resize(size_t(kSectionNameCapacity));
-      while (!name.empty() && name.back() == ' ') name.pop_back();
+      name = CutAtWord(name, size_t(kSectionNameCapacity), settings_.encoding);
     }
     out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
   }

@@ -265,7 +265,7 @@ TEST(PlainText, BomCrlfAndTrailingBlanks) {
 TEST(PlainText, SectionsStartAtMatchingLines) {
   ManuscriptOptions o = Width(40);
   o.sections_regex = "^Chapter [0-9]+";
-  std::string long_name = "Chapter 3: " + std::string(40, 'x');
+  std::string long_name = "Chapter 3: In which the travellers arrive at the sea";
   ReadResult r = Read("Preface text\n\n  Chapter 1: Down  \nIt began.\n\nChapter 2: Up\nThe end\n" + long_name + "\n", o);
   ASSERT_TRUE(r.ok) << r.Messages();
   ASSERT_EQ(r.m.sections.size(), 3u);
@@ -275,7 +275,8 @@ TEST(PlainText, SectionsStartAtMatchingLines) {
   EXPECT_EQ(r.m.lines[size_t(r.m.sections[0].first_line) + 1].text, "It began.");
   EXPECT_EQ(r.m.sections[1].name, "Chapter 2: Up");
   EXPECT_EQ(r.m.lines[size_t(r.m.sections[1].first_line) + 1].text, "The end");
-  EXPECT_EQ(r.m.sections[2].name.size(), 40u);
+  // A name too long for the menu is cut at a word.
+  EXPECT_EQ(r.m.sections[2].name, "Chapter 3: In which the travellers");
   ASSERT_EQ(r.diags.size(), 1u);
   EXPECT_TRUE(r.diags[0].warning);
   EXPECT_EQ(r.diags[0].line, 8);
