@@ -141,6 +141,39 @@ void BlockLayout::Line(std::string_view text, int source_line, std::string_view 
   LayLine(text, source_line, marker, ManuscriptLine::Flow::kFixed);
 }
 
+void BlockLayout::CodeLine(std::string_view code, int source_line, int indent) {
+  const std::string pad(size_t(std::max(indent, 0)), ' ');
+  int prefix = 0;
+  for (const Frame& f : frames_)
+    prefix += std::max(VisibleWidth(f.first, encoding_), VisibleWidth(f.rest, encoding_));
+  const int room = std::max(1, kMaxLineLength - prefix - int(pad.size()));
+  const int columns = VisibleWidth(code, encoding_);
+  if (columns <= room) return Line(pad + std::string(code), source_line);
+  // Cut between characters (clusters in UTF-8), each piece as wide as the
+  // room allows.
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  int width = 0;
+  for (size_t i = 0; i < code.size();) {
+    const size_t next = encoding_ == BookEncoding::kUtf8 ? NextGraphemeBoundary(code, i) : i + 1;
+    const int w = VisibleWidth(code.substr(i, next - i), encoding_);
+    if (width + w > room && i > start) {
+      pieces.push_back(code.substr(start, i - start));
+      start = i;
+      width = 0;
+    }
+    width += w;
+    i = next;
+  }
+  pieces.push_back(code.substr(start));
+  Warn(Place{source_line, 0},
+       "a code line is " + std::to_string(columns) +
+           (encoding_ == BookEncoding::kUtf8 ? " columns" : " characters") + " long, more than the " +
+           std::to_string(room) + " a stored line holds beside its indent; it goes on over " +
+           std::to_string(pieces.size()) + " lines");
+  for (std::string_view piece : pieces) Line(pad + std::string(piece), source_line);
+}
+
 void BlockLayout::LayLine(std::string_view text, int source_line, std::string_view marker, ManuscriptLine::Flow flow,
                           size_t words_at) {
   std::string line(marker);

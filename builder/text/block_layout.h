@@ -95,6 +95,10 @@ class BlockLayout {
   // One line inside the open containers. `marker` (a program entry or the
   // screen-only mark) stands first in the stored line, before them.
   void Line(std::string_view text, int source_line, std::string_view marker = {});
+  // A line of code after `indent` blanks, as written; one longer than a
+  // stored line holds goes on over the lines after it, with the same
+  // indent, and the author is told.
+  void CodeLine(std::string_view code, int source_line, int indent);
   // Text filled to the room (lines that `\n` breaks, too).
   void Paragraph(std::string_view text, int source_line);
   // A heading: in emphasis 1, ruled under levels 1 (double) and 2, a gap

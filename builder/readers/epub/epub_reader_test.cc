@@ -244,7 +244,7 @@ TEST(EpubContent, MessagesNameTheChapterFile) {
   draft.chapters.push_back(EpubChapter{"two.xhtml", "Two", "<p>x</p>\n<pre>" + std::string(300, 'w') + "</pre>", {}});
   Bound b = BindBytes(testing::MakeEpub(draft));
   ASSERT_TRUE(b.ok) << b.Messages();
-  ASSERT_TRUE(b.HasWarning("the book keeps the first 255")) << b.Messages();
+  ASSERT_TRUE(b.HasWarning("a code line is 300 characters long")) << b.Messages();
   EXPECT_NE(b.Messages().find("book.epub(OEBPS/two.xhtml):"), std::string::npos) << b.Messages();
 }
 

@@ -344,7 +344,7 @@ void HtmlLayout::LayOutPre(const HtmlNode& node) {
   if (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
   while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
   if (lines.empty()) return;
-  for (const std::string& line : lines) blocks_.Line(std::string(kCodeIndent, ' ') + line, line_);
+  for (const std::string& line : lines) blocks_.CodeLine(line, line_, kCodeIndent);
   blocks_.Gap();
 }
 

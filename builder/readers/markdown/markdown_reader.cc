@@ -603,7 +603,7 @@ class MarkdownBook {
       }
       if (i == 0) CodeLabel(first_line - 1);
       ConvertAt(ExpandTabs(cl.utf8, out_.settings.encoding), where, positions_, unknown_, out_.settings.encoding, book);
-      blocks_.Line(std::string(kCodeIndent, ' ') + book, line);
+      blocks_.CodeLine(book, line, kCodeIndent);
     }
     blocks_.Gap();
   }

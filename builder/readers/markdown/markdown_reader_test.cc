@@ -482,6 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "book.md:1:3: warning: the title \"A title that runs well past the top row\" is longer than the top "
                     "row's 30 characters; the book is titled \"A title that runs well past\" (set the title with title: "
                     "or --title)"},
+        // Code is never cut short: a line longer than a stored line holds
+        // goes on, and the message names that line and counts its code.
+        WarningCase{"LongCodeLineGoesOn", "text\n\n```\nshort\n" + std::string(300, 'x') + "\n```\n",
+                    {"text", "", "    short", "    " + std::string(251, 'x'), "    " + std::string(49, 'x')},
+                    "book.md:5: warning: a code line is 300 characters long, more than the 251 a stored line holds "
+                    "beside its indent; it goes on over 2 lines"},
         WarningCase{"EmptyHeading", "x\n\n#\n\ny\n", {"x", "", "y"},
                     "book.md:3:1: warning: an empty heading starts no section"},
         WarningCase{"PageBreakAtTheEnd", "a\n\n<!-- page -->\n", {"a"},
