@@ -28,6 +28,7 @@
 // the lines keep within fits the screen.
 #include <algorithm>
 #include <regex>
+#include <set>
 
 #include "book/book_image.h"
 #include "builder/readers/front_matter.h"
@@ -51,6 +52,7 @@ struct SourceLine {
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
   bool heading = false;  // the section pattern matches it
+  std::string heading_match;  // what of it the pattern matched
   bool table_like = false;  // see IsTableLike, judged before the tabs were expanded
 };
 
@@ -638,7 +640,9 @@ class PlainTextReading {
         bool match = false;
         try {
           const std::string_view words = Trim(l.utf8, kBlanks, kBlanks);
-          match = std::regex_search(words.begin(), words.end(), *sections_);
+          std::match_results<std::string_view::const_iterator> found;
+          match = std::regex_search(words.begin(), words.end(), found, *sections_);
+          if (match) l.heading_match = found.str();
         } catch (const std::regex_error& e) {
           // A pattern that backtracks without end gives up instead of hanging.
           Error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) +
@@ -651,7 +655,45 @@ class PlainTextReading {
         }
       }
     }
+    LeaveOutContentsEntries();
     return true;
+  }
+
+  // A contents lists the headings before they come: lines the pattern
+  // matches, one after another with nothing but blank lines between, each
+  // matching something different and matched again further on. Those are
+  // the contents' lines, not sections; they stay in the text as written.
+  // (Headings that all match alike, "CHAPTER" for each, make no such run.)
+  void LeaveOutContentsEntries() {
+    std::vector<size_t> headings;
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (lines_[i].heading) headings.push_back(i);
+    auto blanks_between = [&](size_t a, size_t b) {
+      for (size_t k = a + 1; k < b; ++k)
+        if (!lines_[k].text.empty()) return false;
+      return true;
+    };
+    std::vector<size_t> entries;
+    for (size_t h = 0; h < headings.size();) {
+      std::set<std::string> keys = {lines_[headings[h]].heading_match};
+      size_t end = h + 1;
+      while (end < headings.size() && blanks_between(headings[end - 1], headings[end]) &&
+             keys.insert(lines_[headings[end]].heading_match).second)
+        ++end;
+      for (size_t k = h; end - h >= 2 && k < end; ++k) {
+        const std::string& key = lines_[headings[k]].heading_match;
+        if (std::any_of(headings.begin() + long(end), headings.end(),
+                        [&](size_t later) { return lines_[later].heading_match == key; }))
+          entries.push_back(headings[k]);
+      }
+      h = end;
+    }
+    for (size_t i : entries) {
+      SourceLine& l = lines_[i];
+      l.heading = false;
+      l.special = l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
+                  l.text.find(char(kFormFeed)) != std::string::npos;
+    }
   }
 
   // The blocks of the text, and how many of their lines are laid out and

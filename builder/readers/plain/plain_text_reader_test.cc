@@ -282,6 +282,31 @@ TEST(PlainText, SectionsStartAtMatchingLines) {
   EXPECT_EQ(r.diags[0].line, 8);
 }
 
+// A contents lists the chapters before they start: its lines match the
+// pattern too, one after another, and are no sections of their own.
+TEST(PlainText, AContentsListIsNotSections) {
+  ManuscriptOptions o = Width(40);
+  o.sections_regex = "^Chapter [0-9]+";
+  const std::string text =
+      "Contents\n\n    Chapter 1: Down\n    Chapter 2: Up\n\n    Chapter 3: Out\n\nChapter 1: Down\n\nIt began.\n\n"
+      "Chapter 2: Up\n\nIt went on.\n\nChapter 3: Out\n\nThe end.\n";
+  ReadResult r = Read(text, o);
+  ASSERT_TRUE(r.ok) << r.Messages();
+  std::vector<std::pair<std::string, std::string>> menu;
+  for (const ManuscriptSection& s : r.m.sections) menu.push_back({s.name, r.m.lines[size_t(s.first_line) + 2].text});
+  EXPECT_EQ(menu, (std::vector<std::pair<std::string, std::string>>{
+                      {"Chapter 1: Down", "It began."}, {"Chapter 2: Up", "It went on."}, {"Chapter 3: Out", "The end."}}));
+  // The contents stays as it was written.
+  Lines start = r.Lines();
+  start.resize(std::min(start.size(), size_t(6)));
+  EXPECT_EQ(start, (Lines{"Contents", "", "    Chapter 1: Down", "    Chapter 2: Up", "", "    Chapter 3: Out"}));
+  // Chapters that follow one another with nothing between are sections
+  // when nothing later repeats them.
+  ReadResult alone = Read("Chapter 1: A\nChapter 2: B\n", o);
+  ASSERT_TRUE(alone.ok) << alone.Messages();
+  EXPECT_EQ(alone.m.sections.size(), 2u);
+}
+
 TEST(PlainText, BadSectionPatternIsAnError) {
   ManuscriptOptions o;
   o.sections_regex = "([a-";
