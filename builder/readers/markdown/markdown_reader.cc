@@ -18,8 +18,10 @@
 //     heading and many below it gets a menu of those), else the highest
 //     there is; a heading longer than a section name can end in
 //     {short="Name"};
-//   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
-//     ~~struck~~ text is shown as [-struck-];
+//   - **strong** (and __strong__), *emphasis* and _underline_ become
+//     emphasis 1, 2 and 3, `code` emphasis 3; ~~struck~~ text is shown as
+//     [-struck-];
+//   - a fenced block's info string stands above it, in emphasis 2;
 //   - a line <!-- page --> breaks the page when the book is printed;
 //   - a block of HTML is shown as an EPUB shows the same markup (a table
 //     drawn, <br> breaking the line, <h1> a heading like #); of the HTML

@@ -12,9 +12,19 @@
 //   - it has two or more lines and its lines are short for the width (the
 //     longest line but the last is under 60% of it, or most of them are under
 //     half of it): verse, addresses, lists of names.
+// Lines that hold a gap of two blanks after a word, two or more in a block,
+// count as table-like too. Inside a reflowed block a list item, a numbered
+// entry of a contents ("3.1.", "IV.", where the block has two) and a line
+// indented as far as the first line of a paragraph whose next line is not
+// (a novel's paragraphs, with no blank between) start paragraphs of their own.
 // Lines starting with "[X" (program entries) or "-C-" (screen-only lines), and
 // section headings, always stand on their own and are never reflowed. A kept
 // line longer than the width is wrapped at spaces, unless it is table-like.
+//
+// Text saved from a terminal keeps what it meant: overstrike (X^HX, _^HX) is
+// bold or underline, and escape sequences are left out with one warning. A
+// file with NUL bytes is refused as no text (or as UTF-16, when it is that),
+// once.
 //
 // A kept line that fits the screen beside the margin stays as written even
 // past the wrap width. A text laid out for a width wider than the book's is
