@@ -4,19 +4,35 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "book/book_image.h"
 #include "builder/readers/art.h"
 #include "builder/text/ascii_text.h"
 #include "builder/text/book_text.h"
+#include "builder/text/wrap.h"
 
 namespace bindery {
 namespace {
 
 // A settings line keeps the CR of a CRLF file at its end; a line feed never
 // stands inside one, and a stray CR before the text is not a blank.
-bool IsFence(std::string_view line) { return Trim(line, kBlanks, kBlanksAndLineEnds) == "---"; }
+std::string_view Fenced(std::string_view line) { return Trim(line, kBlanks, kBlanksAndLineEnds); }
+
+// The block opens with "---" (YAML's form, which this block follows) or
+// "+++" (the TOML form of site generators, `key = value`). YAML also ends a
+// document with "...".
+bool IsOpeningFence(std::string_view line) { return Fenced(line) == "---" || Fenced(line) == "+++"; }
+bool IsClosingFence(std::string_view line, std::string_view opening) {
+  return Fenced(line) == opening || (opening == "---" && Fenced(line) == "...");
+}
+
+// A value in quotes, double or (for the descriptive keys and TOML) single.
+std::string_view Unquoted(std::string_view value, char quote) {
+  if (value.size() >= 2 && value.front() == quote && value.back() == quote) return value.substr(1, value.size() - 2);
+  return value;
+}
 
 // Decimal, or hexadecimal after 0x.
 bool ReadNumber(std::string_view s, long& value) {
@@ -50,7 +66,7 @@ struct Entry {
 constexpr std::string_view kKeys[] = {
     "title", "margin", "width", "scheme", "custom-bar", "custom-normal", "custom-emphasis1", "custom-emphasis2",
     "custom-emphasis3", "menu-area", "menu-bar", "menu-style", "banner", "info", "output-level", "mark-limit",
-    "page-break", "dictionary", "backdrop", "section-level", "unknown"};
+    "page-break", "dictionary", "backdrop", "section-level", "unknown", "author", "date", "description"};
 
 bool IsKnownKey(std::string_view key) {
   for (std::string_view k : kKeys)
@@ -68,7 +84,7 @@ class Reader {
     entry_ = &e;
     std::string key(e.key);
     if (!IsKnownKey(key)) return Unknown(key);
-    bool repeatable = key == "banner" || key == "info";
+    bool repeatable = key == "banner" || key == "info" || key == "author";
     if (!repeatable && !seen_.insert(key).second) return Error("'" + key + "' is set twice");
     if (from_command_line_.count(key)) {
       overridden_.push_back({key, e.line});
@@ -77,10 +93,24 @@ class Reader {
 
     const bool unicode = settings_.encoding == BookEncoding::kUtf8;
     if (key == "title") {
-      std::string title;
-      if (!Text(unicode ? kUnicodeTitleColumns : kTitleCapacity, title, " (shorten it here, or give --title)")) return;
-      settings_.title = title;
-      fm_.title_set = true;
+      Title(unicode ? kUnicodeTitleColumns : kTitleCapacity);
+    } else if (key == "author" || key == "date" || key == "description") {
+      // What describes the book goes into its info box, unless the author
+      // wrote that box out with info: lines.
+      std::string text;
+      if (!Text(std::numeric_limits<int>::max(), text)) return;
+      text = std::string(Trim(Unquoted(text, '\'')));
+      if (text.empty()) return;
+      if (key == "author") {
+        authors_.push_back(text);
+      } else if (key == "date") {
+        // A timestamp says more than a reader wants: the day is enough.
+        if (text.size() > 10 && text[4] == '-' && (text[10] == 'T' || text[10] == ' ')) text.resize(10);
+        date_ = text;
+      } else {
+        description_ = text;
+        description_line_ = e.line;
+      }
     } else if (key == "margin") {
       if (Int(0, kMaxLeftMargin, settings_.left_margin)) margin_line_ = e.line, fm_.margin_set = true;
     } else if (key == "width") {
@@ -140,6 +170,35 @@ class Reader {
     }
   }
 
+  // The info box from author:, date: and description:, when no info:
+  // line gives it. The author and the date are cut to a line, the
+  // description wrapped and cut to the box, with a warning.
+  void DescribeBook() {
+    if (infos_ > 0 || (authors_.empty() && date_.empty() && description_.empty())) return;
+    const int capacity = settings_.encoding == BookEncoding::kUtf8 ? kUnicodeInfoLineColumns : kInfoLineCapacity;
+    std::vector<std::string>& info = settings_.info_lines;
+    info.clear();
+    std::string authors;
+    for (const std::string& a : authors_) authors += (authors.empty() ? "" : ", ") + a;
+    if (!authors.empty())
+      info.push_back(CutAtWord((authors_.size() > 1 ? "Authors: " : "Author: ") + authors, size_t(capacity),
+                               settings_.encoding));
+    if (!date_.empty()) info.push_back(CutAtWord("Date: " + date_, size_t(capacity), settings_.encoding));
+    if (description_.empty()) return;
+    if (!info.empty()) info.push_back("");
+    std::vector<std::string> lines = WrapText(description_, capacity, settings_.encoding, true);
+    const size_t room = size_t(kMaxInfoLines) - info.size();
+    if (lines.size() > room) {
+      Diagnostic d{file_, description_line_, 0,
+                   "the description takes " + std::to_string(lines.size()) + " lines; the info box shows its first " +
+                       std::to_string(room)};
+      d.warning = true;
+      diagnostics_.push_back(d);
+      lines.resize(room);
+    }
+    info.insert(info.end(), lines.begin(), lines.end());
+  }
+
   // The text width must leave the line inside the screen after the margin.
   // Either may come from the command line; the message says where each did.
   void CheckWidth() {
@@ -194,6 +253,27 @@ class Reader {
     Diagnostic d{file_, entry_->line, 1, message};
     d.warning = true;
     diagnostics_.push_back(d);
+  }
+
+  // A title too long for the top row is cut at a word, as a heading's is,
+  // and the author told.
+  void Title(int capacity) {
+    std::string title;
+    if (!Text(std::numeric_limits<int>::max(), title)) return;
+    const bool unicode = settings_.encoding == BookEncoding::kUtf8;
+    if ((unicode ? VisibleWidth(title, settings_.encoding) : int(title.size())) > capacity) {
+      const std::string cut = CutAtWord(title, size_t(capacity), settings_.encoding);
+      Diagnostic d{file_, entry_->line, entry_->value_column,
+                   "the title \"" + ShownText(title, settings_.encoding) + "\" is longer than the top row's " +
+                       std::to_string(capacity) + (unicode ? " columns" : " characters") + "; the book is titled \"" +
+                       ShownText(cut, settings_.encoding) + "\" (shorten it here, or give --title)"};
+      d.warning = true;
+      diagnostics_.push_back(d);
+      title = cut;
+      fm_.shortened = true;
+    }
+    settings_.title = title;
+    fm_.title_set = true;
   }
 
   bool Int(long low, long high, int& out) {
@@ -265,6 +345,9 @@ class Reader {
   std::vector<std::pair<std::string, int>> overridden_;
   bool in_unknown_ = false;
   int banners_ = 0, infos_ = 0;
+  std::vector<std::string> authors_;
+  std::string date_, description_;
+  int description_line_ = 0;
   int margin_line_ = 0, width_line_ = 0, width_column_ = 0;
 };
 
@@ -290,7 +373,7 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
   size_t pos = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark
   size_t end = NextLine(text, pos);
-  if (!IsFence(text.substr(pos, end - pos))) {
+  if (!IsOpeningFence(text.substr(pos, end - pos))) {
     fm.body_offset = pos;
     fm.body_line = 1;
     Reader(file_name, settings, fm, diagnostics, from_command_line).CheckWidth();
@@ -298,15 +381,18 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
   }
 
   Reader reader(file_name, settings, fm, diagnostics, from_command_line);
+  const std::string_view opening = Fenced(text.substr(pos, end - pos));
+  const bool toml = opening == "+++";
+  const char separator = toml ? '=' : ':';
   int line = 1;
-  bool closed = false;
+  bool closed = false, in_table = false;
   std::vector<Entry> entries;
   for (pos = end; pos < text.size(); pos = end) {
     ++line;
     end = NextLine(text, pos);
     std::string_view raw = text.substr(pos, end - pos);
     if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
-    if (IsFence(raw)) {
+    if (IsClosingFence(raw, opening)) {
       closed = true;
       pos = end;
       ++line;
@@ -314,13 +400,29 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
     }
     std::string_view body = Trim(raw, kBlanks, kBlanksAndLineEnds);
     if (body.empty() || body[0] == '#') continue;
-    // The nested lines of another tool's key (a YAML list or map) go with it.
+    // The nested lines of another tool's key (a YAML list or map) go with
+    // it; so do a TOML table and all that follows it, which is not the
+    // book's.
+    if (toml && body[0] == '[') {
+      if (!in_table) entries.push_back(Entry{body, "", line, 1});
+      in_table = true;
+      continue;
+    }
+    if (in_table) continue;
     bool nested = raw[0] == ' ' || raw[0] == '\t' || body.substr(0, 2) == "- " || body == "-";
     if (nested && reader.in_unknown()) continue;
-    size_t colon = raw.find(':');
+    // The authors of a book may stand in a YAML list below author:.
+    if (nested && !entries.empty() && entries.back().key == "author" && body.substr(0, 2) == "- ") {
+      const std::string_view item = Trim(body.substr(2), kBlanks, kBlanksAndLineEnds);
+      entries.push_back(Entry{"author", Unquoted(item, '"'), line, int(raw.size() - item.size()) + 1});
+      continue;
+    }
+    size_t colon = raw.find(separator);
+    if (toml && colon == std::string_view::npos && reader.in_unknown()) continue;  // an array over several lines
     if (colon == std::string_view::npos) {
       const int column = int(raw.size() - Trim(raw, kBlanks, kBlanksAndLineEnds).size()) + 1;
-      diagnostics.push_back(Diagnostic{file_name, line, column, "a setting reads 'key: value'"});
+      diagnostics.push_back(
+          Diagnostic{file_name, line, column, toml ? "a setting reads 'key = value'" : "a setting reads 'key: value'"});
       continue;
     }
     std::string_view key = Trim(raw.substr(0, colon), kBlanks, kBlanksAndLineEnds);
@@ -328,18 +430,33 @@ bool ReadFrontMatter(const std::string& file_name, std::string_view text, BookSe
     std::string_view value = Trim(rest, kBlanks, kBlanksAndLineEnds);
     size_t first = rest.find_first_not_of(" \t");
     int value_column = int(colon + 1 + (first == std::string_view::npos ? 0 : first)) + 1;
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    if (value.size() >= 2 && (value.front() == '"' || (toml && value.front() == '\'')) && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
       ++value_column;
+    }
+    // A list of authors written inline: [A, B] in YAML and TOML alike.
+    if (key == "author" && value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+      std::string_view items = value.substr(1, value.size() - 2);
+      while (!items.empty()) {
+        const size_t comma = std::min(items.find(','), items.size());
+        const std::string_view item = Trim(items.substr(0, comma), kBlanks, kBlanksAndLineEnds);
+        if (!item.empty())
+          entries.push_back(Entry{key, Unquoted(Unquoted(item, '"'), '\''), line, value_column});
+        items.remove_prefix(std::min(comma + 1, items.size()));
+      }
+      reader.set_in_unknown(false);
+      continue;
     }
     entries.push_back(Entry{key, value, line, value_column});
     reader.set_in_unknown(!IsKnownKey(key));
   }
   if (!closed) {
-    diagnostics.push_back(Diagnostic{file_name, 1, 1, "the settings block has no closing '---' line"});
+    diagnostics.push_back(Diagnostic{file_name, 1, 1,
+                                     "the settings block has no closing '" + std::string(opening) + "' line"});
     return false;
   }
   for (const Entry& e : entries) reader.Apply(e);
+  reader.DescribeBook();
   reader.NoteOverrides();
   reader.CheckWidth();
   fm.body_offset = pos;

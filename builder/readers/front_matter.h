@@ -5,8 +5,13 @@
 //   margin: 6
 //   banner: first banner line        (repeatable, up to 3)
 //   info: first info line            (repeatable, up to 10)
+//   author: Ann Author               (repeatable, or a list; with date:
+//   date: 2024-05-01                  and description:, the info box when
+//   description: What it is about.    no info: line gives one)
 //   ---
 //
+// The block may end with "..." instead, as YAML allows, or be written in
+// TOML between "+++" lines (`key = "value"`), as site generators write it.
 // One `key: value` per line; blank lines and lines starting with '#' are
 // skipped; a value in double quotes keeps its outer spaces. Every key is a
 // BookHeader setting an author chooses (see kKeys in the .cc for the list and
@@ -32,6 +37,7 @@ struct FrontMatter {
   size_t body_offset = 0;  // first byte of the Markdown after the block
   int body_line = 1;       // its line number
   bool title_set = false;
+  bool shortened = false;  // the title was cut to fit the top row
   bool margin_set = false;
   // unknown: what a character without a form does (builder/text/charset.h).
   std::optional<UnknownCharacters> unknown;

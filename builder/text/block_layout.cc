@@ -37,9 +37,37 @@ void BlockLayout::OpenQuote() {
   frames_.push_back(Frame{bar, bar});
 }
 
-void BlockLayout::OpenList(bool ordered, long long start, char delimiter) {
-  lists_.push_back(List{ordered, start, delimiter});
+void BlockLayout::OpenList(bool ordered, long long start, char delimiter, char numbering) {
+  lists_.push_back(List{ordered, start, delimiter, numbering});
 }
+
+namespace {
+
+// An item's number as the list writes it: letters run a..z, aa..az, ...;
+// roman numerals up to 3999; anything else in digits.
+std::string ItemNumber(long long n, char numbering) {
+  if ((numbering == 'a' || numbering == 'A') && n >= 1) {
+    std::string letters;
+    for (long long k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), char(numbering + (k - 1) % 26));
+    return letters;
+  }
+  if ((numbering == 'i' || numbering == 'I') && n >= 1 && n < 4000) {
+    static const std::pair<int, const char*> kNumerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                            {1, "i"}};
+    std::string roman;
+    long long rest = n;
+    for (const auto& [value, numeral] : kNumerals)
+      for (; rest >= value; rest -= value) roman += numeral;
+    if (numbering == 'I')
+      for (char& c : roman) c = char(c - 'a' + 'A');
+    return roman;
+  }
+  return std::to_string(n);
+}
+
+}  // namespace
 
 void BlockLayout::CloseList() {
   if (!lists_.empty()) lists_.pop_back();
@@ -48,7 +76,7 @@ void BlockLayout::CloseList() {
 void BlockLayout::OpenItem() {
   std::string marker;
   if (!lists_.empty() && lists_.back().ordered) {
-    marker = " " + std::to_string(lists_.back().next) + lists_.back().delimiter + " ";
+    marker = " " + ItemNumber(lists_.back().next, lists_.back().numbering) + lists_.back().delimiter + " ";
     while (marker.size() < 5) marker += ' ';
   } else {
     size_t depth = 0;
@@ -111,6 +139,39 @@ void BlockLayout::PlacePageBreak(ManuscriptLine& line) {
 
 void BlockLayout::Line(std::string_view text, int source_line, std::string_view marker) {
   LayLine(text, source_line, marker, ManuscriptLine::Flow::kFixed);
+}
+
+void BlockLayout::CodeLine(std::string_view code, int source_line, int indent) {
+  const std::string pad(size_t(std::max(indent, 0)), ' ');
+  int prefix = 0;
+  for (const Frame& f : frames_)
+    prefix += std::max(VisibleWidth(f.first, encoding_), VisibleWidth(f.rest, encoding_));
+  const int room = std::max(1, kMaxLineLength - prefix - int(pad.size()));
+  const int columns = VisibleWidth(code, encoding_);
+  if (columns <= room) return Line(pad + std::string(code), source_line);
+  // Cut between characters (clusters in UTF-8), each piece as wide as the
+  // room allows.
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  int width = 0;
+  for (size_t i = 0; i < code.size();) {
+    const size_t next = encoding_ == BookEncoding::kUtf8 ? NextGraphemeBoundary(code, i) : i + 1;
+    const int w = VisibleWidth(code.substr(i, next - i), encoding_);
+    if (width + w > room && i > start) {
+      pieces.push_back(code.substr(start, i - start));
+      start = i;
+      width = 0;
+    }
+    width += w;
+    i = next;
+  }
+  pieces.push_back(code.substr(start));
+  Warn(Place{source_line, 0},
+       "a code line is " + std::to_string(columns) +
+           (encoding_ == BookEncoding::kUtf8 ? " columns" : " characters") + " long, more than the " +
+           std::to_string(room) + " a stored line holds beside its indent; it goes on over " +
+           std::to_string(pieces.size()) + " lines");
+  for (std::string_view piece : pieces) Line(pad + std::string(piece), source_line);
 }
 
 void BlockLayout::LayLine(std::string_view text, int source_line, std::string_view marker, ManuscriptLine::Flow flow,

@@ -80,8 +80,9 @@ class BlockLayout {
   void OpenQuote();
   // The items of a list are numbered from `start` ("3." or "3)" by
   // `delimiter`) or bulleted; an item outside any list has the bullet of
-  // the first depth.
-  void OpenList(bool ordered, long long start = 1, char delimiter = '.');
+  // the first depth. `numbering` is HTML's list type: '1' for numbers,
+  // 'a' or 'A' for letters, 'i' or 'I' for roman numerals.
+  void OpenList(bool ordered, long long start = 1, char delimiter = '.', char numbering = '1');
   void CloseList();
   void OpenItem();
   void OpenIndent(int columns);
@@ -94,6 +95,10 @@ class BlockLayout {
   // One line inside the open containers. `marker` (a program entry or the
   // screen-only mark) stands first in the stored line, before them.
   void Line(std::string_view text, int source_line, std::string_view marker = {});
+  // A line of code after `indent` blanks, as written; one longer than a
+  // stored line holds goes on over the lines after it, with the same
+  // indent, and the author is told.
+  void CodeLine(std::string_view code, int source_line, int indent);
   // Text filled to the room (lines that `\n` breaks, too).
   void Paragraph(std::string_view text, int source_line);
   // A heading: in emphasis 1, ruled under levels 1 (double) and 2, a gap
@@ -138,6 +143,7 @@ class BlockLayout {
     bool ordered = false;
     long long next = 1;
     char delimiter = '.';
+    char numbering = '1';
   };
 
   std::string BlankPrefix() const;

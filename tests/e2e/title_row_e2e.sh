@@ -13,7 +13,7 @@ novel="$source_dir/tests/data/corpus/alice.txt"
 
 # A title of 30 characters leaves the chapter names little room: the label of
 # chapter III runs on over the hint. The classic layout, whose names hold 40
-# characters, cuts the longest chapter names.
+# characters, cuts the longest chapter names at a word.
 "$build/bindery" build "$novel" -o "$work/book" --runtime "$build/bindery-reader" --layout classic \
   --sections '^CHAPTER' --title "Alice's Adventures in Wonderla" >/dev/null 2>&1
 mkdir "$work/help"
@@ -37,7 +37,7 @@ run() {  # PATH for the reader, the title row expected after +, + and -, what fo
   keys +
   wait_for "§-CHAPTER II. The Pool of Tears"
   keys +
-  wait_for "§-CHAPTER III. A Caucus-Race and a Long Ta"
+  wait_for "§-CHAPTER III. A Caucus-Race and a Long"
   keys -
   wait_for "§-CHAPTER II. The Pool of Tears"
   expect_title "$2" "$3"

@@ -94,17 +94,53 @@ EpubContainer::~EpubContainer() {
   if (zip_) zip_discard(zip_);
 }
 
+namespace {
+
+// The archive's length once bytes after its end record are left off, or
+// the whole length when none are: a zip's last record is the end of its
+// central directory, 22 bytes and the comment whose length it states.
+size_t ArchiveLength(std::string_view bytes) {
+  const size_t kEndRecord = 22;
+  if (bytes.size() < kEndRecord) return bytes.size();
+  const size_t lowest = bytes.size() > kEndRecord + 0xFFFF + 4096 ? bytes.size() - kEndRecord - 0xFFFF - 4096 : 0;
+  for (size_t at = bytes.size() - kEndRecord + 1; at-- > lowest;) {
+    if (bytes.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
+    const size_t comment = size_t(uint8_t(bytes[at + 20])) | size_t(uint8_t(bytes[at + 21])) << 8;
+    const size_t end = at + kEndRecord + comment;
+    if (end <= bytes.size()) return end;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+zip* EpubContainer::OpenStrictly(std::string_view bytes, zip_error_t& error) {
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return nullptr;
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) zip_source_free(source);
+  return archive;
+}
+
 std::string EpubContainer::Open(std::string_view bytes) {
+  if (bytes.empty()) return "is empty (0 bytes), so not an EPUB";
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) {
-    zip_error_fini(&error);
-    return "cannot be read as a zip archive";
+  zip_ = OpenStrictly(bytes, error);
+  if (!zip_ && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+    // Bytes left after the archive's end (a download padded, a byte
+    // appended by a tool) fail the consistency check, which also guards
+    // much else; unzip reads such an archive. So it is opened as what it
+    // is without them, still strictly, and refused if that fails too.
+    const size_t length = ArchiveLength(bytes);
+    if (length < bytes.size()) {
+      zip_error_t again;
+      zip_error_init(&again);
+      zip_ = OpenStrictly(bytes.substr(0, length), again);
+      zip_error_fini(&again);
+    }
   }
-  zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip_) {
-    zip_source_free(source);
     const int code = zip_error_code_zip(&error);
     // A zip's directory stands at its end: a file cut short has lost it.
     const bool zip_start = bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);

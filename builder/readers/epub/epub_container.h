@@ -15,6 +15,7 @@
 #include <string_view>
 
 struct zip;
+struct zip_error;
 
 namespace bindery {
 
@@ -47,6 +48,10 @@ class EpubContainer {
   bool Read(const std::string& name, std::string& out, std::string& problem);
 
  private:
+  // The archive in `bytes` with every consistency check, or null with
+  // `error` set.
+  static struct zip* OpenStrictly(std::string_view bytes, struct zip_error& error);
+
   struct zip* zip_ = nullptr;
   std::map<std::string, uint64_t> index_;  // entry name -> index in the archive
   uint64_t inflated_ = 0;                  // bytes read so far, all entries together

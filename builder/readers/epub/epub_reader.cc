@@ -223,11 +223,16 @@ class EpubBook {
 
   // The content documents in spine order, parsed, before any is laid out.
   bool ReadContent() {
+    std::set<std::string> read;
     for (const std::string& id : package_.spine) {
       auto item = package_.manifest.find(id);
       if (item == package_.manifest.end())
         return Error("the spine names item \"" + id + "\", which the manifest does not list");
       const ManifestItem& m = item->second;
+      // Some generators give each sub-section its own item, the one
+      // document with a fragment (chapter.xhtml#s2), and list them all in
+      // the spine: the document is read once, where it first comes.
+      if (!read.insert(m.name).second) continue;
       if (!zip_.Has(m.name)) return Error("the spine's item " + m.name + " is missing from the container");
       if (m.media_type != "application/xhtml+xml" && m.media_type != "text/html") {
         Warn("the spine's item " + m.name + " is " + (m.media_type.empty() ? "of no type" : m.media_type) +
@@ -269,8 +274,33 @@ class EpubBook {
       Warn("the table of contents entry \"" + label + "\": " + problem + "; it is left out");
       return;
     }
+    if (!IsInSpine(entry.name)) entry.name = InSpineElsewhere(base, href, entry.name);
     wanted_[entry.name].insert(entry.fragment);
     toc_.push_back(entry);
+  }
+
+  bool IsInSpine(const std::string& name) const {
+    return std::find(document_names_.begin(), document_names_.end(), name) != document_names_.end();
+  }
+
+  // Some generators write the contents' links relative to another folder
+  // than the contents document's own (the package's, or the folder the
+  // chapters were in before they were moved). A link that misses the spine
+  // is tried from the package's folder, then as the end of the one
+  // document whose path ends so; else it stays as written, and is told.
+  std::string InSpineElsewhere(const std::string& base, const std::string& href, const std::string& as_written) {
+    std::string name, fragment, problem;
+    if (ResolveHref(package_.name, href, name, fragment, problem) && IsInSpine(name)) return name;
+    std::string path;
+    if (!ResolveHref("", href, path, fragment, problem) || path.empty() || path == base) return as_written;
+    const std::string tail = "/" + path;
+    const std::string* found = nullptr;
+    for (const std::string& document : document_names_) {
+      if (!document.ends_with(tail)) continue;
+      if (found) return as_written;
+      found = &document;
+    }
+    return found ? *found : as_written;
   }
 
   // EPUB 3: <nav epub:type="toc"> holds an <ol> of <li>, each with an <a>
@@ -398,11 +428,12 @@ class EpubBook {
 
   void MakeSections(const std::vector<HtmlLayout::Heading>& headings) {
     std::vector<ManuscriptSection> sections;
-    for (const TocEntry* e : ChooseEntries()) {
+    const std::vector<const TocEntry*> chosen = ChooseEntries();
+    std::vector<const TocEntry*> outside;  // entries to documents the spine does not read
+    for (const TocEntry* e : chosen) {
       auto document = anchors_.find(e->name);
       if (document == anchors_.end()) {
-        Warn("the table of contents entry \"" + e->label + "\" points to " + e->name +
-             ", which is not in the spine; it is left out");
+        outside.push_back(e);
         continue;
       }
       auto at = document->second.find(e->fragment);
@@ -419,7 +450,27 @@ class EpubBook {
       }
       sections.push_back(ManuscriptSection{name, at->second, std::min(e->depth + 1, 255)});
     }
-    if (toc_.empty()) sections = SectionsFromHeadings(headings);
+    if (!outside.empty()) {
+      const TocEntry& first = *outside.front();
+      std::string message =
+          outside.size() == 1 ? "the table of contents entry \"" + first.label + "\" points to " + first.name +
+                                    ", which is not in the spine; it is left out"
+                              : WithThousands(long(outside.size())) + " table of contents entries point to documents "
+                                    "that are not in the spine (the first, \"" + first.label + "\", to " +
+                                    first.name + "); they are left out";
+      // A contents that lost most of its entries describes another book
+      // (or the same one laid out in other folders): the headings make a
+      // better menu than what is left of it.
+      if (sections.size() * 2 < chosen.size()) {
+        std::vector<ManuscriptSection> from_headings = SectionsFromHeadings(headings, false);
+        if (from_headings.size() > sections.size()) {
+          sections = std::move(from_headings);
+          message += "; the menu is made of the book's headings instead";
+        }
+      }
+      Warn(message);
+    }
+    if (toc_.empty()) sections = SectionsFromHeadings(headings, true);
     // The menu runs in reading order, one section to a line: an entry that
     // starts where the one before does (a part and its first chapter) adds
     // nothing the reader could choose.
@@ -440,7 +491,7 @@ class EpubBook {
 
   // A book without a table of contents: the headings of the highest level
   // that occurs at least twice and fits the menu, as in Markdown.
-  std::vector<ManuscriptSection> SectionsFromHeadings(const std::vector<HtmlLayout::Heading>& headings) {
+  std::vector<ManuscriptSection> SectionsFromHeadings(const std::vector<HtmlLayout::Heading>& headings, bool tell) {
     int count[kMaxHeadingLevel + 1] = {};
     for (const HtmlLayout::Heading& h : headings) ++count[h.level];
     const int most = out_.settings.encoding == BookEncoding::kUtf8 ? kMaxUnicodeSections : kMaxSectionNames;
@@ -451,7 +502,8 @@ class EpubBook {
       if (count[l] >= 1 && count[l] <= most) level = l;
     std::vector<ManuscriptSection> sections;
     if (level == 0) return sections;
-    Warn("the book has no table of contents; its sections are its headings of level " + std::to_string(level));
+    if (tell)
+      Warn("the book has no table of contents; its sections are its headings of level " + std::to_string(level));
     for (const HtmlLayout::Heading& h : headings) {
       if (h.level != level) continue;
       std::string name = h.name;

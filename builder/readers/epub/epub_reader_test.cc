@@ -118,6 +118,12 @@ TEST(EpubContent, LaysOutBlocksAsMarkdownDoes) {
        "<tbody><tr><td>apples</td><td align=\"right\">3</td></tr><tr><td><em>pears</em></td><td>12</td></tr>"
        "</tbody></table>",
        "| Name | Count |\n|---|---:|\n| apples | 3 |\n| *pears* | 12 |\n"},
+      // EPUB 3 has no align attribute: its generators write the style.
+      {"TableAlignedByStyle",
+       "<table><thead><tr><th>Name</th><th style=\"text-align: right;\">Count</th><th>Note</th></tr></thead>"
+       "<tbody><tr><td>apples</td><td style=\"text-align:right\">3</td><td style=\"TEXT-ALIGN: center\">ok</td></tr>"
+       "<tr><td>pears</td><td>12</td><td>fine</td></tr></tbody></table>",
+       "| Name | Count | Note |\n|---|---:|:---:|\n| apples | 3 | ok |\n| pears | 12 | fine |\n"},
       {"RuleAndBreak", "<p>line one<br/>line two</p><hr/><p>after</p>", "line one  \nline two\n\n***\n\nafter\n"},
       {"ImageLinksStruck",
        "<p><img src=\"a.png\" alt=\"a map\"/> see <a href=\"https://example.org/x\">the site</a>, "
@@ -181,10 +187,42 @@ TEST(EpubContent, DropsWhatIsNotTextAndKeepsWhatIs) {
        "<div epub:type=\"pagebreak\">13</div><p>three<span role=\"doc-pagebreak\">14</span></p>",
        {"one two", "", "three"}},
       {"ScriptAndStyleDropped", "<style>p { color: red }</style><script>var x = 1;</script><p>text</p>", {"text"}},
+      // A note's reference in brackets, a link back from the note dropped
+      // (pandoc's ends in U+21A9 U+FE0E, which no book shows).
       {"FootnoteLinksKeptAsText",
        "<p>A claim<a epub:type=\"noteref\" href=\"#fn1\">1</a> and another<sup><a href=\"#fn2\">2</a></sup>.</p>"
        "<aside epub:type=\"footnote\" id=\"fn1\"><p>1. The note.</p></aside>",
-       {"A claim1 and another\xC2\xB2.", "", "1. The note."}},
+       {"A claim[1] and another\xC2\xB2.", "", "1. The note."}},
+      {"PandocNotes",
+       "<p>Said<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\" role=\"doc-noteref\"><sup>1</sup></a> so.</p>"
+       "<section class=\"footnotes\" role=\"doc-endnotes\"><hr/><ol><li id=\"fn1\"><p>The note.<a href=\"#fnref1\" "
+       "class=\"footnote-back\" role=\"doc-backlink\">\xE2\x86\xA9\xEF\xB8\x8E</a></p></li></ol></section>",
+       {"Said[1] so.", "", [] {
+          std::string rule;
+          for (int k = 0; k < 70; ++k) rule += "\xE2\x94\x80";
+          return rule;
+        }(), "", " 1.  The note."}},
+      // Sphinx prints a link's address after it itself, as the reader does.
+      {"SphinxLinkTargetOnce",
+       "<p>See <a class=\"reference external\" href=\"https://example.org/\">the site</a><span "
+       "class=\"link-target\"> [https://example.org/]</span> now.</p>",
+       {"See the site <https://example.org/> now."}},
+      {"HiddenLeftOut",
+       "<p>shown<span style=\"display: none\">hidden</span><span style=\"color:red; DISPLAY:None;\">x</span>"
+       "<span hidden=\"hidden\">y</span><span style=\"display:none-ish\"> kept</span></p>",
+       {"shown kept"}},
+      {"QuotesQuoted", "<p><q>Outer <q>inner</q> done</q>.</p>",
+       {"\"Outer 'inner' done\"."}},
+      {"ListsLetteredAndRoman",
+       "<ol type=\"a\"><li>one</li><li>two</li></ol><ol type=\"I\" start=\"3\"><li>three</li><li>four</li></ol>"
+       "<ol style=\"list-style-type: lower-roman\"><li>first</li></ol>",
+       {" a.  one", " b.  two", "", " III. three", " IV. four", "", " i.  first"}},
+      // A figure's caption names its picture; the alternative text of one
+      // without a caption still shows.
+      {"FigureCaptionOnce",
+       "<figure><img src=\"a.png\" alt=\"A map of the bay\"/><figcaption>The bay at dawn</figcaption></figure>"
+       "<figure><img src=\"b.png\" alt=\"A chart\"/></figure>",
+       {"The bay at dawn", "", "[A chart]"}},
       {"DefinitionList", "<dl><dt>Term</dt><dd>its meaning</dd></dl>", {"Term", "    its meaning"}},
       {"SectionsAndDivs", "<section><div>bare text</div><div><p>in a p</p></div></section>",
        {"bare text", "", "in a p"}},
@@ -206,7 +244,7 @@ TEST(EpubContent, MessagesNameTheChapterFile) {
   draft.chapters.push_back(EpubChapter{"two.xhtml", "Two", "<p>x</p>\n<pre>" + std::string(300, 'w') + "</pre>", {}});
   Bound b = BindBytes(testing::MakeEpub(draft));
   ASSERT_TRUE(b.ok) << b.Messages();
-  ASSERT_TRUE(b.HasWarning("the book keeps the first 255")) << b.Messages();
+  ASSERT_TRUE(b.HasWarning("a code line is 300 characters long")) << b.Messages();
   EXPECT_NE(b.Messages().find("book.epub(OEBPS/two.xhtml):"), std::string::npos) << b.Messages();
 }
 
@@ -492,6 +530,10 @@ TEST(EpubRefusals, EachWithItsReasonAndNothingWritten) {
       {"Truncated", good.substr(0, good.size() / 2), "the file is a damaged zip archive"},
       {"CorruptData", corrupt, "OEBPS/one.xhtml is damaged"},
       {"NotAZip", "Just some text.\n", "the file is not a zip archive, so not an EPUB"},
+      {"Empty", "", "the file is empty (0 bytes), so not an EPUB"},
+      // Bytes after the end that are not the only fault: still damaged.
+      {"TruncatedAndPadded", good.substr(0, good.size() / 2) + "\n", "the file is a damaged zip archive"},
+      {"PaddedButDamaged", corrupt + "\n", "OEBPS/one.xhtml is damaged"},
       {"ZipWithoutContainer", testing::MakeZip({{"mimetype", "application/epub+zip", true}, {"a.txt", "text"}}),
        "it has no META-INF/container.xml"},
       {"OtherMimetype",
@@ -575,6 +617,83 @@ TEST(EpubRefusals, EachWithItsReasonAndNothingWritten) {
                  "</enc:EncryptedData></encryption>"});
   }));
   EXPECT_TRUE(fonts.ok) << fonts.Messages();
+}
+
+// Shapes that generators write and that a reader of EPUBs takes in its
+// stride: each binds with the text and the menu of the plain book, and
+// with at most one warning.
+TEST(EpubShapes, GeneratorsQuirksBindAsTheBookMeantThem) {
+  const EpubDraft draft = ThreeChapters(3);
+  const std::string good = testing::MakeEpub(draft);
+  const Bound plain = BindBytes(good);
+  ASSERT_TRUE(plain.ok) << plain.Messages();
+  const std::vector<std::string> menu = {"Chapter 1", "Chapter 2", "Scene two", "Chapter 3"};
+  const std::vector<std::string> headings = {"Chapter 1", "Chapter 2", "Chapter 3"};
+  auto nav = [&](const std::string& from, const std::string& to) {
+    return WithEntries(draft, [&](auto& e) {
+      std::string& n = Entry(e, "OEBPS/nav.xhtml");
+      n = std::regex_replace(n, std::regex(from), to);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> menu;
+    std::string warning;  // "": none at all
+  };
+  const Case cases[] = {
+      // One item per sub-section, each the same document with a fragment,
+      // all in the spine: the document is laid out once.
+      {"SpineNamesADocumentAgain",
+       WithEntries(draft,
+                   [](auto& e) {
+                     std::string& opf = Entry(e, "OEBPS/content.opf");
+                     opf = std::regex_replace(
+                         opf, std::regex("(<item id=\"c3\"[^>]*>)"),
+                         "$1<item id=\"c3a\" href=\"text/ch2.xhtml#s2\" media-type=\"application/xhtml+xml\"/>"
+                         "<item id=\"c3b\" href=\"text/ch2.xhtml#end\" media-type=\"application/xhtml+xml\"/>");
+                     opf = std::regex_replace(opf, std::regex("(<itemref idref=\"c3\"/>)"),
+                                              "$1<itemref idref=\"c3a\"/><itemref idref=\"c3b\"/>");
+                   }),
+       menu, ""},
+      // The contents document in a folder of its own, its links written
+      // from the package's folder.
+      {"ContentsLinksFromThePackagesFolder",
+       WithEntries(draft,
+                   [](auto& e) {
+                     for (ZipEntry& z : e)
+                       if (z.name == "OEBPS/nav.xhtml") z.name = "OEBPS/nav/nav.xhtml";
+                     std::string& opf = Entry(e, "OEBPS/content.opf");
+                     opf = std::regex_replace(opf, std::regex("href=\"nav.xhtml\""), "href=\"nav/nav.xhtml\"");
+                   }),
+       menu, ""},
+      // Links that lost the chapters' folder: each names the end of one
+      // document's path.
+      {"ContentsLinksWithoutTheFolder", nav("href=\"text/", "href=\""), menu, ""},
+      // A contents whose links mostly miss: the headings make the menu,
+      // and one warning says so.
+      {"ContentsOfAnotherLayout", nav("href=\"text/ch([12])", "href=\"old/part$1"), headings,
+       "3 table of contents entries point to documents that are not in the spine (the first, \"Chapter 1\", to "
+       "OEBPS/old/part1.xhtml); they are left out; the menu is made of the book's headings instead"},
+      // A byte after the zip's end, as some downloads and tools leave.
+      {"TrailingByte", good + "\n", menu, ""},
+      {"TrailingBlock", good + std::string(512, '\0'), menu, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bound b = BindBytes(c.bytes);
+    ASSERT_TRUE(b.ok) << b.Messages();
+    EXPECT_EQ(b.Decoded(), plain.Decoded());
+    std::vector<std::string> names;
+    for (const ManuscriptSection& s : b.manuscript.sections) names.push_back(s.name);
+    EXPECT_EQ(names, c.menu);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(b.diagnostics.empty()) << b.Messages();
+    } else {
+      ASSERT_EQ(b.diagnostics.size(), 1u) << b.Messages();
+      EXPECT_EQ(b.diagnostics[0].message, c.warning);
+    }
+  }
 }
 
 TEST(EpubCommandLine, OptionsForOtherFormatsAreRefused) {

@@ -46,6 +46,19 @@ std::string ExpandTabs(const std::string& s, BookEncoding encoding) {
   return out;
 }
 
+// "left", "right", "center" or "" for a table cell.
+std::string CellAlignment(const HtmlNode& cell) {
+  const std::string attribute = Lower(Attribute(cell, "align"));
+  if (!attribute.empty()) return attribute;
+  std::string style;
+  for (char c : Lower(Attribute(cell, "style")))
+    if (c != ' ' && c != '\t') style += c;
+  const size_t at = style.find("text-align:");
+  if (at == std::string::npos || (at > 0 && style[at - 1] != ';')) return "";
+  const size_t from = at + 11;
+  return style.substr(from, style.find(';', from) == std::string::npos ? std::string::npos : style.find(';', from) - from);
+}
+
 }  // namespace
 
 HtmlLayout::HtmlLayout(BlockLayout& blocks, UnknownCharacterReport& unknown, HtmlSource source)
@@ -124,6 +137,15 @@ void HtmlLayout::Element(const HtmlNode& node) {
     Children(node);
     FlushParagraph();
     blocks_.CloseContainer();
+  } else if (name == "figure" && FindElement(node, "figcaption") &&
+             !Trim(CollapsedText(*FindElement(node, "figcaption"))).empty()) {
+    // The caption says what the picture shows, and its alternative text
+    // says it again: the caption alone is kept.
+    ++captioned_figures_;
+    FlushParagraph();
+    Children(node);
+    FlushParagraph();
+    --captioned_figures_;
   } else if (block) {
     FlushParagraph();
     const bool saved = item_text_;
@@ -145,10 +167,22 @@ void HtmlLayout::Element(const HtmlNode& node) {
     Open(kStrongOn);
     Children(node);
     Close();
-  } else if (name == "u" || name == "ins") {
+  } else if (name == "u" || name == "ins" || name == "code" || name == "kbd" || name == "samp" || name == "tt") {
+    // Code in a line takes the third emphasis, as in Markdown.
     Open(kUnderlineOn);
     Children(node);
     Close();
+  } else if (name == "q") {
+    // Quotation marks, double outside and single within, as a browser
+    // draws them; the book's character set gives their plain forms.
+    const bool inner = quote_depth_++ % 2 == 1;
+    Text(inner ? "\u2018" : "\u201C");
+    Children(node);
+    Text(inner ? "\u2019" : "\u201D");
+    --quote_depth_;
+  } else if (name == "span" && HasWord(Attribute(node, "class"), "link-target")) {
+    // A generator's own copy of the address of the link before it: the
+    // link shows its address already.
   } else if (name == "s" || name == "strike" || name == "del") {
     // As Markdown shows struck text: in a form that reads the same on
     // paper and in a file.
@@ -164,7 +198,14 @@ void HtmlLayout::Element(const HtmlNode& node) {
     }
   } else if (name == "img" || name == "image") {
     const std::string alt(Trim(Attribute(node, "alt")));
-    if (!alt.empty()) Text("[" + alt + "]", &node);
+    if (!alt.empty() && captioned_figures_ == 0) Text("[" + alt + "]", &node);
+  } else if (name == "a" && (HasWord(Attribute(node, "epub:type"), "noteref") ||
+                              HasWord(Attribute(node, "role"), "doc-noteref") ||
+                              HasWord(Attribute(node, "class"), "footnote-ref"))) {
+    // A note's reference, often a superscript number: in brackets, the way
+    // plain text marks one, so that it reads as a mark and not as a power.
+    const std::string number(Trim(CollapsedText(node)));
+    if (!number.empty()) Text("[" + number + "]", &node);
   } else if (name == "a") {
     const std::string href = Attribute(node, "href");
     const size_t start = text_.size();
@@ -246,13 +287,25 @@ void HtmlLayout::LayOutHeading(const HtmlNode& node, int level) {
 void HtmlLayout::LayOutList(const HtmlNode& node, bool ordered) {
   FlushParagraph();
   long start = 1;
+  char numbering = '1';
   if (ordered) {
     const std::string s = Attribute(node, "start");
     char* end = nullptr;
     const long n = std::strtol(s.c_str(), &end, 10);
     if (!s.empty() && end && *end == '\0' && n >= 0 && n < 1000000) start = n;
+    // The list's type, or the same in its style.
+    std::string type = Attribute(node, "type");
+    if (type.empty()) {
+      const std::string style = Lower(Attribute(node, "style"));
+      type = style.find("lower-alpha") != std::string::npos || style.find("lower-latin") != std::string::npos ? "a"
+             : style.find("upper-alpha") != std::string::npos || style.find("upper-latin") != std::string::npos ? "A"
+             : style.find("lower-roman") != std::string::npos                                                   ? "i"
+             : style.find("upper-roman") != std::string::npos                                                   ? "I"
+                                                                                                                  : "";
+    }
+    if (type == "a" || type == "A" || type == "i" || type == "I") numbering = type[0];
   }
-  blocks_.OpenList(ordered, start);
+  blocks_.OpenList(ordered, start, '.', numbering);
   // A list straight inside a list item runs on from the item's text.
   const bool in_item = item_text_;
   item_text_ = false;
@@ -291,7 +344,7 @@ void HtmlLayout::LayOutPre(const HtmlNode& node) {
   if (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
   while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
   if (lines.empty()) return;
-  for (const std::string& line : lines) blocks_.Line(std::string(kCodeIndent, ' ') + line, line_);
+  for (const std::string& line : lines) blocks_.CodeLine(line, line_, kCodeIndent);
   blocks_.Gap();
 }
 
@@ -326,7 +379,11 @@ void HtmlLayout::CollectRows(const HtmlNode& node, bool head, std::vector<std::v
       for (const HtmlNode& c : n.children) {
         if (c.kind != HtmlNode::Kind::kElement || (c.name != "td" && c.name != "th")) continue;
         all_th = all_th && c.name == "th";
-        if (rows.empty()) align.push_back(Lower(Attribute(c, "align")));
+        // A column takes the alignment its first cell that states one
+        // states, by the attribute or (EPUB 3, where that is gone) its style.
+        const size_t column = row.size();
+        if (align.size() <= column) align.resize(column + 1);
+        if (align[column].empty()) align[column] = CellAlignment(c);
         row.push_back(CellText(c));
       }
       if (row.empty()) continue;

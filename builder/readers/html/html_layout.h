@@ -84,6 +84,8 @@ class HtmlLayout {
   bool item_text_ = false;  // the text being gathered stands directly in a list item
   int cell_depth_ = 0;      // inside a table cell, blocks only separate words
   int line_ = 0;            // the source line of the element being laid out
+  int quote_depth_ = 0;     // open <q> elements
+  int captioned_figures_ = 0;  // open <figure>s with a caption, whose pictures it names
 
   std::string text_;            // the paragraph being gathered: book bytes, colour codes
   std::vector<char> emphasis_;  // open emphases, innermost last

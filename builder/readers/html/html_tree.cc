@@ -301,9 +301,34 @@ const HtmlNode* FindElement(const HtmlNode& node, std::string_view name) {
   return nullptr;
 }
 
+// Whether an inline style hides the element: "display: none", in any case
+// and spacing, as one of its declarations.
+bool StyledHidden(const HtmlNode& element) {
+  std::string style;
+  for (char c : Attribute(element, "style"))
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') style += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (size_t at = style.find("display:none"); at != std::string::npos; at = style.find("display:none", at + 1)) {
+    const size_t end = at + 12;
+    if ((at == 0 || style[at - 1] == ';') && (end == style.size() || style[end] == ';' || style[end] == '!'))
+      return true;
+  }
+  return false;
+}
+
 bool HoldsNoText(const HtmlNode& element) {
   const std::string& name = element.name;
   if (name == "head" || name == "script" || name == "style" || name == "template" || name == "svg") return true;
+  // What the page hides is not for reading: generators keep there what a
+  // reader shows otherwise (a link's address printed after it, an index's
+  // keys). A footnote's link back to its reference means nothing in a book
+  // that cannot follow links.
+  if (StyledHidden(element)) return true;
+  for (const auto& [key, value] : element.attributes)
+    if (key == "hidden") return true;
+  if (name == "a" && (HasWord(Attribute(element, "role"), "doc-backlink") ||
+                      HasWord(Attribute(element, "class"), "footnote-back") ||
+                      HasWord(Attribute(element, "epub:type"), "backlink")))
+    return true;
   return HasWord(Attribute(element, "epub:type"), "pagebreak") || HasWord(Attribute(element, "role"), "doc-pagebreak");
 }
 

@@ -13,6 +13,8 @@ void InlineText::Start() {
   addresses_.clear();
   superscript_start_ = kNoOffset;
   soft_break_ = kNoOffset;
+  underlines_.clear();
+  underline_opened_at_ = kNoOffset;
 }
 
 void InlineText::SettleSoftBreak(std::string_view next) {
@@ -46,7 +48,25 @@ void InlineText::EnterSpan(MD_SPANTYPE type, const void* detail) {
   switch (type) {
     case MD_SPAN_STRONG: Open(kStrongOn); break;
     case MD_SPAN_EM: Open(kEmphasisOn); break;
-    case MD_SPAN_U: Open(kUnderlineOn); break;
+    case MD_SPAN_U:
+      // md4c reads __x__ as underline twice over, one span straight inside
+      // the other; CommonMark (and every author) means strong, as **x**.
+      // The outer one becomes strong and the inner one adds nothing.
+      if (!emphasis_.empty() && emphasis_.back() == kUnderlineOn && !underlines_.empty() && underlines_.back() &&
+          underline_opened_at_ == text_.size()) {
+        text_.back() = kStrongOn;
+        emphasis_.back() = kStrongOn;
+        underlines_.push_back(false);
+        break;
+      }
+      Open(kUnderlineOn);
+      underlines_.push_back(true);
+      underline_opened_at_ = text_.size();
+      break;
+    // Code in a line is set apart by the third emphasis, as underline is:
+    // a name, a command or a key is what a reader most needs to tell from
+    // the words around it.
+    case MD_SPAN_CODE: Open(kUnderlineOn); break;
     case MD_SPAN_A: {
       auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
       std::string href;
@@ -67,7 +87,13 @@ void InlineText::EnterSpan(MD_SPANTYPE type, const void* detail) {
 
 void InlineText::LeaveSpan(MD_SPANTYPE type) {
   switch (type) {
-    case MD_SPAN_STRONG: case MD_SPAN_EM: case MD_SPAN_U: Close(); break;
+    case MD_SPAN_STRONG: case MD_SPAN_EM: case MD_SPAN_CODE: Close(); break;
+    case MD_SPAN_U: {
+      const bool opened = underlines_.empty() || underlines_.back();
+      if (!underlines_.empty()) underlines_.pop_back();
+      if (opened) Close();
+      break;
+    }
     case MD_SPAN_A: {
       if (links_.empty()) break;
       auto [href, start] = links_.back();

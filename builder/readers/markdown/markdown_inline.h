@@ -1,8 +1,9 @@
 // The inline text of one Markdown leaf block (a paragraph, a heading, the
 // text of a list item, a table cell) as book bytes, built from md4c's span
 // and text callbacks:
-//   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3,
-//     nested as the colour codes allow (a closer reopens the outer one);
+//   - **strong** (or __strong__), *emphasis* and _underline_ become
+//     emphasis 1, 2 and 3, nested as the colour codes allow (a closer
+//     reopens the outer one); `code` takes emphasis 3 too;
 //   - ~~struck~~ text is shown as [-struck-], an image by its text in [ ];
 //   - a link to the outside world shows its address after its text; a
 //     link inside the document shows its text only;
@@ -56,6 +57,10 @@ class InlineText {
   std::vector<std::pair<std::string, size_t>> links_;  // open links: address, where the text starts
   std::vector<std::pair<size_t, size_t>> addresses_;   // link addresses written into text_
   size_t superscript_start_ = kNoOffset;               // where the text of an open <sup> starts
+  // For each open underline span, whether it wrote its colour code (false:
+  // the inner half of __x__, merged into the outer as strong).
+  std::vector<bool> underlines_;
+  size_t underline_opened_at_ = kNoOffset;  // text_'s size just after the last underline opened
 };
 
 }  // namespace bindery

@@ -18,8 +18,10 @@
 //     heading and many below it gets a menu of those), else the highest
 //     there is; a heading longer than a section name can end in
 //     {short="Name"};
-//   - **strong**, *emphasis* and _underline_ become emphasis 1, 2 and 3;
-//     ~~struck~~ text is shown as [-struck-];
+//   - **strong** (and __strong__), *emphasis* and _underline_ become
+//     emphasis 1, 2 and 3, `code` emphasis 3; ~~struck~~ text is shown as
+//     [-struck-];
+//   - a fenced block's info string stands above it, in emphasis 2;
 //   - a line <!-- page --> breaks the page when the book is printed;
 //   - a block of HTML is shown as an EPUB shows the same markup (a table
 //     drawn, <br> breaking the line, <h1> a heading like #); of the HTML
@@ -51,6 +53,7 @@
 #include "builder/text/block_layout.h"
 #include "builder/text/book_text.h"
 #include "builder/text/charset.h"
+#include "builder/text/numbers.h"
 #include "builder/text/table.h"
 #include "builder/text/wrap.h"
 #include "platform/cp437.h"
@@ -212,9 +215,13 @@ class MarkdownBook {
   void MakeSections(int level, int level_line) {
     int count[kMaxHeadingLevel + 1] = {};
     for (const Heading& h : headings_) ++count[h.level];
+    // A level chosen here keeps to what the menu holds; one the author
+    // named is taken whole, for the image writer to refuse.
+    size_t most = size_t(-1);
     if (level == 0) {
       level = ChooseSectionLevel(count);
       if (level == 0) return;
+      most = size_t(out_.settings.encoding == BookEncoding::kUtf8 ? kMaxUnicodeSections : kMaxSectionNames);
     } else if (count[level] == 0) {
       diagnostics_.push_back(Diagnostic{file_, level_line, 0,
                                         "the manuscript has no heading of level " + std::to_string(level) +
@@ -225,6 +232,7 @@ class MarkdownBook {
     const bool nested = out_.settings.encoding == BookEncoding::kUtf8;
     bool top_seen = false;
     for (const Heading& h : headings_) {
+      if (out_.sections.size() >= most) break;
       if (h.level == level) {
         StartSection(h, 1);
         top_seen = true;
@@ -531,28 +539,27 @@ class MarkdownBook {
     headings_.push_back(h);
   }
 
-  // With no level named: the highest level that occurs at least twice and no
-  // more often than a book has sections, else the highest there is that
-  // fits; 0 when none does. Passing over a level for having too many
-  // headings is worth a word to the author.
+  // With no level named: the highest level that occurs at least twice, else
+  // the highest there is; 0 when there is none. A level with more headings
+  // than the menu holds is still the one: a deeper level's few headings
+  // would each span many sections that have nothing to do with it, and a
+  // title above them would make a menu of one. The menu then has its first
+  // headings, and the author is told.
   int ChooseSectionLevel(const int (&count)[kMaxHeadingLevel + 1]) {
     const int most = out_.settings.encoding == BookEncoding::kUtf8 ? kMaxUnicodeSections : kMaxSectionNames;
-    int level = 0, too_many = 0;
-    for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l) {
-      if (count[l] > most && too_many == 0) too_many = l;
-      if (count[l] >= 2 && count[l] <= most) level = l;
-    }
+    int level = 0;
     for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
-      if (count[l] >= 1 && count[l] <= most) level = l;
-    if (too_many != 0) {
+      if (count[l] >= 2) level = l;
+    for (int l = 1; l <= kMaxHeadingLevel && level == 0; ++l)
+      if (count[l] >= 1) level = l;
+    if (level != 0 && count[level] > most) {
       out_.shortened = true;
-      std::string message = "the " + std::to_string(count[too_many]) + " headings of level " +
-                            std::to_string(too_many) + " are more than the " + std::to_string(most) +
-                            " sections a book holds; ";
-      message += level == 0 ? std::string("the book has no sections")
-                            : "the sections are the " + std::to_string(count[level]) + " of level " +
-                                  std::to_string(level);
-      diagnostics_.push_back(Diagnostic{file_, 0, 0, message + " (section-level chooses)", true});
+      diagnostics_.push_back(Diagnostic{file_, 0, 0,
+                                        "the " + WithThousands(count[level]) + " headings of level " +
+                                            std::to_string(level) + " are more than the " + WithThousands(most) +
+                                            " sections a book holds; the menu has the first " + WithThousands(most) +
+                                            " (section-level chooses another level)",
+                                        true});
     }
     return level;
   }
@@ -607,10 +614,26 @@ class MarkdownBook {
         blocks_.Stored(std::move(ml));
         continue;
       }
+      if (i == 0) CodeLabel(first_line - 1);
       ConvertAt(ExpandTabs(cl.utf8, out_.settings.encoding), where, positions_, unknown_, out_.settings.encoding, book);
-      blocks_.Line(std::string(kCodeIndent, ' ') + book, line);
+      blocks_.CodeLine(book, line, kCodeIndent);
     }
     blocks_.Gap();
+  }
+
+  // A fence's info string says what the block is (a language, or the tab
+  // of a set of alternatives: "{tab} Unix"); without it, blocks that differ
+  // only in that read as repeats. It stands above the block, in the second
+  // emphasis, where the block's lines start.
+  void CodeLabel(int line) {
+    const std::string_view info = Trim(code_info_, kBlanks, kBlanksAndLineEnds);
+    if (info.empty()) return;
+    std::string label;
+    const char* where = positions_.text().data() + code_info_offset_ + (info.data() - code_info_.data());
+    ConvertAt(info, where, positions_, unknown_, out_.settings.encoding, label);
+    for (char& c : label)
+      if (c == '\t') c = ' ';
+    blocks_.Line(std::string(kCodeIndent, ' ') + kEmphasisOn + label + kEmphasisOff, line);
   }
 
   void LayOutArt(const std::vector<std::string>& info) {
@@ -813,6 +836,7 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
   FrontMatter fm;
   ReadFrontMatter(file_name, text, out.settings, fm, diagnostics, options.given);
   if (has_error()) return false;
+  out.shortened = fm.shortened;
 
   UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true),
                                  StandInsAreErrors(options.unknown, fm.unknown), diagnostics);

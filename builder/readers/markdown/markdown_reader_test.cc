@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LongWordIsCut", kNarrow + "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
         LayoutCase{"ThreeEmphasisKinds", "**bold** *italic* _under_",
                    {S + "bold" + s + " " + E + "italic" + e + " " + U + "under" + u}},
+        // __x__ is **x** in CommonMark; _x_ stays underline, and code in a
+        // line takes the same third emphasis.
+        LayoutCase{"DoubleUnderscoreIsStrong", "__a__ **b** _c_ ___d___ __e _f_ g__",
+                   {S + "a" + s + " " + S + "b" + s + " " + U + "c" + u + " " + S + U + "d" + u + S + s + " " + S + "e " +
+                    U + "f" + u + S + " g" + s}},
+        LayoutCase{"CodeSpansAreMarked", "run `make -j6` in **`build`**", {"run " + U + "make -j6" + u + " in " + S + U +
+                                                                            "build" + u + S + s}},
+        LayoutCase{"FenceInfoIsALabelAboveTheBlock",
+                   "```{tab} Unix\nls\n```\n\n```{tab} Windows\ndir\n```\n\n```\nplain\n```\n",
+                   {"    " + E + "{tab} Unix" + e, "    ls", "", "    " + E + "{tab} Windows" + e, "    dir", "",
+                    "    plain"}},
         LayoutCase{"NestedEmphasisReturnsToTheOuterOne", "**a *b* c**", {S + "a " + E + "b" + e + S + " c" + s}},
         LayoutCase{"EmphasisIsClosedAndReopenedAtEveryLine", kNarrow + "x **alpha beta gamma delta epsilon** y",
                    {"x " + S + "alpha beta gamma" + s, S + "delta epsilon" + s + " y"}},
@@ -141,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HtmlBlocksAreLaidOutAsHtml",
                    "<table>\n<tr><td>One &amp;</td><td><code>two</code></td></tr>\n<tr><td>three</td></tr>\n</table>\n"
                    "<p>a<br>b <em>c</em></p>",
-                   {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 One & \xB3 two \xB3",
+                   {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 One & \xB3 " + U + "two" + u + " \xB3",
                     "\xB3 three \xB3     \xB3", "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xD9", "", "a",
                     "b " + E + "c" + e}},
         // The set has the superscripts 2 and n; other powers read as in plain text.
@@ -261,6 +272,61 @@ TEST(MarkdownReader, FrontMatterSetsEveryBookSetting) {
   EXPECT_EQ(r.m.lines[0].source_line, 23);
 }
 
+// Front matter as other tools write it: the block's other closing and
+// form, a title longer than the top row, and the keys that describe a book.
+struct FrontMatterCase {
+  const char* name;
+  std::string markdown;
+  std::string title;
+  std::vector<std::string> info;
+  std::vector<std::string> warnings;
+};
+
+TEST(MarkdownReader, FrontMatterOfOtherToolsGivesTitleAndInfo) {
+  const std::string body = "# Heading\n\ntext\n";
+  const std::vector<std::string> text = {S + "Heading" + s, std::string(7, '\xCD'), "", "text"};
+  const FrontMatterCase cases[] = {
+      {"ClosedByDots", "---\ntitle: Dots\n...\n" + body, "Dots", {}, {}},
+      {"LongTitleCutAtAWord", "---\ntitle: A title that is longer than thirty\n---\n" + body,
+       "A title that is longer than", {},
+       {"book.md:2:8: warning: the title \"A title that is longer than thirty\" is longer than the top row's 30 "
+        "characters; the book is titled \"A title that is longer than\" (shorten it here, or give --title)"}},
+      {"DescribedByAuthorDateDescription",
+       "---\ntitle: Described\nauthor: Ann Author\ndate: 2024-05-01T10:00:00Z\ndescription: \"A short book about "
+       "binding books, which runs over more than one line of the box.\"\n---\n" + body,
+       "Described",
+       {"Author: Ann Author", "Date: 2024-05-01", "", "A short book about binding books, which runs over more",
+        "than one line of the box."},
+       {}},
+      {"AuthorsListed", "---\ntitle: Listed\nauthor:\n  - Ann Author\n  - \"Bo Writer\"\n---\n" + body, "Listed",
+       {"Authors: Ann Author, Bo Writer"}, {}},
+      {"AuthorsInline", "---\ntitle: Inline\nauthor: [Ann Author, 'Bo Writer']\n---\n" + body, "Inline",
+       {"Authors: Ann Author, Bo Writer"}, {}},
+      {"InfoLinesWin", "---\ntitle: Mine\nauthor: Ann Author\ninfo: My own box\n---\n" + body, "Mine",
+       {"My own box"}, {}},
+      {"HugoToml",
+       "+++\ntitle = \"From Hugo\"\ndraft = false\ntags = [\n  \"a\",\n]\nauthor = 'Ann Author'\n[params]\n"
+       "title = \"not the book's\"\n+++\n" + body,
+       "From Hugo", {"Author: Ann Author"},
+       {"book.md:3:1: warning: unknown setting 'draft' is ignored (the settings are title, margin, width, scheme, "
+        "custom-bar, custom-normal, custom-emphasis1, custom-emphasis2, custom-emphasis3, menu-area, menu-bar, "
+        "menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop, section-level, "
+        "unknown, author, date, description)",
+        "book.md:4:1: warning: unknown setting 'tags' is ignored",
+        "book.md:8:1: warning: unknown setting '[params]' is ignored"}},
+  };
+  for (const FrontMatterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Read(c.markdown);
+    ASSERT_TRUE(r.ok) << r.Errors();
+    EXPECT_EQ(r.m.settings.title, c.title);
+    EXPECT_EQ(r.m.settings.info_lines, c.info);
+    EXPECT_EQ(r.Warnings(), c.warnings);
+    EXPECT_EQ(r.Texts(), text);
+    EXPECT_EQ(r.m.shortened, c.title == "A title that is longer than");
+  }
+}
+
 TEST(MarkdownReader, CommandLineOptionsAreDefaultsUnlessGivenThenTheyWin) {
   ManuscriptOptions options;
   options.title = "From the command line";
@@ -339,11 +405,27 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"LinkAddressesStayOutOfNames",
                     "# [fs](https://example.org/fs) tools\n\n# [Two](https://example.org/two)\n", 0,
                     {"fs tools", "Two"}, "fs tools"},
-        SectionCase{"TooManyForAMenuFallBackToTheTitle", "# Log\n\n" + [] {
+        // More headings than the classic menu holds: its first ones, never
+        // the one title above them nor a deeper level's few.
+        SectionCase{"TooManyForAMenuKeepTheirLevel", "# Log\n\n" + [] {
                       std::string md;
-                      for (int i = 1; i <= 57; ++i) md += "## v" + std::to_string(i) + "\n\n";
+                      for (int i = 1; i <= 57; ++i) md += "## v" + std::to_string(i) + "\n\n### Fixed\n\n";
+                      md += "### Fixed\n\n";
                       return md;
-                    }(), 0, {"Log"}, "Log"}),
+                    }(), 0, [] {
+                      std::vector<std::string> names;
+                      for (int i = 1; i <= 56; ++i) names.push_back("v" + std::to_string(i));
+                      return names;
+                    }(), "Log"},
+        SectionCase{"TooManyTopHeadingsKeepTheirLevel", [] {
+                      std::string md;
+                      for (int i = 1; i <= 62; ++i) md += "# Release " + std::to_string(i) + "\n\n## Notes\n\n";
+                      return md;
+                    }(), 0, [] {
+                      std::vector<std::string> names;
+                      for (int i = 1; i <= 56; ++i) names.push_back("Release " + std::to_string(i));
+                      return names;
+                    }(), "Release 1"}),
     [](const ::testing::TestParamInfo<SectionCase>& p) { return std::string(p.param.name); });
 
 // What the reader says about what it does not take as written: each case
@@ -376,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "book.md:3:1: warning: unknown setting 'layout' is ignored (the settings are title, margin, width, "
                     "scheme, custom-bar, custom-normal, custom-emphasis1, custom-emphasis2, custom-emphasis3, menu-area, "
                     "menu-bar, menu-style, banner, info, output-level, mark-limit, page-break, dictionary, backdrop, "
-                    "section-level, unknown)"},
+                    "section-level, unknown, author, date, description)"},
         WarningCase{"EntryWithoutItsBracket", "text\n\n[X:date show the date\n", {"text", "", " [X:date show the date"},
                     "book.md:3:1: warning: this paragraph is kept as text, not as a program entry: it has no ']' after "
                     "its command" + kEntryForm},
@@ -400,6 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "book.md:1:3: warning: the title \"A title that runs well past the top row\" is longer than the top "
                     "row's 30 characters; the book is titled \"A title that runs well past\" (set the title with title: "
                     "or --title)"},
+        // Code is never cut short: a line longer than a stored line holds
+        // goes on, and the message names that line and counts its code.
+        WarningCase{"LongCodeLineGoesOn", "text\n\n```\nshort\n" + std::string(300, 'x') + "\n```\n",
+                    {"text", "", "    short", "    " + std::string(251, 'x'), "    " + std::string(49, 'x')},
+                    "book.md:5: warning: a code line is 300 characters long, more than the 251 a stored line holds "
+                    "beside its indent; it goes on over 2 lines"},
         WarningCase{"EmptyHeading", "x\n\n#\n\ny\n", {"x", "", "y"},
                     "book.md:3:1: warning: an empty heading starts no section"},
         WarningCase{"PageBreakAtTheEnd", "a\n\n<!-- page -->\n", {"a"},
@@ -556,8 +644,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "book.md:2:15: error: output-level must be a number from 0 to 3"},
         ErrorCase{"WidthBesideMargin", "---\nmargin: 20\nwidth: 70\n---\nx",
                   "book.md:3:8: error: width 70 does not fit beside margin 20 (at most 60)"},
-        ErrorCase{"TitleTooLong", "---\ntitle: A title that is longer than thirty\n---\nx",
-                  "book.md:2:8: error: title is 34 characters long; it holds 30 (shorten it here, or give --title)"},
         ErrorCase{"FourthBanner", "---\nbanner: 1\nbanner: 2\nbanner: 3\nbanner: 4\n---\nx",
                   "book.md:5:9: error: a banner holds at most 3 lines"},
         ErrorCase{"EleventhInfoLine",
@@ -567,6 +653,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SettingTwice", "---\nscheme: 1\nscheme: 2\n---\nx", "book.md:3:9: error: 'scheme' is set twice"},
         ErrorCase{"LineWithoutColon", "---\n  just words\n---\nx", "book.md:2:3: error: a setting reads 'key: value'"},
         ErrorCase{"UnclosedSettings", "---\ntitle: T\n\n# Heading\n", "book.md:1:1: error: the settings block has no closing '---' line"},
+        ErrorCase{"UnclosedTomlSettings", "+++\ntitle = \"T\"\n\n# Heading\n",
+                  "book.md:1:1: error: the settings block has no closing '+++' line"},
+        ErrorCase{"TomlLineWithoutEquals", "+++\ntitle: T\n+++\nx", "book.md:2:1: error: a setting reads 'key = value'"},
         ErrorCase{"DictionaryValue", "---\ndictionary: maybe\n---\nx", "book.md:2:13: error: dictionary is 'on' or 'off'"},
         ErrorCase{"PageBreakLetter", "---\npage-break: a\n---\nx",
                   "book.md:2:13: error: page-break must be one punctuation character (such as ~) or a code 2..31 with "

@@ -12,9 +12,19 @@
 //   - it has two or more lines and its lines are short for the width (the
 //     longest line but the last is under 60% of it, or most of them are under
 //     half of it): verse, addresses, lists of names.
+// Lines that hold a gap of two blanks after a word, two or more in a block,
+// count as table-like too. Inside a reflowed block a list item, a numbered
+// entry of a contents ("3.1.", "IV.", where the block has two) and a line
+// indented as far as the first line of a paragraph whose next line is not
+// (a novel's paragraphs, with no blank between) start paragraphs of their own.
 // Lines starting with "[X" (program entries) or "-C-" (screen-only lines), and
 // section headings, always stand on their own and are never reflowed. A kept
 // line longer than the width is wrapped at spaces, unless it is table-like.
+//
+// Text saved from a terminal keeps what it meant: overstrike (X^HX, _^HX) is
+// bold or underline, and escape sequences are left out with one warning. A
+// file with NUL bytes is refused as no text (or as UTF-16, when it is that),
+// once.
 //
 // A kept line that fits the screen beside the margin stays as written even
 // past the wrap width. A text laid out for a width wider than the book's is
@@ -29,6 +39,7 @@
 #include <algorithm>
 #include <regex>
 #include <span>
+#include <set>
 
 #include "book/book_image.h"
 #include "builder/readers/front_matter.h"
@@ -54,6 +65,7 @@ struct SourceLine {
   int number = 0;     // 1-based line number in the file
   bool special = false;  // stands alone: marker line, heading, form feed
   bool heading = false;  // the section pattern matches it
+  std::string heading_match;  // what of it the pattern matched
   bool table_like = false;  // see IsTableLike, judged before the tabs were expanded
 };
 
@@ -69,7 +81,7 @@ size_t IndentLength(const std::string& s) {
 int Columns(std::string_view s, BookEncoding encoding) {
   if (encoding == BookEncoding::kCp437) {
     int n = 0;
-    for (char c : s) n += c == char(kTab) ? 8 : 1;
+    for (char c : s) n += c == char(kTab) ? 8 : IsColourCode(uint8_t(c)) ? 0 : 1;
     return n;
   }
   int n = 0;
@@ -93,6 +105,66 @@ std::string ExpandTabs(const std::string& s, BookEncoding encoding) {
     const size_t next = s.find(char(kTab), i);
     out.append(s, i, next == std::string::npos ? std::string::npos : next - i);
     i = next == std::string::npos ? s.size() : next;
+  }
+  return out;
+}
+
+// What a terminal program wrote for the terminal, in a text saved from it.
+struct StruckLine {
+  std::string clean;        // the text without the backspaces and escapes (UTF-8)
+  std::vector<char> style;  // for each byte of clean: 0, or the colour code that opens its emphasis
+  bool struck = false;      // some character was overstruck
+  int escapes = 0;          // escape sequences left out
+};
+
+size_t Utf8Length(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// Overstrike as a printer and a pager read it: a character struck over
+// with itself is bold, with '_' underlined (either way round); struck with
+// another, the last one stands. The escape sequences of a terminal
+// (ESC [ ... and a final letter: colours, erasing) say nothing to a reader
+// and are left out.
+StruckLine Unstrike(std::string_view raw) {
+  StruckLine out;
+  std::vector<std::pair<std::string, char>> chars;  // each character and its emphasis
+  for (size_t i = 0; i < raw.size();) {
+    const uint8_t b = uint8_t(raw[i]);
+    if (b == 0x1B && i + 1 < raw.size() && raw[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < raw.size() && uint8_t(raw[j]) >= 0x20 && uint8_t(raw[j]) <= 0x3F) ++j;
+      if (j < raw.size() && uint8_t(raw[j]) >= 0x40 && uint8_t(raw[j]) <= 0x7E) {
+        ++out.escapes;
+        i = j + 1;
+        continue;
+      }
+    }
+    if (b == '\b') {
+      ++i;
+      if (chars.empty() || i >= raw.size()) continue;
+      const size_t n = std::min(Utf8Length(uint8_t(raw[i])), raw.size() - i);
+      const std::string next(raw.substr(i, n));
+      i += n;
+      out.struck = true;
+      auto& [last, emphasis] = chars.back();
+      if (last == next) {
+        emphasis = kStrongOn;
+      } else if (last == "_") {
+        last = next;
+        if (emphasis != kStrongOn) emphasis = kUnderlineOn;
+      } else if (next == "_") {
+        if (emphasis != kStrongOn) emphasis = kUnderlineOn;
+      } else {
+        last = next;
+      }
+      continue;
+    }
+    const size_t n = std::min(Utf8Length(b), raw.size() - i);
+    chars.push_back({std::string(raw.substr(i, n)), char(0)});
+    i += n;
+  }
+  for (const auto& [c, emphasis] : chars) {
+    out.clean += c;
+    out.style.insert(out.style.end(), c.size(), emphasis);
   }
   return out;
 }
@@ -143,6 +215,47 @@ bool StartsListItem(const std::string& s, BookEncoding encoding) {
   while (j < s.size() && j - i < 3 && s[j] >= '0' && s[j] <= '9') ++j;
   if (j == i) return false;
   return j + 1 < s.size() && (s[j] == '.' || s[j] == ')') && s[j + 1] == ' ';
+}
+
+// The numbers of a contents or an outline: "3.1.", "3.1.1", "IV." or
+// "iv)" and a blank. Prose may begin a line so ("3.5 million", "I. M.
+// Smith"), so these count only where a block has two of them.
+bool StartsNumberedEntry(const std::string& s) {
+  const size_t start = IndentLength(s);
+  size_t i = start;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < s.size() && i - from < 4 && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  if (digits()) {
+    int parts = 1;
+    while (i + 1 < s.size() && s[i] == '.' && s[i + 1] >= '0' && s[i + 1] <= '9') {
+      ++i;
+      digits();
+      ++parts;
+    }
+    if (parts < 2) return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ')')) ++i;
+    return i < s.size() && s[i] == ' ';
+  }
+  const std::string_view kRoman = "IVXLCDM", kLowerRoman = "ivxlcdm";
+  const std::string_view set = i < s.size() && kLowerRoman.find(s[i]) != std::string_view::npos ? kLowerRoman : kRoman;
+  while (i < s.size() && i - start < 8 && set.find(s[i]) != std::string_view::npos) ++i;
+  return i > start && i + 1 < s.size() && (s[i] == '.' || s[i] == ')') && s[i + 1] == ' ';
+}
+
+// A gap of two blanks between two words (after a letter or a digit, not
+// the two blanks some put after a sentence): in a block where it comes
+// more than once, the columns of a table of names and meanings.
+bool HasNarrowGap(const std::string& s) {
+  for (size_t i = IndentLength(s); i + 2 < s.size(); ++i) {
+    if (s[i] != ' ' || s[i + 1] != ' ' || s[i + 2] == ' ' || i == 0) continue;
+    const uint8_t before = uint8_t(s[i - 1]);
+    if ((before >= '0' && before <= '9') || (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z'))
+      return true;
+  }
+  return false;
 }
 
 // The column where the text of a list item starts: "- ", "12. " and the like.
@@ -364,6 +477,7 @@ class PlainTextReading {
     settings_.text_width = options_.width;
     if (!TakeTitleOption()) return false;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!CheckIsText(text)) return false;
     if (!ReadSettingsBlock(text) || !ChooseWidth() || !CompileSectionPattern()) return false;
     if (!FitsTheBook(text)) return false;
     if (!ReadLines(text) || !FindLinesThatStandAlone()) return false;
@@ -408,6 +522,7 @@ class PlainTextReading {
       if (!ReadFrontMatter(file_name_, text, settings_, fm_, diagnostics_, options_.given)) return false;
       text.remove_prefix(fm_.body_offset);
       first_number_ = fm_.body_line;
+      if (fm_.shortened) out_.shortened = true;
       if (!fm_.backdrop.empty()) ReadBackdropFile(file_name_, fm_, out_, diagnostics_);
       if (Failed()) return false;
     }
@@ -524,8 +639,17 @@ class PlainTextReading {
       l.utf8 = raw;
       l.number = int(number);
       std::vector<ConvertError> problems;
+      StruckLine struck;
+      if (raw.find('\b') != std::string_view::npos || raw.find('\x1B') != std::string_view::npos) {
+        struck = Unstrike(raw);
+        if (struck.escapes > 0 && escapes_ == 0) first_escape_line_ = l.number;
+        escapes_ += struck.escapes;
+        raw = struck.clean;
+      }
       if (!Utf8LineToBook(raw, settings_.encoding, l.text, problems)) {
         for (const ConvertError& problem : problems) unknown.Report(problem, l.number);
+      } else if (struck.struck) {
+        l.text = Emphasised(struck);
       }
       while (!l.text.empty() && IsBlankByte(l.text.back())) l.text.pop_back();
       l.table_like = IsTableLike(l.text, settings_.encoding);
@@ -533,6 +657,12 @@ class PlainTextReading {
       lines_.push_back(std::move(l));
     }
     unknown.Finish();
+    if (escapes_ > 0)
+      diagnostics_.push_back(Diagnostic{file_name_, first_escape_line_, 0,
+                                        WithThousands(escapes_) + " terminal escape sequence" +
+                                            (escapes_ == 1 ? " (a colour) was" : "s (colours) were") +
+                                            " left out, the first on this line",
+                                        true});
     if (Failed()) return false;
     // The blank lines around the text are no part of the book.
     first_ = 0;
@@ -540,6 +670,57 @@ class PlainTextReading {
     while (first_ < last_ && lines_[first_].text.empty()) ++first_;
     while (last_ > first_ && lines_[last_ - 1].text.empty()) --last_;
     return true;
+  }
+
+  // An overstruck line in the book's characters, each word of emphasis
+  // opened and closed on its own, so that no line filled from it starts or
+  // ends inside one.
+  std::string Emphasised(const StruckLine& struck) const {
+    std::string book;
+    for (size_t i = 0; i < struck.clean.size();) {
+      const char emphasis = struck.style[i];
+      const bool blank = struck.clean[i] == ' ' || struck.clean[i] == '\t';
+      size_t j = i;
+      while (j < struck.clean.size() && struck.style[j] == emphasis &&
+             (struck.clean[j] == ' ' || struck.clean[j] == '\t') == blank)
+        ++j;
+      std::string piece, problem;
+      Utf8LineToBook(std::string_view(struck.clean).substr(i, j - i), settings_.encoding, piece, problem);
+      if (emphasis && !blank) {
+        book += emphasis;
+        book += piece;
+        book += CloserOf(emphasis);
+      } else {
+        book += piece;
+      }
+      i = j;
+    }
+    return book;
+  }
+
+  // A file that holds NUL bytes is no text at all (a program, a picture,
+  // an archive), unless it is text in UTF-16, which holds one in every
+  // other byte of English: either is said once, not a line at a time.
+  bool CheckIsText(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+      Error(0, 0, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); bindery reads UTF-8: convert "
+                  "it, for instance with iconv -f UTF-16 -t UTF-8");
+      return false;
+    }
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return true;
+    const std::string_view start = text.substr(0, 4096);
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < start.size(); ++i) (i % 2 ? odd : even) += start[i] == '\0' ? 1 : 0;
+    const size_t half = start.size() / 2;
+    if (half >= 8 && (even * 10 >= half * 9 || odd * 10 >= half * 9) && std::min(even, odd) * 10 < half) {
+      Error(0, 0, "the file looks like UTF-16 text (every other byte is 0); bindery reads UTF-8: convert it, for "
+                  "instance with iconv -f UTF-16LE -t UTF-8");
+      return false;
+    }
+    Error(0, 0, "the file is not text: it holds NUL bytes (the first at byte " + WithThousands(long(nul)) +
+                    "); is it a program, a picture or an archive?");
+    return false;
   }
 
   // Headings and marker lines stand alone.
@@ -553,7 +734,9 @@ class PlainTextReading {
         bool match = false;
         try {
           const std::string_view words = Trim(l.utf8, kBlanks, kBlanks);
-          match = std::regex_search(words.begin(), words.end(), *sections_);
+          std::match_results<std::string_view::const_iterator> found;
+          match = std::regex_search(words.begin(), words.end(), found, *sections_);
+          if (match) l.heading_match = found.str();
         } catch (const std::regex_error& e) {
           // A pattern that backtracks without end gives up instead of hanging.
           Error(l.number, 0, "the section pattern could not be matched against this line (" + std::string(e.what()) +
@@ -566,7 +749,45 @@ class PlainTextReading {
         }
       }
     }
+    LeaveOutContentsEntries();
     return true;
+  }
+
+  // A contents lists the headings before they come: lines the pattern
+  // matches, one after another with nothing but blank lines between, each
+  // matching something different and matched again further on. Those are
+  // the contents' lines, not sections; they stay in the text as written.
+  // (Headings that all match alike, "CHAPTER" for each, make no such run.)
+  void LeaveOutContentsEntries() {
+    std::vector<size_t> headings;
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (lines_[i].heading) headings.push_back(i);
+    auto blanks_between = [&](size_t a, size_t b) {
+      for (size_t k = a + 1; k < b; ++k)
+        if (!lines_[k].text.empty()) return false;
+      return true;
+    };
+    std::vector<size_t> entries;
+    for (size_t h = 0; h < headings.size();) {
+      std::set<std::string> keys = {lines_[headings[h]].heading_match};
+      size_t end = h + 1;
+      while (end < headings.size() && blanks_between(headings[end - 1], headings[end]) &&
+             keys.insert(lines_[headings[end]].heading_match).second)
+        ++end;
+      for (size_t k = h; end - h >= 2 && k < end; ++k) {
+        const std::string& key = lines_[headings[k]].heading_match;
+        if (std::any_of(headings.begin() + long(end), headings.end(),
+                        [&](size_t later) { return lines_[later].heading_match == key; }))
+          entries.push_back(headings[k]);
+      }
+      h = end;
+    }
+    for (size_t i : entries) {
+      SourceLine& l = lines_[i];
+      l.heading = false;
+      l.special = l.text.starts_with(kProgramMarker) || l.text.starts_with(kScreenOnlyMarker) ||
+                  l.text.find(char(kFormFeed)) != std::string::npos;
+    }
   }
 
   // The blocks of the text, and how many of their lines are laid out and
@@ -583,6 +804,12 @@ class PlainTextReading {
       while (i < last_ && !lines_[i].text.empty() && !lines_[i].special) ++i;
       Block b;
       b.lines = std::span<const SourceLine>(lines_).subspan(start, i - start);
+      // Lines with narrow gaps, two or more in a block, are the rows of a
+      // table, as lines with wide ones are.
+      if (std::count_if(lines_.begin() + long(start), lines_.begin() + long(i),
+                        [](const SourceLine& l) { return HasNarrowGap(l.text); }) >= 2)
+        for (size_t k = start; k < i; ++k)
+          if (HasNarrowGap(lines_[k].text)) lines_[k].table_like = true;
       b.kept = KeepBlock(b.lines, width_, settings_.encoding);
       for (const SourceLine& line : b.lines) {
         const SourceLine* l = &line;
@@ -657,10 +884,16 @@ class PlainTextReading {
         for (const SourceLine& b : block.lines) layout.Keep(b);
         continue;
       }
-      // List items start paragraphs of their own inside a block.
+      // List items start paragraphs of their own inside a block, and so do
+      // the entries of a numbered contents.
+      const bool numbered = std::count_if(block.lines.begin(), block.lines.end(), [](const SourceLine& b) {
+                              return StartsNumberedEntry(b.text);
+                            }) >= 2;
       std::vector<const SourceLine*> para;
       for (const SourceLine& b : block.lines) {
-        if (!para.empty() && StartsListItem(b.text, settings_.encoding)) {
+        if (!para.empty() &&
+            (StartsListItem(b.text, settings_.encoding) || (numbered && StartsNumberedEntry(b.text)) ||
+             StartsIndentedParagraph(para, b))) {
           layout.Reflow(para);
           para.clear();
         }
@@ -668,6 +901,16 @@ class PlainTextReading {
       }
       layout.Reflow(para);
     }
+  }
+
+  // Paragraphs marked by an indented first line, with no blank line
+  // between them (as novels are set): once a paragraph's first line stands
+  // further in than the line after it, a line indented as far starts the
+  // next paragraph.
+  static bool StartsIndentedParagraph(const std::vector<const SourceLine*>& para, const SourceLine& line) {
+    if (para.size() < 2) return false;
+    const size_t first = IndentLength(para[0]->text), rest = IndentLength(para[1]->text);
+    return first > rest && IndentLength(line.text) == first;
   }
 
   // A section starts at the heading about to be laid out, named by its
@@ -689,8 +932,7 @@ class PlainTextReading {
                                         "section name cut to " + std::to_string(kSectionNameCapacity) +
                                             " characters (it has " + std::to_string(name.size()) + ")",
                                         true});
-      name.resize(size_t(kSectionNameCapacity));
-      while (!name.empty() && name.back() == ' ') name.pop_back();
+      name = CutAtWord(name, size_t(kSectionNameCapacity), settings_.encoding);
     }
     out_.sections.push_back(ManuscriptSection{name, int(out_.lines.size())});
   }
@@ -740,6 +982,7 @@ class PlainTextReading {
   int text_lines_ = 0, laid_out_lines_ = 0, wide_lines_ = 0;
   std::vector<int> widths_;
   bool laid_out_ = false;
+  int escapes_ = 0, first_escape_line_ = 0;  // terminal escape sequences left out
 };
 
 }  // namespace

@@ -103,6 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"list_items_are_paragraphs",
                  "- first item that is long enough to wrap around\n- second item\n",
                  {"- first item that is long enough to wrap", "  around", "- second item"}},
+        // A novel's paragraphs: an indented first line, no blank between.
+        KeepCase{"indented_first_lines_start_paragraphs",
+                 "  It was a dark and stormy night; the rain\nfell in torrents.\n  Except at occasional "
+                 "intervals,\nwhen it was checked.\n",
+                 {"  It was a dark and stormy night; the", "rain fell in torrents.",
+                  "  Except at occasional intervals, when", "it was checked."}},
+        // Numbered contents entries stand on lines of their own.
+        KeepCase{"numbered_contents_entries",
+                 "3.1. An introduction to the subject of the book\n3.1.1. Scope\n3.2 Methods\n",
+                 {"3.1. An introduction to the subject of", "the book", "3.1.1. Scope", "3.2 Methods"}},
+        KeepCase{"roman_contents_entries", "I. The beginning of a story that goes on\nII. The middle\niii) The end\n",
+                 {"I. The beginning of a story that goes on", "II. The middle", "iii) The end"}},
+        KeepCase{"one_numbered_line_is_prose", "The sum was\n3.5 million in all, or so the\nbooks said.\n",
+                 {"The sum was 3.5 million in all, or so", "the books said."}},
+        // Two blanks between columns, line after line: a table.
+        KeepCase{"two_blank_columns", "CSI Ps A  Cursor Up Ps Times (CUU)\nCSI Ps B  Cursor Down Ps Times, the default "
+                 "being one (CUD)\n",
+                 {"CSI Ps A  Cursor Up Ps Times (CUU)", "CSI Ps B  Cursor Down Ps Times, the default being one (CUD)"}},
+        KeepCase{"two_blanks_after_sentences_are_prose",
+                 "One sentence ends.  Another one starts here and runs\non.  And so it goes on for a while.\n",
+                 {"One sentence ends. Another one starts", "here and runs on. And so it goes on for", "a while."}},
         // A prose block with one long line wraps; the verse rule does not apply.
         KeepCase{"prose_reflows",
                  "The rabbit hole went straight on like\na tunnel for some way, and then dipped\nsuddenly down.\n",
@@ -244,7 +265,7 @@ TEST(PlainText, BomCrlfAndTrailingBlanks) {
 TEST(PlainText, SectionsStartAtMatchingLines) {
   ManuscriptOptions o = Width(40);
   o.sections_regex = "^Chapter [0-9]+";
-  std::string long_name = "Chapter 3: " + std::string(40, 'x');
+  std::string long_name = "Chapter 3: In which the travellers arrive at the sea";
   ReadResult r = Read("Preface text\n\n  Chapter 1: Down  \nIt began.\n\nChapter 2: Up\nThe end\n" + long_name + "\n", o);
   ASSERT_TRUE(r.ok) << r.Messages();
   ASSERT_EQ(r.m.sections.size(), 3u);
@@ -254,10 +275,36 @@ TEST(PlainText, SectionsStartAtMatchingLines) {
   EXPECT_EQ(r.m.lines[size_t(r.m.sections[0].first_line) + 1].text, "It began.");
   EXPECT_EQ(r.m.sections[1].name, "Chapter 2: Up");
   EXPECT_EQ(r.m.lines[size_t(r.m.sections[1].first_line) + 1].text, "The end");
-  EXPECT_EQ(r.m.sections[2].name.size(), 40u);
+  // A name too long for the menu is cut at a word.
+  EXPECT_EQ(r.m.sections[2].name, "Chapter 3: In which the travellers");
   ASSERT_EQ(r.diags.size(), 1u);
   EXPECT_TRUE(r.diags[0].warning);
   EXPECT_EQ(r.diags[0].line, 8);
+}
+
+// A contents lists the chapters before they start: its lines match the
+// pattern too, one after another, and are no sections of their own.
+TEST(PlainText, AContentsListIsNotSections) {
+  ManuscriptOptions o = Width(40);
+  o.sections_regex = "^Chapter [0-9]+";
+  const std::string text =
+      "Contents\n\n    Chapter 1: Down\n    Chapter 2: Up\n\n    Chapter 3: Out\n\nChapter 1: Down\n\nIt began.\n\n"
+      "Chapter 2: Up\n\nIt went on.\n\nChapter 3: Out\n\nThe end.\n";
+  ReadResult r = Read(text, o);
+  ASSERT_TRUE(r.ok) << r.Messages();
+  std::vector<std::pair<std::string, std::string>> menu;
+  for (const ManuscriptSection& s : r.m.sections) menu.push_back({s.name, r.m.lines[size_t(s.first_line) + 2].text});
+  EXPECT_EQ(menu, (std::vector<std::pair<std::string, std::string>>{
+                      {"Chapter 1: Down", "It began."}, {"Chapter 2: Up", "It went on."}, {"Chapter 3: Out", "The end."}}));
+  // The contents stays as it was written.
+  Lines start = r.Lines();
+  start.resize(std::min(start.size(), size_t(6)));
+  EXPECT_EQ(start, (Lines{"Contents", "", "    Chapter 1: Down", "    Chapter 2: Up", "", "    Chapter 3: Out"}));
+  // Chapters that follow one another with nothing between are sections
+  // when nothing later repeats them.
+  ReadResult alone = Read("Chapter 1: A\nChapter 2: B\n", o);
+  ASSERT_TRUE(alone.ok) << alone.Messages();
+  EXPECT_EQ(alone.m.sections.size(), 2u);
 }
 
 TEST(PlainText, BadSectionPatternIsAnError) {
@@ -360,10 +407,58 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"snowman", "first\n\nProject \xE2\x80\x9CG\xE2\x80\x9D\xE2\x98\x83 x",
                   "book.txt:3:12: error: character U+2603 '\xE2\x98\x83' has no form in the book's character set",
                   UnknownCharacters::kError},
-        ErrorCase{"control", "a\x1b[0m", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
+        // An escape that starts no terminal sequence is a control like any other.
+        ErrorCase{"control", "a\x1b(0", "book.txt:1:2: error: control character U+001B cannot be stored in a book"},
         ErrorCase{"latin1", "caf\xE9", "book.txt:1:4: error: byte 0xE9 is not valid UTF-8 (the manuscript must be "
                                        "UTF-8 text)"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Text saved from a terminal program: a manual page with its overstrike,
+// a program's coloured output; and files that are no UTF-8 text, said once.
+TEST(PlainText, TerminalOutputAndFilesThatAreNoText) {
+  const std::string S = "\x06", s = "\x05", U = "\x03", u = "\x04";
+  std::string binary = "\x7F" "ELF";
+  for (int k = 0; k < 200; ++k) binary += std::string("\0\x01\xFF\xFE", 4);
+  std::string utf16;
+  for (char c : std::string("Hello, this is text\n")) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"OverstrikeIsBoldAndUnderline",
+       "N\bNA\bAM\bME\bE\n\n       grep - print lines matching _\bp_\ba_\bt_\bt_\be_\br_\bn_\bs\n\n       "
+       "b\bbo\bot\bth\bh w\bwo\bor\brd\bds\bs x\b_y\b_ +\bo\n",
+       {S + "NAME" + s, "", "       grep - print lines matching " + U + "patterns" + u, "",
+        "       " + S + "both" + s + " " + S + "words" + s + " " + U + "xy" + u + " o"},
+       {}},
+      {"ColourEscapesLeftOutOnce", "\x1b[01;31m\x1b[Kmatch\x1b[m\x1b[K here\nplain\n\x1b[1mbold\x1b[0m too\n",
+       {"match here", "plain", "bold too"},
+       {"book.txt:1: warning: 6 terminal escape sequences (colours) were left out, the first on this line"}},
+      {"Binary", binary, {},
+       {"book.txt: error: the file is not text: it holds NUL bytes (the first at byte 4); is it a program, a picture "
+        "or an archive?"}},
+      {"Utf16WithItsMark", "\xFF\xFE" + utf16, {},
+       {"book.txt: error: the file is UTF-16 text (it starts with a UTF-16 byte-order mark); bindery reads UTF-8: "
+        "convert it, for instance with iconv -f UTF-16 -t UTF-8"}},
+      {"Utf16WithoutAMark", utf16, {},
+       {"book.txt: error: the file looks like UTF-16 text (every other byte is 0); bindery reads UTF-8: convert it, "
+        "for instance with iconv -f UTF-16LE -t UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult r = Read(c.text, Width(60));
+    EXPECT_EQ(r.ok, !c.lines.empty()) << r.Messages();
+    if (r.ok) {
+      EXPECT_EQ(r.Lines(), c.lines);
+    }
+    std::vector<std::string> messages;
+    for (const Diagnostic& d : r.diags) messages.push_back(d.Format());
+    EXPECT_EQ(messages, c.messages);
+  }
+}
 
 // One build names every character to mend, not one a run.
 TEST(PlainText, EveryBadCharacterOfALineIsReported) {
