@@ -273,6 +273,19 @@ TEST(EpubContent, ReadsLooseHtmlAndExpandsNoEntities) {
   Bound entities = BindBytes(testing::MakeZip(entries));
   ASSERT_TRUE(entities.ok) << entities.Messages();
   EXPECT_EQ(entities.Decoded(), (std::vector<std::string>{"before after"}));
+
+  // Loose markup behind a declaration with an internal subset: the HTML
+  // parser reads the chapter, and nothing of the declaration shows.
+  for (ZipEntry& e : entries) {
+    if (e.name != "OEBPS/one.xhtml") continue;
+    e.bytes =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"xhtml11.dtd\" [\n"
+        "<!ENTITY author \"Someone\">\n]>\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text&nbsp;here <b>left open</p></body></html>";
+  }
+  Bound subset = BindBytes(testing::MakeZip(entries));
+  ASSERT_TRUE(subset.ok) << subset.Messages();
+  EXPECT_EQ(subset.Decoded(), (std::vector<std::string>{"Text here left open"}));
 }
 
 EpubDraft ThreeChapters(int version) {

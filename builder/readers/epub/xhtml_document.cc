@@ -55,8 +55,27 @@ XmlDocument ParseXml(std::string_view bytes) {
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
 }
 
-XmlDocument ParseXhtml(std::string_view bytes) {
-  if (XmlDocument doc = ParseXml(bytes)) return doc;
+// The document without its DOCTYPE declaration, for the HTML parser: that
+// parser knows no internal subset ("[ <!ENTITY ...> ]"), and would show its
+// end as text at the top of the chapter. Nothing in the declaration is
+// used either way (no entity is expanded, no DTD loaded).
+std::string WithoutDoctype(std::string_view bytes) {
+  const size_t limit = std::min(bytes.find("<html"), bytes.find("<HTML"));
+  size_t at = std::string_view::npos;
+  for (std::string_view name : {"<!DOCTYPE", "<!doctype", "<!Doctype"}) at = std::min(at, bytes.find(name));
+  if (at == std::string_view::npos || (limit != std::string_view::npos && at > limit)) return std::string(bytes);
+  size_t end = bytes.find_first_of("[>", at);
+  if (end != std::string_view::npos && bytes[end] == '[') {
+    end = bytes.find(']', end);
+    if (end != std::string_view::npos) end = bytes.find('>', end);
+  }
+  if (end == std::string_view::npos) return std::string(bytes);
+  return std::string(bytes.substr(0, at)) + std::string(bytes.substr(end + 1));
+}
+
+XmlDocument ParseXhtml(std::string_view xml_bytes) {
+  if (XmlDocument doc = ParseXml(xml_bytes)) return doc;
+  const std::string bytes = WithoutDoctype(xml_bytes);
   if (bytes.size() > size_t(INT_MAX)) return nullptr;
   // EPUB content documents are UTF-8; the HTML parser would otherwise
   // take a document without a declared encoding for Latin-1.
