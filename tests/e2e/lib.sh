@@ -22,6 +22,10 @@ e2e_init() {  # name, build dir
   # the sessions a script opens and closes.
   unset TMUX
   export TMUX_TMPDIR="$work"
+  # What a book run here remembers stays in the scratch directory, not in
+  # the tester's own state directory; a script that tries the default
+  # places says so itself.
+  export XDG_STATE_HOME="$work/state"
   tmux new-session -d -s e2e-keepalive "sleep 86400"
   # Under set -e a failing command ends the script; say which one, or the
   # test fails without a word.
