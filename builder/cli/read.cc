@@ -337,6 +337,10 @@ ReadPlaces ReadPlacesFor(const std::string& xdg_cache_home, const std::string& x
   return places;
 }
 
+ReadPlaces UserReadPlaces() {
+  return ReadPlacesFor(EnvironmentValue("XDG_CACHE_HOME"), EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+}
+
 ReadingPlan PrepareReading(const BuildRequest& request, const ReadPlaces& places, std::ostream* progress) {
   ReadingPlan plan;
   const std::string& file = request.manuscript;
@@ -449,8 +453,7 @@ void FinishReading(const ReadingPlan& plan) {
 }
 
 int ReadCommand(const BuildRequest& request, const std::string& scheme) {
-  const ReadPlaces places = ReadPlacesFor(EnvironmentValue("XDG_CACHE_HOME"), EnvironmentValue("XDG_STATE_HOME"),
-                                          EnvironmentValue("HOME"));
+  const ReadPlaces places = UserReadPlaces();
   const ReadingPlan plan = PrepareReading(request, places, &std::cerr);
   if (!plan.error.empty()) {
     std::cerr << plan.messages << "bindery: error: " << plan.error << "\n";

@@ -48,6 +48,8 @@ struct ReadPlaces {
 };
 ReadPlaces ReadPlacesFor(const std::string& xdg_cache_home, const std::string& xdg_state_home,
                          const std::string& home);
+// The same from this process's environment.
+ReadPlaces UserReadPlaces();
 
 struct ReadingPlan {
   std::string program;  // what to run: a bound book, or the reader runtime

@@ -10,7 +10,6 @@
 
 #include "builder/cli/read.h"
 #include "platform/files.h"
-#include "platform/process.h"
 
 namespace bindery {
 namespace {
@@ -96,8 +95,7 @@ int PercentRead(const std::string& record, const Book& book) {
 
 int ShelfCommand(const BuildRequest& request, bool last, const std::string& scheme, std::istream& in,
                  std::ostream& out) {
-  const ReadPlaces places = ReadPlacesFor(EnvironmentValue("XDG_CACHE_HOME"), EnvironmentValue("XDG_STATE_HOME"),
-                                          EnvironmentValue("HOME"));
+  const ReadPlaces places = UserReadPlaces();
   const std::vector<ShelfEntry> entries = ReadShelf(ShelfFile(places.state_dir));
   if (entries.empty()) {
     out << "No manuscript has been read yet: `bindery read FILE` opens one, and it is kept here.\n";

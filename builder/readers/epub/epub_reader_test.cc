@@ -252,40 +252,34 @@ TEST(EpubContent, MessagesNameTheChapterFile) {
 // tags left open) is read by the HTML parser; a declared entity is never
 // expanded, least of all an external one.
 TEST(EpubContent, ReadsLooseHtmlAndExpandsNoEntities) {
-  EpubDraft draft = OneChapter("");
-  std::vector<ZipEntry> entries = testing::EpubEntries(draft);
-  for (ZipEntry& e : entries) {
-    if (e.name != "OEBPS/one.xhtml") continue;
-    e.bytes =
-        "<html><body><p>Caf&eacute;&nbsp;au&nbsp;lait &mdash; <i>open\n<p>next";
+  struct Case {
+    const char* what;
+    std::string chapter;
+    std::vector<std::string> decoded;
+  } cases[] = {
+      {"loose", "<html><body><p>Caf&eacute;&nbsp;au&nbsp;lait &mdash; <i>open\n<p>next",
+       {"Caf\xC3\xA9 au lait -- open", "", "next"}},
+      {"entities",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
+       "<!ENTITY lol \"lollollollollollollollollol\">\n]>\n"
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>before &secret; &lol; after</p></body></html>",
+       {"before after"}},
+      // Loose markup behind a declaration with an internal subset: the HTML
+      // parser reads the chapter, and nothing of the declaration shows.
+      {"subset",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"xhtml11.dtd\" [\n"
+       "<!ENTITY author \"Someone\">\n]>\n"
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text&nbsp;here <b>left open</p></body></html>",
+       {"Text here left open"}},
+  };
+  std::vector<ZipEntry> entries = testing::EpubEntries(OneChapter(""));
+  for (const Case& c : cases) {
+    for (ZipEntry& e : entries)
+      if (e.name == "OEBPS/one.xhtml") e.bytes = c.chapter;
+    Bound b = BindBytes(testing::MakeZip(entries));
+    ASSERT_TRUE(b.ok) << c.what << ": " << b.Messages();
+    EXPECT_EQ(b.Decoded(), c.decoded) << c.what;
   }
-  Bound loose = BindBytes(testing::MakeZip(entries));
-  ASSERT_TRUE(loose.ok) << loose.Messages();
-  EXPECT_EQ(loose.Decoded(), (std::vector<std::string>{"Caf\xC3\xA9 au lait -- open", "", "next"}));
-
-  for (ZipEntry& e : entries) {
-    if (e.name != "OEBPS/one.xhtml") continue;
-    e.bytes =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
-        "<!ENTITY lol \"lollollollollollollollollol\">\n]>\n"
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>before &secret; &lol; after</p></body></html>";
-  }
-  Bound entities = BindBytes(testing::MakeZip(entries));
-  ASSERT_TRUE(entities.ok) << entities.Messages();
-  EXPECT_EQ(entities.Decoded(), (std::vector<std::string>{"before after"}));
-
-  // Loose markup behind a declaration with an internal subset: the HTML
-  // parser reads the chapter, and nothing of the declaration shows.
-  for (ZipEntry& e : entries) {
-    if (e.name != "OEBPS/one.xhtml") continue;
-    e.bytes =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"xhtml11.dtd\" [\n"
-        "<!ENTITY author \"Someone\">\n]>\n"
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text&nbsp;here <b>left open</p></body></html>";
-  }
-  Bound subset = BindBytes(testing::MakeZip(entries));
-  ASSERT_TRUE(subset.ok) << subset.Messages();
-  EXPECT_EQ(subset.Decoded(), (std::vector<std::string>{"Text here left open"}));
 }
 
 EpubDraft ThreeChapters(int version) {
