@@ -629,7 +629,12 @@ class MarkdownBook {
     const std::string_view info = Trim(code_info_, kBlanks, kBlanksAndLineEnds);
     if (info.empty()) return;
     std::string label;
-    const char* where = positions_.text().data() + code_info_offset_ + (info.data() - code_info_.data());
+    // The info string is found in the manuscript only when md4c handed it
+    // over unchanged (a NUL, say, comes back replaced); otherwise a message
+    // about it points at the block.
+    const char* where = code_info_offset_ != kNoOffset
+                            ? positions_.text().data() + code_info_offset_ + (info.data() - code_info_.data())
+                            : nullptr;
     ConvertAt(info, where, positions_, unknown_, out_.settings.encoding, label);
     for (char& c : label)
       if (c == '\t') c = ' ';

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "```{tab} Unix\nls\n```\n\n```{tab} Windows\ndir\n```\n\n```\nplain\n```\n",
                    {"    " + E + "{tab} Unix" + e, "    ls", "", "    " + E + "{tab} Windows" + e, "    dir", "",
                     "    plain"}},
+        // md4c hands back an info string with a NUL changed, so it is not
+        // found in the manuscript; the label still stands above the block.
+        LayoutCase{"FenceInfoWithANulIsStillALabel", std::string("```go\0x\nls\n```\n", 15),
+                   {"    " + E + "go?x" + e, "    ls"}},
         LayoutCase{"NestedEmphasisReturnsToTheOuterOne", "**a *b* c**", {S + "a " + E + "b" + e + S + " c" + s}},
         LayoutCase{"EmphasisIsClosedAndReopenedAtEveryLine", kNarrow + "x **alpha beta gamma delta epsilon** y",
                    {"x " + S + "alpha beta gamma" + s, S + "delta epsilon" + s + " y"}},
