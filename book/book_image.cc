@@ -117,7 +117,11 @@ std::string Book::InfoText(int k) const {
 }
 
 int Book::SectionStart(int k) const {
-  if (IsUnicode()) return k >= 1 && k <= SectionCount() ? int(unicode_->Sections()[size_t(k - 1)].first_line) : 0;
+  if (IsUnicode()) {
+    if (k < 1 || k > SectionCount()) return 0;
+    const uint32_t first = unicode_->Sections()[size_t(k - 1)].first_line;
+    return Shown() ? Shown()->LineAt(StoredPlace{first, 0}) : int(first);
+  }
   return k >= 1 && k <= kMaxSectionStarts ? U16(hdr::kSectionStartsBase + 2 * size_t(k)) : 0;
 }
 

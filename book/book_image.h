@@ -24,11 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "book/reflow.h"
 #include "book/unicode_image.h"
 
 namespace bindery {
@@ -187,7 +189,9 @@ class Book {
 
   // Every layout: the settings.
   bool IsUnicode() const { return layout_ == ImageLayout::kUnicode; }
-  uint8_t LeftMargin() const { return IsUnicode() ? unicode_->settings().left_margin : U8(hdr::kLeftMargin); }
+  uint8_t LeftMargin() const {
+    return IsUnicode() ? (Shown() ? shown_margin_ : unicode_->settings().left_margin) : U8(hdr::kLeftMargin);
+  }
   uint8_t SchemeNumber() const { return IsUnicode() ? unicode_scheme_ : U8(hdr::kSchemeNumber); }
   void SetSchemeNumber(uint8_t v);
   // The book's own colours k = 0..4: bar, normal, emphasis 1, 2, 3.
@@ -205,9 +209,42 @@ class Book {
   int TextWidth() const;
 
   // Every layout: the lines, counted from 1.
-  int StoredLineCount() const { return IsUnicode() ? int(unicode_->StoredLineCount()) : U16(hdr::kStoredLineCount); }
-  int LineCount() const { return IsUnicode() ? int(unicode_->LineCount()) : U16(hdr::kLineCount); }
-  int BackdropLineCount() const { return IsUnicode() ? StoredLineCount() - LineCount() : U8(hdr::kBackdropLineCount); }
+  // A Unicode book shown at another width has the lines of its Reflow here
+  // (its lines, their count, the section starts), the backdrop's after them.
+  int StoredLineCount() const {
+    return IsUnicode() ? (Shown() ? Shown()->LineCount() + BackdropLineCount() : int(unicode_->StoredLineCount()))
+                       : U16(hdr::kStoredLineCount);
+  }
+  int LineCount() const {
+    return IsUnicode() ? (Shown() ? Shown()->LineCount() : int(unicode_->LineCount())) : U16(hdr::kLineCount);
+  }
+  int BackdropLineCount() const {
+    return IsUnicode() ? int(unicode_->StoredLineCount() - unicode_->LineCount()) : U8(hdr::kBackdropLineCount);
+  }
+
+  // The lines of a Unicode book wrapped again for the display (reflow.h),
+  // with the left margin that goes with them; nullptr shows them as bound.
+  void SetReflow(std::shared_ptr<const Reflow> reflow, uint8_t margin) {
+    reflow_ = IsUnicode() ? std::move(reflow) : nullptr;
+    shown_margin_ = margin;
+  }
+  // The wrapping in force, nullptr when the lines are shown as bound (or a
+  // BoundLines is alive).
+  const Reflow* Shown() const { return bound_only_ == 0 ? reflow_.get() : nullptr; }
+  bool ReadsAsBound() const { return bound_only_ > 0; }
+  // While one lives, the book reads as bound whatever the display: printing
+  // and sending to a file keep the bind's width, so that what they write
+  // does not depend on the window.
+  class BoundLines {
+   public:
+    explicit BoundLines(const Book& book) : book_(book) { ++book_.bound_only_; }
+    ~BoundLines() { --book_.bound_only_; }
+    BoundLines(const BoundLines&) = delete;
+    BoundLines& operator=(const BoundLines&) = delete;
+
+   private:
+    const Book& book_;
+  };
 
   // Every layout: texts in UTF-8.
   std::string TitleText() const;
@@ -233,7 +270,13 @@ class Book {
   const std::string& UnicodeProblem() const { return unicode_problem_; }
   // Stored line n of a Unicode book, its kind byte first ("" outside).
   std::string_view UnicodeLine(int n) const {
-    return unicode_ && n >= 1 ? unicode_->Line(payload_.data(), uint32_t(n)) : std::string_view();
+    if (!unicode_ || n < 1) return std::string_view();
+    if (const Reflow* shown = Shown()) {
+      const int lines = shown->LineCount();
+      if (n <= lines) return shown->Line(*unicode_, payload_.data(), n);
+      return unicode_->Line(payload_.data(), uint32_t(n - lines) + unicode_->LineCount());
+    }
+    return unicode_->Line(payload_.data(), uint32_t(n));
   }
 
   // Dictionary entry k (0..127), the expansion of byte 127 + k.
@@ -268,6 +311,9 @@ class Book {
   std::vector<uint8_t> payload_;
   ImageLayout layout_ = ImageLayout::kClassic;
   std::optional<UnicodeImage> unicode_;
+  std::shared_ptr<const Reflow> reflow_;
+  uint8_t shown_margin_ = 0;
+  mutable int bound_only_ = 0;  // BoundLines alive
   std::string unicode_problem_;
   uint8_t unicode_scheme_ = 0;
   int unicode_menu_style_ = 0;

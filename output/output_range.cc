@@ -1,5 +1,6 @@
 #include "output/output_range.h"
 
+#include <algorithm>
 #include <string>
 
 #include "screen/primitives.h"
@@ -8,8 +9,24 @@
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
+#include "viewer/text_fit.h"
 
 namespace bindery {
+
+OutputRange BoundRange(const Reader& r, const OutputRange& range) {
+  if (!r.book.Shown() || range.range_first > range.range_last) return range;
+  OutputRange stored = range;
+  stored.range_first = int(PlaceOfLine(r, std::max(range.range_first, 1)).line);
+  if (range.range_last >= r.LineCount()) {
+    const Book::BoundLines bound(r.book);
+    stored.range_last = r.LineCount();
+  } else {
+    const StoredPlace after = PlaceOfLine(r, range.range_last + 1);
+    stored.range_last = int(after.line) - (after.offset == 0 ? 1 : 0);
+  }
+  stored.range_last = std::max(stored.range_last, stored.range_first);
+  return stored;
+}
 
 void ChooseOutputRange(Reader& r, OutputRange& out) {
   MarkedBlock& m = r.mark;

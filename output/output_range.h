@@ -21,6 +21,11 @@ struct OutputRange {
 // chose marked text with nothing marked (the message has then been shown).
 void ChooseOutputRange(Reader& r, OutputRange& out);
 
+// The range in the book's stored lines, which printing and sending to a file
+// take at the width the book was bound for: from the stored line that holds
+// the range's first display line to the one that holds the end of its last.
+OutputRange BoundRange(const Reader& r, const OutputRange& range);
+
 }  // namespace bindery
 
 #endif  // BINDERY_OUTPUT_OUTPUT_RANGE_H_

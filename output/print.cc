@@ -70,8 +70,11 @@ class Printout {
   Printout(Reader& r, const OutputRange& range, PrintState& p, PrinterChannel& channel, bool pause_after_page)
       : r_(r), range_(range), p_(p), out_(channel), pause_(pause_after_page), page_length_(p.page_length),
         marked_(range.marked_range_chosen) {
+    // Paper takes the lines at the book's own width, whatever the window's.
+    const Book::BoundLines bound(r.book);
     const int starts = r.book.SectionStartCount();
     before_first_section_ = starts > 0 ? int(r.book.SectionStart(1)) - 1 : -1;
+    margin_ = r.book.LeftMargin();
   }
 
   // False when the printout was stopped (Esc, or No at a pause).
@@ -81,13 +84,17 @@ class Printout {
     lines_on_page_ = 0;
     PageHeader();
     std::string text;
-    const unsigned first = range_.range_first, last = range_.range_last;
+    const OutputRange stored = BoundRange(r_, range_);
+    const unsigned first = stored.range_first, last = stored.range_last;
     for (unsigned n = first; n <= last; ++n) {
       if (KeyWaiting(r_.screen) && GetKey(r_.screen) == key::kEsc) return false;
       // A printer that failed or was given up takes nothing more.
       if (out_.Failed() || out_.GivenUp()) return false;
       if (lines_on_page_ == page_length_ - kPageMargins && !PageBreak()) return false;
-      const LineKind kind = DecodeLine(r_.book, int(n), true, text);
+      const LineKind kind = [&] {
+        const Book::BoundLines bound(r_.book);
+        return DecodeLine(r_.book, int(n), true, text);
+      }();
       if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
       // A page break that opens a line breaks the page before the line: sent
       // after the margin, it would leave the margin's blanks at the foot of
@@ -96,7 +103,7 @@ class Printout {
       if (!IsRunLine(kind))
         for (; start < text.size() && IsPageBreak(uint8_t(text[start])); ++start)
           if (!PrintChar(char32_t(uint8_t(text[start])), int(n))) return false;
-      out_.Write(std::string(r_.book.LeftMargin(), ' '));
+      out_.Write(std::string(margin_, ' '));
       for (size_t i = start; i < text.size();) {
         char32_t c = 0;
         const size_t len = DecodeUtf8(text, i, c);
@@ -167,6 +174,7 @@ class Printout {
 
   Reader& r_;
   const OutputRange& range_;
+  uint8_t margin_ = 0;
   PrintState& p_;
   PrinterChannel& out_;
   const bool pause_;

@@ -128,9 +128,14 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   }
 
   std::string text, line;
-  const unsigned first = range.range_first, last = range.range_last;
+  // The file takes the lines at the book's own width, whatever the window's.
+  const OutputRange stored = BoundRange(r, range);
+  const unsigned first = stored.range_first, last = stored.range_last;
   for (unsigned n = first; n <= last; ++n) {
-    const LineKind kind = DecodeLine(r.book, int(n), true, text);
+    const LineKind kind = [&] {
+      const Book::BoundLines bound(r.book);
+      return DecodeLine(r.book, int(n), true, text);
+    }();
     if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
     AppendFileLine(r.book, text, line);
     const bool written = file.Write(line);

@@ -12,6 +12,7 @@
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
+#include "viewer/text_fit.h"
 
 namespace bindery {
 
@@ -98,6 +99,23 @@ void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
   r.prompt_exit_key = Key{};
   const bool repeat = s.repeat_search;
+  if (s.fit_generation != r.view.fit_generation) {
+    // The lines were wrapped again for another width since the last search:
+    // its range and its last hit are found again in the new lines (the hit's
+    // line from its start, so that no hit after it is passed over).
+    s.fit_generation = r.view.fit_generation;
+    if (s.global_scope) {
+      s.search_first = 1;
+      s.search_last = r.LineCount();
+    } else {
+      s.search_first = CurrentSectionStart(r);
+      s.search_last = CurrentSectionEnd(r);
+    }
+    if (s.last_hit_line != 0) {
+      s.last_hit_line = LineOfPlace(r, s.last_hit_place);
+      s.last_hit_pos = 0;
+    }
+  }
 
   if (!repeat) {
     std::string text = AskText(r, "Text to find: ", s.search_text);
@@ -189,6 +207,7 @@ void Find(Reader& r, SearchState& s) {
   const int hit = int(line);
   s.last_hit_line = hit;
   s.last_hit_pos = found_at + 1;
+  s.last_hit_place = PlaceOfLine(r, hit);
   if (!repeat) PushHistory(r);
   SetTopLine(r, hit >= kHitRow - 1 ? hit - (kHitRow - 2) : 1);
   ExtendMark(r);

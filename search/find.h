@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "book/reflow.h"
 #include "unicode/search_fold.h"
 #include "viewer/reader.h"
 
@@ -22,6 +23,8 @@ struct SearchState {
   bool global_scope = true;  // the whole book, else the section of the top line
   int search_first = 0, search_last = 0;  // the lines searched
   int last_hit_line = 0;                  // 0 before the first hit
+  StoredPlace last_hit_place;             // where that line starts in the stored text
+  uint32_t fit_generation = 0;            // the wrapping the line numbers above belong to
   size_t last_hit_pos = 0;                // where that hit starts in its decoded line (bytes), from 1
   bool repeat_search = false;             // set for the one call that repeats
 };

@@ -15,6 +15,7 @@
 #include "viewer/dialogue.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
+#include "viewer/text_fit.h"
 
 namespace bindery {
 
@@ -258,9 +259,10 @@ bool LoadConfig(Reader& r) {
 
   NavState& nav = r.nav;
   nav.history_count = uint8_t(rec.history_count);
-  nav.history = rec.history;
+  // The record names stored text; the display may show it wrapped again.
+  for (size_t i = 0; i < nav.history.size(); ++i) nav.history[i] = ShownPosition(r, rec.history[i]);
   r.book.SetSchemeNumber(rec.scheme);
-  nav.bookmark = rec.bookmark;
+  nav.bookmark = ShownPosition(r, rec.bookmark);
   ApplyStartupColours(r);
   ChoosePromptAttr(r);  // it follows the scheme the reader chose last time
 
@@ -279,8 +281,8 @@ void SaveConfig(Reader& r, int menu_quit_flag) {
   c.menu_quit = menu_quit_flag != 0;
   c.scheme = r.book.SchemeNumber();
   c.history_count = r.nav.history_count;
-  c.history = r.nav.history;
-  c.bookmark = r.nav.bookmark;
+  for (size_t i = 0; i < c.history.size(); ++i) c.history[i] = BoundPosition(r, r.nav.history[i]);
+  c.bookmark = BoundPosition(r, r.nav.bookmark);
   const Record rec = EncodeConfigRecord(c, r.book.IsUnicode());
 
   // Whatever keeps the record from its place beside the book sends it to

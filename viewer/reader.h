@@ -35,6 +35,9 @@ struct ViewState {
   uint16_t line_offset = 0;  // where in it (PositionRecord); every move makes it 0
   uint8_t h_offset = 0;      // columns the text stands shifted left, 0..193
   uint8_t screen_rows = 25;  // the display's height as the reader last took it
+  // Counts the times the lines were wrapped again for another width: a line
+  // number kept from before names other text.
+  uint32_t fit_generation = 0;
 };
 
 // Automatic scrolling and the places the reader can return to.

@@ -12,6 +12,7 @@
 #include "screen/primitives.h"
 #include "screen/windows.h"
 #include "viewer/navigation.h"
+#include "viewer/text_fit.h"
 
 namespace bindery {
 
@@ -351,9 +352,10 @@ int PageLeft(Reader& r) { return std::max(0, (r.con().Columns() - kScreenColumns
 
 bool AdoptDisplayHeight(Reader& r) {
   const int rows = LayoutRows(r), columns = LayoutColumns(r);
-  if (rows == r.con().Rows() && columns == r.con().Columns() && rows == r.view.screen_rows) return false;
+  if (rows == r.con().Rows() && columns == r.con().Columns() && rows == r.view.screen_rows) return FitTextToDisplay(r);
   if (rows != r.con().Rows() || columns != r.con().Columns()) r.con().SetSize(columns, rows);
   r.view.screen_rows = uint8_t(rows);
+  FitTextToDisplay(r);
   return true;
 }
 
