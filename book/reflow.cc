@@ -11,9 +11,10 @@ namespace bindery {
 
 namespace {
 
-// The narrowest room a wrapped line gets after its lead: a deep quote on a
-// small screen runs past the edge rather than standing one letter a line.
-constexpr int kLeastRoom = 8;
+// The narrowest room a wrapped line gets after its lead, as the bind gives
+// it: a deep quote on a small screen runs past the edge rather than standing
+// a word a line.
+constexpr int kLeastRoom = 20;
 constexpr std::string_view kQuoteBar = "\u2502";
 
 char CloserOf(char open) {
@@ -175,8 +176,10 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
     i = j;
   }
 
-  const int first_room = std::max(width_ - Columns(first_lead), kLeastRoom);
-  const int later_room = std::max(width_ - Columns(later_lead), kLeastRoom);
+  // Every line has the room the later lines' lead leaves, the first too, as
+  // in the bind: a bullet stands where the later lines have blanks.
+  const int first_room = std::max(width_ - Columns(later_lead), kLeastRoom);
+  const int later_room = first_room;
 
   // Fills the lines: as many units as fit, a unit too wide for a line of its
   // own cut between clusters.
