@@ -132,12 +132,12 @@ void SendToFile(Reader& r, OutputRange& range, SendState& s) {
   const OutputRange stored = BoundRange(r, range);
   const unsigned first = stored.range_first, last = stored.range_last;
   for (unsigned n = first; n <= last; ++n) {
-    const LineKind kind = [&] {
+    {
       const Book::BoundLines bound(r.book);
-      return DecodeLine(r.book, int(n), true, text);
-    }();
-    if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
-    AppendFileLine(r.book, text, line);
+      const LineKind kind = DecodeLine(r.book, int(n), true, text);
+      if (!IsRunLine(kind) && text.starts_with(kScreenOnlyMarker)) continue;
+      AppendFileLine(r.book, text, line);
+    }
     const bool written = file.Write(line);
     if (KeyWaiting(r.screen)) {
       if (GetKey(r.screen) == key::kEsc) {

@@ -38,6 +38,10 @@ struct ViewState {
   // Counts the times the lines were wrapped again for another width: a line
   // number kept from before names other text.
   uint32_t fit_generation = 0;
+  // The place the top row was kept at when the lines were last wrapped
+  // again: while the top line still shows it, the next width keeps it, not
+  // the start of that line, so that resizing to and fro never creeps back.
+  StoredPlace fit_place;
 };
 
 // Automatic scrolling and the places the reader can return to.

@@ -49,7 +49,10 @@ bool FitTextToDisplay(Reader& r) {
 
   // Every place as stored text first, then as the new lines show it.
   const int old_lines = book.LineCount();
-  const StoredPlace top = PlaceOf(book, r.view.top_line, r.view.line_offset);
+  uint16_t unused = 0;
+  const StoredPlace top = r.view.fit_generation != 0 && LineOf(book, r.view.fit_place, unused) == r.view.top_line
+                              ? r.view.fit_place
+                              : PlaceOf(book, r.view.top_line, r.view.line_offset);
   std::array<StoredPlace, 10> history{};
   for (size_t i = 0; i < history.size(); ++i)
     if (r.nav.history[i].top_line != 0)
@@ -71,11 +74,11 @@ bool FitTextToDisplay(Reader& r) {
   ++r.view.fit_generation;
 
   r.view.top_line = LineOf(book, top, r.view.line_offset);
+  r.view.fit_place = top;
   for (size_t i = 0; i < history.size(); ++i)
     if (r.nav.history[i].top_line != 0) r.nav.history[i].top_line = LineOf(book, history[i], r.nav.history[i].line_offset);
   if (r.nav.bookmark.top_line != 0) r.nav.bookmark.top_line = LineOf(book, bookmark, r.nav.bookmark.line_offset);
   if (mark.marking_on) {
-    uint16_t unused = 0;
     r.mark.block_anchor = LineOf(book, anchor, unused);
     r.mark.block_first = LineOf(book, first, unused);
     if (to_end) {
@@ -98,7 +101,11 @@ int LineOfPlace(const Reader& r, const StoredPlace& place) {
 
 PositionRecord BoundPosition(const Reader& r, const PositionRecord& p) {
   if (p.top_line == 0 || !r.book.Shown()) return p;
-  const StoredPlace place = r.book.Shown()->Start(p.top_line);
+  // The view's own line keeps the place it was kept at through the last
+  // change of width, when it still shows it.
+  const Reflow& shown = *r.book.Shown();
+  const bool kept = p.top_line == r.view.top_line && shown.LineAt(r.view.fit_place) == p.top_line;
+  const StoredPlace place = kept ? r.view.fit_place : shown.Start(p.top_line);
   return PositionRecord{int(place.line), p.h_offset, uint16_t(std::min<uint32_t>(place.offset, 0xFFFF))};
 }
 
