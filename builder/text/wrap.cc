@@ -109,6 +109,24 @@ void InitLineBreaking() {
   (void)ready;
 }
 
+// The libunibreak that Debian ships aborts on a regional indicator (half of
+// a flag) anywhere but at the start of a text. For its rules each one stands
+// in as an emoji of the same length, which breaks the same way a flag does
+// (as an ideograph); no break falls inside a flag, whose two halves are one
+// cluster. "" when the text has none.
+std::string WithoutRegionalIndicators(std::string_view text) {
+  // U+1F1E6..U+1F1FF are F0 9F 87 A6..BF.
+  constexpr std::string_view kLead = "\xF0\x9F\x87";
+  size_t at = text.find(kLead);
+  if (at == std::string_view::npos) return std::string();
+  std::string out(text);
+  for (; at != std::string_view::npos; at = text.find(kLead, at + 1)) {
+    if (at + 3 >= text.size() || uint8_t(text[at + 3]) < 0xA6 || uint8_t(text[at + 3]) > 0xBF) continue;
+    out.replace(at, 4, "\xF0\x9F\x98\x80");  // U+1F600
+  }
+  return out;
+}
+
 // A stretch of a line of UTF-8 text between two places where it may break:
 // what it holds, whether a blank ends it (the blank the break takes), and
 // whether it must stay whole (an address) however long it is.
@@ -163,7 +181,9 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   std::vector<char> breaks(plain.size());
   if (!plain.empty()) {
     InitLineBreaking();
-    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(plain.data()), plain.size(), nullptr, breaks.data());
+    const std::string flagless = WithoutRegionalIndicators(plain);
+    const std::string_view rules = flagless.empty() ? plain : std::string_view(flagless);
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(rules.data()), rules.size(), nullptr, breaks.data());
   }
   // A break after a character goes after the codes that close what it ends,
   // before those that open what follows.

@@ -63,6 +63,26 @@ TEST(FillUnicode, IdeographsBreakAnywhereButBesidePunctuation) {
   }
 }
 
+// Flags (pairs of regional indicators) anywhere in a line: the line-breaking
+// library would abort on them; they break like emoji and are never split.
+TEST(FillUnicode, FlagsBreakAsEmojiAndStayWhole) {
+  const std::string de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", fr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+  const std::string text = "Flags " + de + fr + " and " + de + ", " + fr + de + fr + " end";
+  for (int width : {2, 4, 7, 12}) {
+    SCOPED_TRACE(width);
+    std::string joined;
+    for (const FilledLine& line : FillUnicode(text, width, width, false)) {
+      // Every flag on the line is whole: its indicators come in pairs.
+      size_t halves = 0;
+      for (size_t at = line.text.find("\xF0\x9F\x87"); at != std::string::npos; at = line.text.find("\xF0\x9F\x87", at + 1))
+        ++halves;
+      EXPECT_EQ(halves % 2, 0u) << line.text;
+      joined += (line.joint == Joint::kBlank ? " " : "") + line.text;
+    }
+    EXPECT_EQ(joined, text);
+  }
+}
+
 // A blank the break takes is gone; a break after a hyphen or between
 // ideographs takes nothing; a forced line break starts afresh.
 TEST(FillUnicode, EachLineSaysHowItJoinsTheOneBefore) {
