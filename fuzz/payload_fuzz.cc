@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 1; k <= shown.SectionCount(); ++k)
     strings += shown.SectionText(k) + std::to_string(shown.SectionLevel(k) + shown.SectionStart(k));
   DrawBars(view);
+
+  // The same book filled again for a narrow display: its lines walk and
+  // draw as well, in order, and every section starts within them.
+  const int width = 20 + int(data[size - 1] % 50);
+  view.book.SetReflow(std::make_shared<const Reflow>(*shown.Unicode(), shown.Payload().data(), width), 4);
+  const Reflow& f = *shown.Shown();
+  for (int n = 1; n <= shown.StoredLineCount(); ++n) {
+    DecodeLine(shown, n, n % 2 == 0, text);
+    if (text.size() > size_t(1) << 20) std::abort();
+    RenderLine(view, n, 2 + n % 23);
+    if (n > 1 && n <= f.LineCount() && !(f.Start(n - 1) < f.Start(n))) std::abort();
+  }
+  for (int k = 1; k <= shown.SectionCount(); ++k)
+    if (shown.SectionStart(k) < 1 || shown.SectionStart(k) > std::max(shown.LineCount(), 1)) std::abort();
   return 0;
 }
