@@ -40,6 +40,14 @@ char OpenerOf(char close) {
 int Columns(std::string_view text) {
   int width = 0;
   for (size_t i = 0; i < text.size();) {
+    // Printable ASCII before ASCII (or the end) is a cluster of one column:
+    // most text, measured without the cluster rules.
+    const uint8_t c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F && (i + 1 == text.size() || uint8_t(text[i + 1]) < 0x80)) {
+      ++width;
+      ++i;
+      continue;
+    }
     const size_t next = NextGraphemeBoundary(text, i);
     if (next == i + 1 && uint8_t(text[i]) < 0x20) {
       if (text[i] == char(kTab)) width += 8;
@@ -79,13 +87,6 @@ bool SplitProse(std::string_view line, std::string_view& lead, std::string_view&
   text = line.substr(2 + n);
   return true;
 }
-
-// A stretch of the paragraph that no break divides.
-struct Unit {
-  size_t from = 0, to = 0;  // bytes of the joined text
-  int width = 0;
-  bool blank_after = false;  // a blank follows, which a break there takes
-};
 
 }  // namespace
 
@@ -131,8 +132,12 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
   // stored break, the blank it took comes back (or a mark that a break may
   // fall there), and emphasis the bind closed and opened again around it is
   // one stretch once more.
-  std::string joined;
-  std::vector<StoredPlace> from;
+  std::string& joined = joined_;
+  joined.clear();
+  // Where each stored line's text begins in the joined text (the byte that
+  // stands for its break first), and the offset in the line it stands for.
+  std::vector<Segment>& segments = segments_;
+  segments.clear();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view lead;
     SplitProse(lines[i], lead, text);
@@ -141,20 +146,29 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
     if (i > 0) {
       if (!joined.empty() && !text.empty() && OpenerOf(joined.back()) != 0 && text[0] == OpenerOf(joined.back())) {
         joined.pop_back();
-        from.pop_back();
         text.remove_prefix(1);
         ++at;
       }
+      segments.push_back(Segment{joined.size(), StoredPlace{line, at}});
       joined.push_back(lines[i][0] == uline::kProseAfterBlank ? ' ' : char(kBreakHere));
-      from.push_back(StoredPlace{line, at});
+      segments.push_back(Segment{joined.size(), StoredPlace{line, at}});
+    } else {
+      segments.push_back(Segment{0, StoredPlace{line, at}});
     }
-    for (size_t k = 0; k < text.size(); ++k) from.push_back(StoredPlace{line, at + uint32_t(k)});
     joined += text;
   }
+  // The stored place of byte k of the joined text.
+  auto place_of = [&](size_t k) {
+    auto s = std::upper_bound(segments.begin(), segments.end(), k,
+                              [](size_t v, const Segment& g) { return v < g.at; });
+    const Segment& g = *(s - 1);
+    return StoredPlace{g.place.line, g.place.offset + uint32_t(k - g.at)};
+  };
 
   // Its units: a blank ends one unless a mark after it forbids the break,
   // a break mark ends one without a blank.
-  std::vector<Unit> units;
+  std::vector<Unit>& units = units_;
+  units.clear();
   for (size_t i = 0; i < joined.size();) {
     Unit u;
     u.from = i;
@@ -219,7 +233,7 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
     if (any && used + (blank_before ? 1 : 0) + u.width > room) {
       took_blank = blank_before;
       end_line();
-      start = from[u.from < from.size() ? u.from : from.size() - 1];
+      start = place_of(u.from);
       begin_line();
     } else if (any) {
       out.push_back(blank_before ? ' ' : char(kBreakHere));
@@ -234,7 +248,7 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
         if (w > 0 && used > 0 && used + w > (first ? first_room : later_room)) {
           took_blank = false;
           end_line();
-          start = from[u.from + i];
+          start = place_of(u.from + i);
           begin_line();
         }
         append(g);

@@ -65,6 +65,23 @@ class Reflow {
 
   void AddParagraph(const std::vector<std::string>& lines, uint32_t first_line);
 
+  // Scratch of AddParagraph, kept from one paragraph to the next: the
+  // paragraph as one text, where each stored line's part of it starts (the
+  // byte that stands for the break before it first), and its stretches that
+  // no break divides.
+  struct Unit {
+    size_t from = 0, to = 0;  // bytes of the joined text
+    int width = 0;
+    bool blank_after = false;  // a blank follows, which a break there takes
+  };
+  struct Segment {
+    size_t at;
+    StoredPlace place;
+  };
+  std::string joined_;
+  std::vector<Unit> units_;
+  std::vector<Segment> segments_;
+
   int width_ = 0;
   std::vector<Entry> lines_;
   std::string text_;  // the bytes of the lines wrapped again, one after another

@@ -2,7 +2,7 @@
 // same keys and prints, side by side, what each wrote and how long each took
 // to settle: the bound reader against less on the same text.
 //
-//   bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N]
+//   bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N] [--cols N]
 //   bindery-ptybench --book BOOK --text TEXT --starts N
 //
 // "Settled" means no output for a quiet period after the last byte; the time
@@ -222,6 +222,7 @@ int Main(int argc, char** argv) {
     else if (a == "--hit") o.hit = v;
     else if (a == "--miss") o.miss = v;
     else if (a == "--rows") o.rows = std::atoi(v.c_str());
+    else if (a == "--cols") o.cols = std::atoi(v.c_str());
     else if (a == "--less") o.less = v;
     else if (a == "--repeats") o.repeats = std::atoi(v.c_str());
     else if (a == "--starts") o.starts = std::atoi(v.c_str());
@@ -232,7 +233,7 @@ int Main(int argc, char** argv) {
   }
   if (o.book.empty() || o.text.empty() || (o.hit.empty() && o.starts <= 0)) {
     std::fprintf(stderr,
-                 "usage: bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N]\n"
+                 "usage: bindery-ptybench --book BOOK --text TEXT --hit PHRASE [--miss WORD] [--rows N] [--cols N]\n"
                  "       bindery-ptybench --book BOOK --text TEXT --starts N\n");
     return 1;
   }
