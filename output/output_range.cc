@@ -44,7 +44,11 @@ void ChooseOutputRange(Reader& r, OutputRange& out) {
     const LayoutScope layout = KeepLaidOut(r, [&r] {
       WriteAt(r.screen, 1, r.view.screen_rows, r.colours.prompt, std::string(size_t(r.con().Columns()), ' '));
     });
-    answer = AskChoice(r, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
+    // A narrow display gets the question in its shortest form, which still
+    // names every answer.
+    const std::string_view question = " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ";
+    const std::string_view narrow = " <W>hole <S>ection s<C>reen <M>arked? ";
+    answer = AskChoice(r, int(question.size()) + 2 <= r.con().Columns() ? question : narrow,
                        m.marking_on ? 'M' : 'S', "WSCM");
   }
   if (answer == kCancelled) {
