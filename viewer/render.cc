@@ -383,7 +383,7 @@ void ShowMessage(Reader& r, std::string_view text) {
   };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);
-  GetKey(r.screen);
+  GetAnyKey(r.screen);
   DrawBars(r);
 }
 
