@@ -132,9 +132,11 @@ void Run(Session& r, Command command, Key k) {
 // The lines a notch of the wheel scrolls the text.
 constexpr int kWheelLines = 3;
 
-// A click on the text: the cell (col, row) lies on a line of the book. No
-// command of the text view acts on a place in it yet, so the click does
-// nothing; what a click on a link is to do comes here.
+// A click of the left button in the text window: the cell (col, row), 1-based
+// as the screen counts, on rows 2 to the last but one (a line of the book, or
+// a blank row past its end), in any column of the screen. Nothing in the text
+// view is chosen by its place yet, so the click does nothing; what a click on
+// a link is to do comes here.
 void ClickInText(Session& r, int col, int row) {
   (void)r;
   (void)col;
