@@ -129,6 +129,32 @@ void Run(Session& r, Command command, Key k) {
   }
 }
 
+// The lines a notch of the wheel scrolls the text.
+constexpr int kWheelLines = 3;
+
+// A click of the left button in the text window: the cell (col, row), 1-based
+// as the screen counts, on rows 2 to the last but one (a line of the book, or
+// a blank row past its end), in any column of the screen. Nothing in the text
+// view is chosen by its place yet, so the click does nothing; what a click on
+// a link is to do comes here.
+void ClickInText(Session& r, int col, int row) {
+  (void)r;
+  (void)col;
+  (void)row;
+}
+
+// The mouse in the text view: the wheel scrolls as the arrow keys do, three
+// lines a notch; a click of the left button on the text goes to ClickInText.
+// Other buttons, and clicks on the title and status rows, do nothing.
+void Mouse(Session& r, Key k) {
+  if (k.IsWheel()) {
+    const Command line = k.name == KeyName::kWheelUp ? Command::kLineUp : Command::kLineDown;
+    for (int i = 0; i < kWheelLines; ++i) Run(r, line, k);
+    return;
+  }
+  if (k.IsClick() && k.mods == 0 && k.row >= 2 && k.row < r.view.screen_rows) ClickInText(r, k.col, k.row);
+}
+
 }  // namespace
 
 void KeyLoop(Session& r) {
@@ -150,6 +176,11 @@ void KeyLoop(Session& r) {
 }
 
 bool HandleKey(Session& r, Key k) {
+  if (k.IsMouse()) {
+    Mouse(r, k);
+    UpdateCounters(r);
+    return true;
+  }
   const std::optional<Command> command = CommandFor(k);
   if (command) Run(r, *command, k);
   UpdateCounters(r);

@@ -12,8 +12,9 @@ namespace bindery {
 // ConfigFile and restoring the screen); so do the commands that end the run.
 void KeyLoop(Session& r);
 // One pass of the loop for the key k (also used by tests and fuzzers): the
-// command key_table.h gives the key, if any, then the counters on the title
-// row. Returns false when the key was Q.
+// command key_table.h gives the key, if any, or for the mouse's keys the
+// wheel's scroll or the click, then the counters on the title row. Returns
+// false when the key was Q.
 bool HandleKey(Session& r, Key k);
 
 }  // namespace bindery

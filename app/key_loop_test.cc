@@ -102,6 +102,11 @@ TEST(KeyLoopTest, TheMovesOfEachKey) {
       {"Shift-Tab", Shift(key::kTab), 1, 20, 1, 12},
       {"Shift-Tab from 5 gives 0", Shift(key::kTab), 1, 5, 1, 0},
       {"Ctrl-Left", Ctrl(key::kLeft), 1, 20, 1, 12},
+      {"wheel down: three lines", Wheel(false, 40, 12), 1, 0, 4, 0},
+      {"wheel up: three lines", Wheel(true, 40, 12), 10, 0, 7, 0},
+      {"wheel up stops at line 1", Wheel(true, 1, 2), 2, 0, 1, 0},
+      {"wheel down stops at the end", Wheel(false, 1, 25), 77, 0, 78, 0},
+      {"wheel on the title row", Wheel(false, 1, 1), 1, 4, 4, 4},
   };
   for (const KeyCase& c : cases) {
     TestReader t(Numbered(100).Build());
@@ -142,6 +147,33 @@ TEST(KeyLoopTest, KeysNobodyChoseDoNothing) {
     EXPECT_EQ(r.nav.history_count, 0) << KeyLabel(k);
     EXPECT_EQ(r.book.SchemeNumber(), 0) << KeyLabel(k);
     EXPECT_EQ(t.Row(2) + t.Row(25), before) << KeyLabel(k);
+  }
+}
+
+// A click anywhere on the text view, with any button, on the text, the
+// title or the status row, moves, opens and changes nothing: the text view
+// has nothing to choose with the mouse.
+TEST(KeyLoopTest, ClicksInTheTextViewChangeNothing) {
+  const Key clicks[] = {
+      MousePress(mouse_button::kLeft, 10, 5),   MousePress(mouse_button::kLeft, 1, 1),
+      MousePress(mouse_button::kLeft, 80, 25),  MousePress(mouse_button::kRight, 10, 5),
+      MousePress(mouse_button::kMiddle, 10, 5), Ctrl(MousePress(mouse_button::kLeft, 10, 5)),
+      MousePress(mouse_button::kLeft, 999, 99),
+  };
+  for (const Key k : clicks) {
+    TestReader t(Sectioned().Build());
+    Session& r = t.r();
+    SetTopLine(r, 50);
+    DrawBars(r);
+    Redraw(r);
+    std::string before;
+    for (int row = 1; row <= 25; ++row) before += t.Row(row);
+    EXPECT_TRUE(HandleKey(r, k)) << KeyLabel(k);  // a menu or a box would want a key the script lacks
+    EXPECT_EQ(r.view.top_line, 50) << KeyLabel(k);
+    EXPECT_EQ(r.nav.history_count, 0) << KeyLabel(k);
+    std::string after;
+    for (int row = 1; row <= 25; ++row) after += t.Row(row);
+    EXPECT_EQ(after, before) << KeyLabel(k);
   }
 }
 

@@ -10,7 +10,9 @@
 // or Ctrl with a letter; a byte from 0x80 the code page 437 character); 0x00
 // then b is named key 1 + b % 26 of keys.h (Enter .. F12) with the modifier
 // bits (b / 26) % 8; 0x00 0xFF then b resizes the terminal to 4 + b % 57
-// rows before the next key is read.
+// rows before the next key is read; 0x00 0xFE then k, c and r is the mouse
+// on cell (1 + c % 100, 1 + r % 64): the wheel up for k % 3 == 0, down for
+// 1, else a press of button 1 + (k / 3) % 3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -109,6 +111,11 @@ std::vector<Event> ParseEvents(const uint8_t* data, size_t size) {
         if (i + 1 >= size) break;
         e.resize = true;
         e.rows = 4 + data[++i] % 57;
+      } else if (b == 0xFE) {
+        if (i + 3 >= size) break;
+        const uint8_t k = data[++i];
+        const int col = 1 + data[++i] % 100, row = 1 + data[++i] % 64;
+        e.key = k % 3 == 2 ? MousePress(uint8_t(1 + (k / 3) % 3), col, row) : Wheel(k % 3 == 0, col, row);
       } else {
         e.key = WithMods(Named(KeyName(1 + b % 26)), uint8_t((b / 26) % 8));
       }

@@ -74,7 +74,14 @@ int ChooseEntry(Reader& r) {
       at = StepHighlight(r, FirstVisible(r) - 1, +1);
   });
   for (;;) {
-    const Key k = FoldLetterCase(GetKey(r.screen));
+    Key k = FoldLetterCase(GetKey(r.screen));
+    // The wheel steps through the entries as the arrows do; a click on an
+    // entry runs it. A click on a line that is no entry does nothing.
+    if (k.IsWheel()) k = k.name == KeyName::kWheelUp ? key::kUp : key::kDown;
+    if (k.IsClick() && k.mods == 0 && k.row >= 2 && k.row < r.view.screen_rows) {
+      const int line = FirstVisible(r) + k.row - 2;
+      if (line <= LastVisible(r) && IsEntryLine(r, line)) return line;
+    }
     if (k == key::kUp || k == key::kLeft) at = StepHighlight(r, at, -1);
     if (k == key::kDown || k == key::kRight) at = StepHighlight(r, at, +1);
     // Enter and X run the entry under the bar, Esc leaves without one.
@@ -101,7 +108,7 @@ void ShowFailure(Reader& r, const ProgramEntry& e, int result) {
   };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);
-  GetKey(r.screen);
+  GetAnyKey(r.screen);
 }
 
 }  // namespace
@@ -135,7 +142,7 @@ void LaunchEntry(Reader& r, LaunchState& st, std::string_view text) {
       };
       ask();
       const LayoutScope layout = KeepLaidOut(r, ask);
-      GetKey(r.screen);
+      GetAnyKey(r.screen);
     }
   }
   TakeTerminalBack(r, st);

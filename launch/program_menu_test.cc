@@ -147,6 +147,15 @@ TEST_F(ProgramMenuTest, WhichKeysRunTheEntry) {
       {{kEsc}, ""},
       // Keys with the letter's or Enter's old codes neither run nor leave.
       {{kDown, Shift(FunctionKey(5)), Alt('1'), Ctrl('x'), Alt(kEnter), kEnter}, "two"},
+      // A click on an entry's line runs it, wherever the bar is; the wheel
+      // steps the bar and is no answer to "Press any key".
+      {{MousePress(mouse_button::kLeft, 70, 8)}, "two"},
+      {{MousePress(mouse_button::kLeft, 1, 13), Wheel(false, 1, 1), Char('k')}, "three"},
+      {{Wheel(false, 40, 4), kEnter}, "two"},
+      // Clicks on other lines, with other buttons, or on the bottom row run nothing.
+      {{MousePress(mouse_button::kLeft, 5, 5), MousePress(mouse_button::kRight, 5, 8),
+        Ctrl(MousePress(mouse_button::kLeft, 5, 8)), MousePress(mouse_button::kLeft, 5, 25),
+        MousePress(mouse_button::kLeft, 5, 1), kEsc}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("expected to run: ") + c.ran);

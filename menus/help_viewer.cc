@@ -172,7 +172,7 @@ void HelpViewer(Reader& r) {
   draw();
   {
     const LayoutScope layout = KeepLaidOut(r, draw);
-    GetKey(r.screen);
+    GetAnyKey(r.screen);
   }
   DrawBars(r);
   Redraw(r);

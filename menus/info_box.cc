@@ -62,7 +62,7 @@ void InfoBox(Reader& r) {
       DiscardWindow(s);
       open();
     });
-    GetKey(s);  // the key only closes the box
+    GetAnyKey(s);  // the key only closes the box
   }
   CloseWindow(s);
   UseTextColour(r);

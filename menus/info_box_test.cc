@@ -58,6 +58,18 @@ TEST(InfoBoxTest, ShowsTheLinesCentredAndPutsTheScreenBack) {
   EXPECT_EQ(u.backend->Pending(), 0u);
   EXPECT_EQ(Snapshot(*u.console), under);
   EXPECT_EQ(u.r().con().TextAttr(), u.r().colours.normal);
+
+  // The wheel leaves the box open (and the text where it was); a click
+  // closes it, and does nothing more.
+  TestReader m(InfoBook(8).Build());
+  DrawBars(m.r());
+  Redraw(m.r());
+  const std::vector<Cell> text = Snapshot(*m.console);
+  m.backend->Push({Wheel(false, 40, 10), Wheel(true, 40, 10), MousePress(mouse_button::kLeft, 40, 10)});
+  EXPECT_TRUE(HandleKey(m.r(), Char('i')));
+  EXPECT_EQ(m.backend->Pending(), 0u);  // the box took all three
+  EXPECT_EQ(m.r().view.top_line, 1);
+  EXPECT_EQ(Snapshot(*m.console), text);
 }
 
 // A Unicode book's info lines are measured in columns; the box widens for

@@ -306,6 +306,40 @@ int MoveSelection(const ListView& v, int sel, Key k) {
   return sel;
 }
 
+// The item shown on cell (col, row), or 0 where none stands: a name in its
+// column as wide as it is drawn, or a row of the long list across its width.
+int ItemAt(const Reader& r, const ListView& v, const MenuState& menu, int col, int row) {
+  if (v.long_list) {
+    const LongListLayout& l = v.list;
+    if (row < l.first_row || row >= l.first_row + l.rows || col < l.x || col >= l.x + l.width) return 0;
+    const int m = menu.first_shown + row - l.first_row;
+    return m <= v.n ? m : 0;
+  }
+  for (int m = 1; m <= v.n; ++m) {
+    const ItemPlace p = ItemPosition(v.columns, m);
+    const int width = std::max({TextColumns(r.book.SectionText(m)), menu.section_name_width, 1});
+    if (row == p.row && col >= p.col && col < p.col + width) return m;
+  }
+  return 0;
+}
+
+// The key the mouse stands for in the list: a click on an item picks it as
+// Enter does, once it is the selection; a notch of the wheel moves the
+// selection as an arrow key does, but stops at the ends of the list. A click
+// beside the items, or with another button, is no key.
+Key ListKeyOfMouse(Reader& r, const ListView& v, MenuState& menu, Key k) {
+  if (k.IsWheel()) {
+    const bool up = k.name == KeyName::kWheelUp;
+    if (up ? menu.selection > 1 : menu.selection < v.n) return up ? key::kUp : key::kDown;
+    return Key{};
+  }
+  if (!k.IsClick() || k.mods != 0) return Key{};
+  const int m = ItemAt(r, v, menu, k.col, k.row);
+  if (m == 0) return Key{};
+  menu.selection = m;
+  return key::kEnter;
+}
+
 // The Esc box. True when the reader confirmed the quit.
 bool ConfirmQuit(Reader& r, const ListColours& c) {
   int mid = 0, left = 0, right = 0;
@@ -424,8 +458,9 @@ void SelectionList(Reader& r, MenuState& menu, int fg, int bg, uint8_t highlight
     view = DrawListScreen(r, menu, c);
   });
   for (;;) {
-    const Key k = FoldLetterCase(GetKey(r.screen));
+    Key k = FoldLetterCase(GetKey(r.screen));
     DrawItem(r, view, menu, menu.selection, c.normal);
+    if (k.IsMouse()) k = ListKeyOfMouse(r, view, menu, k);
     if (k == key::kEnter || k == Char('C')) {
       DrawItem(r, view, menu, menu.selection, c.highlight);
       r.prompt_exit_key = k == key::kEnter ? Key{} : key::kEsc;

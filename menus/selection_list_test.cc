@@ -145,6 +145,15 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
       // modifiers or the keys whose old codes were an arrow's.
       {15, 5, {key::kPgDn, FunctionKey(1), Char('x'), Char(' '), Char('y'), Ctrl('c'), Alt('q')}, 5},
       {15, 5, {Alt(FunctionKey(1)), Alt(FunctionKey(9)), Ctrl(key::kUp), Shift(key::kDown)}, 5},
+      // The wheel moves the bar a section a notch, in every layout, and
+      // stops at the ends of the list instead of going round.
+      {15, 5, {Wheel(false, 1, 1), Wheel(false, 40, 12)}, 7}, {34, 20, {Wheel(true, 1, 1)}, 19},
+      {15, 1, {Wheel(true, 36, 8)}, 1}, {15, 15, {Wheel(false, 36, 8)}, 15},
+      // Clicks beside the names, and other buttons on them, choose nothing.
+      {6, 3, {MousePress(mouse_button::kLeft, 35, 11), MousePress(mouse_button::kLeft, 46, 11),
+              MousePress(mouse_button::kLeft, 40, 10), MousePress(mouse_button::kLeft, 40, 17),
+              MousePress(mouse_button::kRight, 40, 11), MousePress(mouse_button::kMiddle, 40, 11),
+              Ctrl(MousePress(mouse_button::kLeft, 40, 11))}, 3},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sections) + " from " + std::to_string(c.from));
@@ -155,6 +164,29 @@ TEST_F(ListTest, KeysMoveTheBarByLayout) {
     Run({key::kEnter});
     EXPECT_EQ(r.menu.selection, c.to);
     EXPECT_EQ(r.prompt_exit_key, Key{});
+  }
+}
+
+// A click on a name picks that section as Enter would, in each layout, on
+// the name's first cell and on its last.
+TEST_F(ListTest, AClickPicksTheSectionUnderIt) {
+  struct Case {
+    int sections;
+    Place at;  // the item, and a cell of it
+  };
+  const Case cases[] = {
+      {6, {1, 36, 11}}, {6, {6, 45, 16}}, {20, {11, 56, 10}}, {20, {10, 25, 19}},
+      {34, {13, 36, 9}}, {34, {34, 69, 19}}, {34, {1, 12, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sections) + " sections, item " + std::to_string(c.at.item));
+    Session& r = Make(BookWithSections(c.sections));
+    r.menu.selection = 2;
+    r.prompt_exit_key = key::kEsc;
+    Run({MousePress(mouse_button::kLeft, c.at.col, c.at.row)});
+    EXPECT_EQ(r.menu.selection, c.at.item);
+    EXPECT_EQ(r.prompt_exit_key, Key{});
+    EXPECT_EQ(t->Attr(c.at.col, c.at.row), kHighlight);
   }
 }
 
@@ -384,6 +416,12 @@ TEST_F(LongListTest, KeysMoveTheBarAndTheListFollows) {
       {150, 140, {key::kHome}, 1, 1},
       {150, 140, {key::kEnd}, 300, 280},
       {150, 140, {key::kLeft, key::kRight, Char('x'), FunctionKey(1)}, 150, 140},
+      {21, 1, {Wheel(false, kX, 5)}, 22, 2},  // the wheel moves the bar, the list follows
+      {1, 1, {Wheel(true, kX, 5)}, 1, 1},     // and stops at the top
+      // Beside the list's rows, or on its marks, a click picks nothing.
+      {150, 140, {MousePress(mouse_button::kLeft, kX - 1, 5), MousePress(mouse_button::kLeft, kX + kWidth, 5),
+                  MousePress(mouse_button::kLeft, kX + 7, kFirstRow - 1),
+                  MousePress(mouse_button::kLeft, kX + 7, kFirstRow + kRows)}, 150, 140},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " from " + std::to_string(c.first));
@@ -398,6 +436,16 @@ TEST_F(LongListTest, KeysMoveTheBarAndTheListFollows) {
     Run({key::kEnter});
     EXPECT_EQ(r.prompt_exit_key, Key{});
   }
+}
+
+// A click on a row of the long list picks the section shown there.
+TEST_F(LongListTest, AClickPicksTheSectionOnItsRow) {
+  Session& r = Make(UnicodeBookWithLevels(300));
+  r.menu.selection = 150;
+  r.menu.first_shown = 140;
+  Run({MousePress(mouse_button::kLeft, kX + kWidth - 1, kFirstRow + 3)});
+  EXPECT_EQ(r.menu.selection, 143);
+  EXPECT_EQ(r.prompt_exit_key, Key{});
 }
 
 TEST_F(LongListTest, OpensWithTheSelectionInViewAndFollowsANewHeight) {

@@ -117,16 +117,39 @@ std::optional<Key> ConsoleKeyMap::Take(const ConsoleKeyEvent& e) {
   return k;
 }
 
-std::vector<Key> WheelKeys(const ConsoleMouseEvent& event) {
+std::vector<Key> ConsoleMouseMap::Take(const ConsoleMouseEvent& event) {
+  const uint8_t mods = uint8_t(((event.state & kShift) ? mod::kShift : 0) |
+                               ((event.state & (kLeftCtrl | kRightCtrl)) ? mod::kCtrl : 0) |
+                               ((event.state & (kLeftAlt | kRightAlt)) ? mod::kAlt : 0));
+  const int col = event.x + 1, row = event.y + 1;
   const bool vertical = event.flags & kConsoleMouseWheeled;
-  if (!vertical && !(event.flags & kConsoleMouseHWheeled)) return {};
-  const int distance = int16_t(uint16_t(event.buttons >> 16));
-  if (distance == 0) return {};
-  // A notch is 120; a finer wheel or a touchpad sends less, still a step.
-  constexpr int kLinesPerNotch = 3;
-  const int notches = std::max(1, (distance < 0 ? -distance : distance) / 120);
-  const Key k = vertical ? (distance > 0 ? key::kUp : key::kDown) : (distance > 0 ? key::kRight : key::kLeft);
-  return std::vector<Key>(size_t(notches * kLinesPerNotch), k);
+  if (vertical || (event.flags & kConsoleMouseHWheeled)) {
+    const int distance = int16_t(uint16_t(event.buttons >> 16));
+    if (distance == 0) return {};
+    // A notch is 120; a finer wheel or a touchpad sends less, still a step.
+    const int notches = std::max(1, (distance < 0 ? -distance : distance) / 120);
+    if (!vertical) {
+      constexpr int kColumnsPerNotch = 3;
+      return std::vector<Key>(size_t(notches * kColumnsPerNotch), distance > 0 ? key::kRight : key::kLeft);
+    }
+    if (col < 1 || row < 1) return {};
+    return std::vector<Key>(size_t(notches), WithMods(Wheel(distance > 0, col, row), mods));
+  }
+  constexpr uint32_t kButtons = kConsoleLeftButton | kConsoleRightButton | kConsoleMiddleButton;
+  const uint32_t held = event.buttons & kButtons;
+  const uint32_t pressed = held & ~held_;
+  held_ = held;
+  // A move with a button held is a drag: the book has no use for it.
+  if (pressed == 0 || (event.flags & kConsoleMouseMoved) || col < 1 || row < 1) return {};
+  std::vector<Key> keys;
+  struct Button {
+    uint32_t bit;
+    uint8_t button;
+  };
+  for (const Button b : {Button{kConsoleLeftButton, mouse_button::kLeft}, Button{kConsoleMiddleButton, mouse_button::kMiddle},
+                         Button{kConsoleRightButton, mouse_button::kRight}})
+    if (pressed & b.bit) keys.push_back(WithMods(MousePress(b.button, col, row), mods));
+  return keys;
 }
 
 uint8_t MonochromeAttribute(uint8_t attr) {

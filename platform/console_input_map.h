@@ -92,18 +92,34 @@ class ConsoleKeyMap {
   char16_t high_surrogate_ = 0;
 };
 
-// One mouse record of the console: its event flags and button state (the
-// high word of which is the wheel's signed distance, 120 a notch).
-inline constexpr uint32_t kConsoleMouseWheeled = 0x0004, kConsoleMouseHWheeled = 0x0008;
+// One mouse record of the console: its event flags, the buttons held (the
+// high word of which is, for a turn of the wheel, its signed distance, 120 a
+// notch), the cell it happened on, counted from 0 at the top left of the
+// book's buffer (which is as large as the window), and the modifier keys.
+inline constexpr uint32_t kConsoleMouseMoved = 0x0001, kConsoleMouseDoubleClick = 0x0002,
+                          kConsoleMouseWheeled = 0x0004, kConsoleMouseHWheeled = 0x0008;
+inline constexpr uint32_t kConsoleLeftButton = 0x0001, kConsoleRightButton = 0x0002, kConsoleMiddleButton = 0x0004;
 struct ConsoleMouseEvent {
   uint32_t flags = 0;
   uint32_t buttons = 0;
+  int16_t x = 0, y = 0;
+  uint32_t state = 0;  // console_state bits
 };
-// The keys a turn of the wheel stands for, as a terminal sends them for it:
-// three lines up (away from the user) or down a notch, and for a sideways
-// wheel three columns right or left. Nothing for a click or a move: the
-// book has no use for them.
-std::vector<Key> WheelKeys(const ConsoleMouseEvent& event);
+
+// Turns the console's mouse records into the mouse's keys (keys.h), as a
+// terminal's reports become them: a notch of the wheel is one WheelUp (away
+// from the user) or WheelDown, on the cell the mouse is on; a button that
+// goes down is a press there. The console reports the buttons held rather
+// than which one changed, so the map keeps what was held before. Moves and
+// releases are no keys. The sideways wheel has no mouse key of its own: a
+// notch of it is three columns right or left, as the arrow keys shift them.
+class ConsoleMouseMap {
+ public:
+  std::vector<Key> Take(const ConsoleMouseEvent& event);
+
+ private:
+  uint32_t held_ = 0;  // the buttons down after the last record
+};
 
 // The attribute a monochrome display gives an attribute byte, for a console
 // that must show no colour (NO_COLOR): any background is reverse video

@@ -127,27 +127,48 @@ TEST(ConsoleInputMap, AttributesGoOverAsTheyAreAndGlyphsAsUnicode) {
   }
 }
 
-TEST(ConsoleInputMap, TheWheelScrollsThreeLinesANotch) {
-  auto wheel = [](uint32_t flags, int distance) {
-    return WheelKeys(ConsoleMouseEvent{flags, uint32_t(uint16_t(int16_t(distance))) << 16 | 0x0001});
+// The console's mouse records in turn, each with the keys it gives: the
+// wheel a notch at a time on the mouse's cell, a button going down a press
+// there (1-based), nothing for moves, drags and releases.
+TEST(ConsoleInputMap, TheMouseBecomesTheMouseKeys) {
+  auto wheel = [](uint32_t flags, int distance, int16_t x = 9, int16_t y = 4, uint32_t state = 0) {
+    return ConsoleMouseEvent{flags, uint32_t(uint16_t(int16_t(distance))) << 16, x, y, state};
   };
-  struct Case {
+  auto buttons = [](uint32_t held, int16_t x, int16_t y, uint32_t flags = 0, uint32_t state = 0) {
+    return ConsoleMouseEvent{flags, held, x, y, state};
+  };
+  struct Step {
     const char* what;
-    std::vector<Key> got, want;
+    ConsoleMouseEvent event;
+    std::vector<Key> want;
   };
-  const std::vector<Key> up3(3, key::kUp), down3(3, key::kDown);
-  const Case cases[] = {
-      {"a notch away", wheel(kConsoleMouseWheeled, 120), up3},
-      {"a notch towards", wheel(kConsoleMouseWheeled, -120), down3},
-      {"two notches at once", wheel(kConsoleMouseWheeled, -240), std::vector<Key>(6, key::kDown)},
-      {"a touchpad's small step", wheel(kConsoleMouseWheeled, 30), up3},
-      {"sideways", wheel(kConsoleMouseHWheeled, 120), std::vector<Key>(3, key::kRight)},
-      {"sideways back", wheel(kConsoleMouseHWheeled, -120), std::vector<Key>(3, key::kLeft)},
-      {"a click", wheel(0, 0), {}},
-      {"a move", wheel(0x0001, 0), {}},
+  const Step steps[] = {
+      {"a notch away", wheel(kConsoleMouseWheeled, 120), {Wheel(true, 10, 5)}},
+      {"a notch towards", wheel(kConsoleMouseWheeled, -120), {Wheel(false, 10, 5)}},
+      {"two notches at once", wheel(kConsoleMouseWheeled, -240, 0, 0), {Wheel(false, 1, 1), Wheel(false, 1, 1)}},
+      {"a touchpad's small step", wheel(kConsoleMouseWheeled, 30), {Wheel(true, 10, 5)}},
+      {"with Ctrl", wheel(kConsoleMouseWheeled, 120, 9, 4, console_state::kLeftCtrl), {Ctrl(Wheel(true, 10, 5))}},
       {"no distance", wheel(kConsoleMouseWheeled, 0), {}},
+      {"sideways", wheel(kConsoleMouseHWheeled, 120), {key::kRight, key::kRight, key::kRight}},
+      {"sideways back", wheel(kConsoleMouseHWheeled, -120), {key::kLeft, key::kLeft, key::kLeft}},
+      {"a move", buttons(0, 3, 3, kConsoleMouseMoved), {}},
+      {"left down", buttons(kConsoleLeftButton, 11, 6), {MousePress(mouse_button::kLeft, 12, 7)}},
+      {"a drag", buttons(kConsoleLeftButton, 13, 6, kConsoleMouseMoved), {}},
+      {"right down with left held", buttons(kConsoleLeftButton | kConsoleRightButton, 13, 6),
+       {MousePress(mouse_button::kRight, 14, 7)}},
+      {"both up", buttons(0, 13, 6), {}},
+      {"left again, a double click", buttons(kConsoleLeftButton, 13, 6, kConsoleMouseDoubleClick),
+       {MousePress(mouse_button::kLeft, 14, 7)}},
+      {"left up", buttons(0, 13, 6), {}},
+      {"middle with Shift", buttons(kConsoleMiddleButton, 0, 24, 0, console_state::kShift),
+       {Shift(MousePress(mouse_button::kMiddle, 1, 25))}},
+      {"middle up", buttons(0, 0, 24), {}},
+      {"the wheel while a button is held", buttons(kConsoleLeftButton, 1, 1), {MousePress(mouse_button::kLeft, 2, 2)}},
+      {"the wheel turned meanwhile", wheel(kConsoleMouseWheeled, 120, 1, 1), {Wheel(true, 2, 2)}},
+      {"the same button still held is no press", buttons(kConsoleLeftButton, 1, 1), {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  ConsoleMouseMap map;
+  for (const Step& s : steps) EXPECT_EQ(map.Take(s.event), s.want) << s.what;
 }
 
 TEST(ConsoleInputMap, WithoutColourAttributesAreAMonochromeDisplays) {

@@ -128,6 +128,25 @@ bool IsKeypadSequence(std::string_view seq) {
          KeypadKey(uint8_t(seq[2])).has_value();
 }
 
+// A mouse report's button code and cell (1-based) as a key: a press of one
+// of the three buttons, or a notch of the wheel; nothing for a release, a
+// move, a sideways wheel, the extra buttons or a cell off the screen. In the
+// X10 form a release is button code 3; in the SGR form it is the final 'm'.
+std::optional<Key> MouseKey(long code, long col, long row, bool pressed) {
+  constexpr long kShiftBit = 4, kMetaBit = 8, kCtrlBit = 16, kMotionBit = 32, kWheelBit = 64, kExtraBit = 128;
+  if (!pressed || code < 0 || (code & (kMotionBit | kExtraBit)) || code >= 256) return std::nullopt;
+  if (col < 1 || row < 1 || col > 0xFFFF || row > 0xFFFF) return std::nullopt;
+  const uint8_t mods = uint8_t(((code & kShiftBit) ? mod::kShift : 0) | ((code & kMetaBit) ? mod::kAlt : 0) |
+                               ((code & kCtrlBit) ? mod::kCtrl : 0));
+  const long button = code & 3;
+  if (code & kWheelBit) {
+    if (button > 1) return std::nullopt;  // the wheel turned sideways
+    return WithMods(Wheel(button == 0, int(col), int(row)), mods);
+  }
+  if (button == 3) return std::nullopt;
+  return WithMods(MousePress(uint8_t(button + 1), int(col), int(row)), mods);
+}
+
 DecodedKey Found(Key k, size_t length) { return DecodedKey{DecodedKey::kKey, k, length}; }
 DecodedKey Ignored(size_t length) { return DecodedKey{DecodedKey::kIgnored, Key{}, length}; }
 DecodedKey Incomplete() { return DecodedKey{DecodedKey::kIncomplete, Key{}, 0}; }
@@ -177,19 +196,31 @@ DecodedKey DecodeCsi(std::string_view b, bool more_may_follow) {
   while (i < n && uint8_t(b[i]) >= 0x20 && uint8_t(b[i]) <= 0x2F) ++i;
   if (i == n) {
     if (more_may_follow) return Incomplete();
+    // A terminal's report (a mouse report, a reply) cut short: its
+    // parameters are nothing anybody typed.
+    if (private_params) return Ignored(n);
     return Found(Alt(U'['), 2);  // ESC [ with nothing after it: Alt-[
   }
   const uint8_t final_byte = uint8_t(b[i]);
   if (final_byte < 0x40 || final_byte > 0x7E) {
+    // A report broken off by what came next is dropped as far as it went.
+    if (private_params) return Ignored(i);
     // Not a control sequence after all: Alt-[ and the rest as typed.
     return Found(Alt(U'['), 2);
   }
   const size_t length = i + 1;
-  // X10 mouse report: three bytes of data follow. Mouse reporting is never
-  // switched on, but a report left over from a previous program is dropped.
+  // The old X10 form of a mouse report: three bytes of data follow, each
+  // 32 more than its value. A report cut short is dropped whole.
   if (final_byte == 'M' && params_text.empty()) {
     if (n < 6) return more_may_follow ? Incomplete() : Ignored(n);
-    return Ignored(6);
+    const auto k = MouseKey(long(uint8_t(b[3])) - 32, long(uint8_t(b[4])) - 32, long(uint8_t(b[5])) - 32, true);
+    return k ? Found(*k, 6) : Ignored(6);
+  }
+  if (params_text.size() > 1 && params_text[0] == '<' && (final_byte == 'M' || final_byte == 'm')) {
+    const auto params = ParseParams(params_text.substr(1));
+    if (params.size() != 3) return Ignored(length);
+    const auto k = MouseKey(params[0], params[1], params[2], final_byte == 'M');
+    return k ? Found(*k, length) : Ignored(length);
   }
   if (private_params) return Ignored(length);
   const auto params = ParseParams(params_text);
@@ -405,7 +436,7 @@ KeyWaits KeyWaitsFromEscDelay(const char* escdelay) {
 
 DecodedKey DecodeKeyAfter(std::string_view bytes, int waited_ms, const KeySequenceTable* terminal_keys,
                           const KeyWaits& waits) {
-  // No key is this long (the longest are mouse reports, never asked for):
+  // No key is this long (the longest are mouse reports, some 20 bytes):
   // bytes that would still be waiting are no sequence.
   constexpr size_t kLongestKey = 32;
   const bool more_may_follow = waited_ms < KeyWaitMs(bytes, waits) && bytes.size() < kLongestKey;

@@ -8,7 +8,8 @@
 // rxvt's Ctrl forms, the CSI-u and modifyOtherKeys forms of modified keys,
 // ESC + key as Alt + key, Alt as 8-bit meta, and UTF-8 text (any character).
 // A caller may also pass the sequences its terminal description names, which
-// are tried first.
+// are tried first. Mouse reports, in the SGR form (CSI < b ; col ; row M) and
+// the old X10 one (CSI M and three bytes), become the mouse's keys (keys.h).
 //
 // What a caller may rely on beyond keys.h:
 // - The keypad means what its key caps say in every mode a terminal puts it
@@ -25,6 +26,10 @@
 //   (U+00E3 is both meta-c and a with tilde): it arrives as the character,
 //   and EightBitMetaKey says which Alt key it may stand for, for a caller
 //   that finds no use for the character.
+// - A terminal's report (private parameters: a mouse report, a mode reply)
+//   that is cut short or broken off by other bytes is dropped as far as it
+//   went, never taken for keys typed; so are a button's release, a move, and
+//   the sideways wheel.
 #ifndef BINDERY_PLATFORM_KEY_DECODER_H_
 #define BINDERY_PLATFORM_KEY_DECODER_H_
 

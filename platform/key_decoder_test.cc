@@ -245,8 +245,15 @@ TEST(KeyDecoder, NonKeysAreSwallowedWhole) {
   };
   const Case cases[] = {
       {"\x1b[I", 3},                 // focus in
-      {"\x1b[<0;10;5M", 10},         // SGR mouse report
-      {"\x1b[M !!", 6},              // X10 mouse report
+      {"\x1b[<0;10;5m", 10},         // SGR mouse: a release
+      {"\x1b[<32;10;5M", 11},        // a move with a button held
+      {"\x1b[<66;10;5M", 11},        // the wheel turned sideways
+      {"\x1b[<128;10;5M", 12},       // an extra button
+      {"\x1b[<0;0;5M", 9},           // a cell left of the screen
+      {"\x1b[<0;10M", 8},            // a report without its row
+      {"\x1b[<0;10;5x", 10},         // no mouse report's final byte
+      {"\x1b[M#!!", 6},              // X10 mouse: a release
+      {"\x1b[M ! ", 6},              // X10 mouse: row 0
       {"\x1b[?2026;2$y", 11},        // mode report
       {"\x1b[99~", 5},               // no such key
       {"\x1b[E", 3},                 // keypad centre
@@ -260,6 +267,67 @@ TEST(KeyDecoder, NonKeysAreSwallowedWhole) {
     EXPECT_EQ(d.status, DecodedKey::kIgnored) << c.length;
     EXPECT_EQ(d.length, c.length);
   }
+}
+
+// The mouse as xterm, tmux and most terminals report it once asked for
+// button events in the SGR form, and in the X10 form where a terminal knows
+// no other.
+TEST(KeyDecoder, MouseReports) {
+  const std::vector<SequenceCase> cases = {
+      {"SGR left press", "\x1b[<0;10;5M", MousePress(mouse_button::kLeft, 10, 5)},
+      {"SGR middle press", "\x1b[<1;1;1M", MousePress(mouse_button::kMiddle, 1, 1)},
+      {"SGR right press", "\x1b[<2;80;25M", MousePress(mouse_button::kRight, 80, 25)},
+      {"SGR wide cell", "\x1b[<0;300;120M", MousePress(mouse_button::kLeft, 300, 120)},
+      {"SGR wheel up", "\x1b[<64;40;12M", Wheel(true, 40, 12)},
+      {"SGR wheel down", "\x1b[<65;40;12M", Wheel(false, 40, 12)},
+      {"SGR Ctrl-click", "\x1b[<16;3;4M", Ctrl(MousePress(mouse_button::kLeft, 3, 4))},
+      {"SGR Alt-wheel", "\x1b[<72;3;4M", Alt(Wheel(true, 3, 4))},
+      {"SGR Shift-click", "\x1b[<4;3;4M", Shift(MousePress(mouse_button::kLeft, 3, 4))},
+      {"X10 left press", "\x1b[M *%", MousePress(mouse_button::kLeft, 10, 5)},
+      {"X10 right press", "\x1b[M\"!!", MousePress(mouse_button::kRight, 1, 1)},
+      {"X10 wheel down", "\x1b[Ma**", Wheel(false, 10, 10)},
+  };
+  for (const SequenceCase& c : cases) {
+    DecodedKey d = DecodeKey(c.bytes, true);
+    EXPECT_EQ(d.status, DecodedKey::kKey) << c.what;
+    EXPECT_EQ(d.key, c.key) << c.what;
+    EXPECT_EQ(d.length, c.bytes.size()) << c.what;
+  }
+  // Reports back to back, as a quick wheel sends them, come one at a time.
+  std::string buf = "\x1b[<65;5;5M\x1b[<65;5;5Mq";
+  std::vector<Key> keys;
+  while (!buf.empty()) {
+    const DecodedKey d = DecodeKey(buf, false);
+    ASSERT_EQ(d.status, DecodedKey::kKey);
+    keys.push_back(d.key);
+    buf.erase(0, d.length);
+  }
+  EXPECT_EQ(keys, (std::vector<Key>{Wheel(false, 5, 5), Wheel(false, 5, 5), Char('q')}));
+}
+
+// A mouse report cut short, or broken off by the next one, is never read as
+// keys typed: whatever of it came is dropped, and what follows is read anew.
+TEST(KeyDecoder, CutOffMouseReportsTypeNothing) {
+  for (const std::string cut : {"\x1b[<", "\x1b[<0", "\x1b[<0;10", "\x1b[<64;10;", "\x1b[M", "\x1b[M \""}) {
+    EXPECT_EQ(DecodeKey(cut, true).status, DecodedKey::kIncomplete) << cut.substr(1);
+    const DecodedKey d = DecodeKey(cut, false);
+    EXPECT_EQ(d.status, DecodedKey::kIgnored) << cut.substr(1);
+    EXPECT_EQ(d.length, cut.size()) << cut.substr(1);
+    // Once the wait is over, after the longest a key under way may take.
+    EXPECT_EQ(DecodeKeyAfter(cut, kSequenceWaitMs).status, DecodedKey::kIgnored) << cut.substr(1);
+  }
+  // The next report's ESC ends the broken one; the next is read whole.
+  std::string buf = "\x1b[<0;10\x1b[<0;2;3M";
+  DecodedKey d = DecodeKey(buf, true);
+  EXPECT_EQ(d.status, DecodedKey::kIgnored);
+  EXPECT_EQ(d.length, 7u);
+  buf.erase(0, d.length);
+  d = DecodeKey(buf, true);
+  EXPECT_EQ(d.key, MousePress(mouse_button::kLeft, 2, 3));
+  // A control byte inside a report ends it: the report up to there is dropped.
+  d = DecodeKey("\x1b[<0;1\r", true);
+  EXPECT_EQ(d.status, DecodedKey::kIgnored);
+  EXPECT_EQ(d.length, 6u);
 }
 
 // A byte of a key may come well after the one before it over a slow link. A

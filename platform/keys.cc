@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -33,6 +34,38 @@ struct Prefix {
 };
 constexpr std::array<Prefix, 3> kPrefixes = {{{"Ctrl-", mod::kCtrl}, {"Alt-", mod::kAlt}, {"Shift-", mod::kShift}}};
 
+struct MouseLabel {
+  KeyName name;
+  uint8_t button;
+  std::string_view label;
+};
+constexpr std::array<MouseLabel, 5> kMouseLabels = {{
+    {KeyName::kWheelUp, 0, "WheelUp"},
+    {KeyName::kWheelDown, 0, "WheelDown"},
+    {KeyName::kMousePress, mouse_button::kLeft, "Click"},
+    {KeyName::kMousePress, mouse_button::kMiddle, "MiddleClick"},
+    {KeyName::kMousePress, mouse_button::kRight, "RightClick"},
+}};
+constexpr std::string_view kAt = " at ";
+
+// "COL,ROW" as two numbers of a cell, or nothing.
+std::optional<std::pair<uint16_t, uint16_t>> ParseCell(std::string_view text) {
+  uint32_t numbers[2] = {0, 0};
+  size_t i = 0;
+  for (int n = 0; n < 2; ++n) {
+    if (n == 1) {
+      if (i >= text.size() || text[i] != ',') return std::nullopt;
+      ++i;
+    }
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 5)
+      numbers[n] = numbers[n] * 10 + uint32_t(text[i++] - '0');
+    if (i == start || numbers[n] > 0xFFFF) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return std::pair{uint16_t(numbers[0]), uint16_t(numbers[1])};
+}
+
 }  // namespace
 
 std::string KeyLabel(Key k) {
@@ -40,7 +73,12 @@ std::string KeyLabel(Key k) {
   if (k.IsChar() && k.ch == 0) return "(no key)";
   uint8_t mods = k.mods;
   std::string base;
-  if (k.IsChar()) {
+  if (k.IsMouse()) {
+    base = "Mouse";
+    for (const MouseLabel& m : kMouseLabels)
+      if (m.name == k.name && (m.button == 0 || m.button == k.button)) base = m.label;
+    base += std::string(kAt) + std::to_string(k.col) + "," + std::to_string(k.row);
+  } else if (k.IsChar()) {
     char32_t c = k.ch;
     // Under Ctrl or Alt a letter is named by its capital, as on the key cap;
     // a capital typed with them says so with Shift.
@@ -77,6 +115,14 @@ std::optional<Key> ParseKeyLabel(std::string_view label) {
   }
   for (const NameLabel& n : kNameLabels)
     if (label == n.label) return WithMods(Named(n.name), mods);
+  for (const MouseLabel& m : kMouseLabels) {
+    if (!label.starts_with(m.label) || !label.substr(m.label.size()).starts_with(kAt)) continue;
+    const auto cell = ParseCell(label.substr(m.label.size() + kAt.size()));
+    if (!cell) return std::nullopt;
+    Key k = m.button == 0 ? Wheel(m.name == KeyName::kWheelUp, cell->first, cell->second)
+                          : MousePress(m.button, cell->first, cell->second);
+    return WithMods(k, mods);
+  }
   char32_t c = 0;
   if (label == "Space") {
     c = U' ';

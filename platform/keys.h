@@ -16,6 +16,10 @@
 // - Enter, Tab, Backspace and Esc are named keys, never the control
 //   characters a terminal sends for them; a character key is never a control
 //   character.
+// - The mouse arrives as keys of its own kind (IsMouse): a turn of the wheel
+//   a notch up or down, and the press of a button with the cell it was
+//   pressed on (1-based, as the console counts). Releases and moves never
+//   arrive, and no command of the keyboard's matches them.
 #ifndef BINDERY_PLATFORM_KEYS_H_
 #define BINDERY_PLATFORM_KEYS_H_
 
@@ -47,6 +51,11 @@ enum class KeyName : uint8_t {
   kIns,
   kDel,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  // The mouse: the wheel a notch away from the user (up) or towards them,
+  // and a button pressed at (col, row).
+  kWheelUp,
+  kWheelDown,
+  kMousePress,
   // No key: a back end's sign that the display changed size (console.h).
   kSizeChanged,
 };
@@ -59,19 +68,58 @@ inline constexpr uint8_t kCtrl = 2;
 inline constexpr uint8_t kAlt = 4;
 }  // namespace mod
 
+// The mouse's buttons as a press names them.
+namespace mouse_button {
+inline constexpr uint8_t kLeft = 1;
+inline constexpr uint8_t kMiddle = 2;
+inline constexpr uint8_t kRight = 3;
+}  // namespace mouse_button
+
 struct Key {
   KeyName name = KeyName::kChar;
-  uint8_t mods = 0;  // mod:: bits
-  char32_t ch = 0;   // the character, when name is kChar
+  uint8_t mods = 0;    // mod:: bits
+  uint8_t button = 0;  // kMousePress: mouse_button::
+  char32_t ch = 0;     // the character, when name is kChar
+  uint16_t col = 0;    // the mouse's cell, 1-based: kWheelUp, kWheelDown and kMousePress
+  uint16_t row = 0;
 
   constexpr bool IsChar() const { return name == KeyName::kChar; }
+  constexpr bool IsMouse() const {
+    return name == KeyName::kWheelUp || name == KeyName::kWheelDown || name == KeyName::kMousePress;
+  }
+  constexpr bool IsWheel() const { return name == KeyName::kWheelUp || name == KeyName::kWheelDown; }
+  // A press of the left button: what a click chooses with.
+  constexpr bool IsClick() const { return name == KeyName::kMousePress && button == mouse_button::kLeft; }
   // A character typed as text: neither Ctrl nor Alt held.
   constexpr bool IsText() const { return IsChar() && ch != 0 && (mods & (mod::kCtrl | mod::kAlt)) == 0; }
   bool operator==(const Key&) const = default;
 };
 
-constexpr Key Char(char32_t c) { return Key{KeyName::kChar, 0, c}; }
-constexpr Key Named(KeyName n) { return Key{n, 0, 0}; }
+constexpr Key Char(char32_t c) {
+  Key k;
+  k.ch = c;
+  return k;
+}
+constexpr Key Named(KeyName n) {
+  Key k;
+  k.name = n;
+  return k;
+}
+// The wheel turned a notch, the mouse on (col, row).
+constexpr Key Wheel(bool up, int col, int row) {
+  Key k = Named(up ? KeyName::kWheelUp : KeyName::kWheelDown);
+  k.col = uint16_t(col);
+  k.row = uint16_t(row);
+  return k;
+}
+// A mouse button pressed on cell (col, row).
+constexpr Key MousePress(uint8_t button, int col, int row) {
+  Key k = Named(KeyName::kMousePress);
+  k.button = button;
+  k.col = uint16_t(col);
+  k.row = uint16_t(row);
+  return k;
+}
 // F1 .. F12.
 constexpr Key FunctionKey(int n) { return Named(KeyName(int(KeyName::kF1) + n - 1)); }
 
@@ -114,7 +162,8 @@ constexpr Key FoldLetterCase(Key k) {
 // "Ctrl-PgDn", "F10", a character other than a letter as itself ("+", "é").
 // A letter with Ctrl or Alt is written as its capital, with "Shift-" when it
 // was typed as one ("Alt-Shift-C"). Modifiers come in the order Ctrl, Alt,
-// Shift.
+// Shift. The mouse is "WheelUp", "WheelDown" and "Click", "MiddleClick" or
+// "RightClick", each with " at COL,ROW".
 std::string KeyLabel(Key k);
 // The key a label names (the inverse of KeyLabel), or nothing for a text that
 // names no key.

@@ -39,6 +39,11 @@ TEST(KeyLabels, NameKeysBothWays) {
       {Ctrl('-'), "Ctrl--"},
       {Alt(']'), "Alt-]"},
       {WithMods(Char('1'), mod::kShift), "Shift-1"},
+      {Wheel(true, 3, 4), "WheelUp at 3,4"},
+      {Wheel(false, 80, 25), "WheelDown at 80,25"},
+      {MousePress(mouse_button::kLeft, 12, 1), "Click at 12,1"},
+      {Ctrl(MousePress(mouse_button::kRight, 1, 2)), "Ctrl-RightClick at 1,2"},
+      {MousePress(mouse_button::kMiddle, 999, 60), "MiddleClick at 999,60"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyLabel(c.key), c.label);
@@ -46,7 +51,8 @@ TEST(KeyLabels, NameKeysBothWays) {
   }
   // Shift with a letter alone is the capital.
   EXPECT_EQ(ParseKeyLabel("Shift-q"), Char('Q'));
-  for (const char* nothing : {"", "Ctrl-", "F13", "Up Down", "qq", "\x01", "Hyper-Q"})
+  for (const char* nothing : {"", "Ctrl-", "F13", "Up Down", "qq", "\x01", "Hyper-Q", "Click", "Click at 1",
+                              "Click at 1,2,3", "WheelUp at ,2", "Click at 70000,1"})
     EXPECT_EQ(ParseKeyLabel(nothing), std::nullopt) << nothing;
 }
 

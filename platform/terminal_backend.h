@@ -33,8 +33,11 @@
 //   screen is painted again in full, showing what was shown before (cut or
 //   padded) until the console lays it out for the new size (ReadKey and Pause
 //   return early for that, and TakeSizeChange reports it once).
-// - The mouse wheel arrives as Up / Down (the terminal's alternate-scroll mode),
-//   leaving the mouse to the terminal for selecting text.
+// - The mouse's buttons and wheel arrive as the mouse's keys (keys.h) while
+//   the book has the terminal; moves are never asked for, so Shift with the
+//   mouse still selects text in the terminal for copy and paste. Whenever the
+//   terminal is given back (a child program, Ctrl-Z, an exit, a signal) the
+//   reports are off.
 // - Every way out gives the terminal back: Shutdown, the destructor, an exit
 //   that skips both, and fatal signals (signals.h).
 #ifndef BINDERY_PLATFORM_TERMINAL_BACKEND_H_

@@ -66,6 +66,13 @@ int Columns(const std::vector<std::string>& chars, size_t from, size_t to) {
 
 Key GetKey(Screen& s) { return s.con->ReadKey(); }
 
+Key GetAnyKey(Screen& s) {
+  for (;;) {
+    const Key k = GetKey(s);
+    if (!k.IsWheel()) return k;
+  }
+}
+
 bool KeyWaiting(Screen& s) { return s.con->KeyWaiting(); }
 
 std::string UpperCaseText(std::string_view text) {
@@ -131,6 +138,8 @@ std::string EditLine(Screen& s, int x, int y, int field_width, std::string_view 
 
   for (;;) {
     const Key k = GetKey(s);
+    // The mouse neither types nor edits, nor does it count as the first key.
+    if (k.IsMouse()) continue;
     const std::optional<std::string> typed = TypedText(k);
     const int len = int(text.size());
 

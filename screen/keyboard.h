@@ -13,6 +13,9 @@ namespace bindery {
 // Shows the screen, then waits for a key and returns it. A resize on the way
 // is laid out by the console and never returned as a key.
 Key GetKey(Screen& s);
+// GetKey for a "press any key": a turn of the mouse's wheel is passed over,
+// since a reader scrolling on has not answered; a click answers as a key does.
+Key GetAnyKey(Screen& s);
 // Shows the screen and tells whether a key is waiting, consuming nothing. It
 // waits only while a resize has left the display too small for the book.
 bool KeyWaiting(Screen& s);

@@ -67,7 +67,8 @@ Key AnyNamedKey(std::mt19937& rng) {
 }
 
 // A key a reader might press in the text: mostly moves, then every command
-// letter, digits, Enter and Esc, and now and then any key or character at all.
+// letter, digits, Enter and Esc, the mouse, and now and then any key or
+// character at all.
 Key ReaderKey(std::mt19937& rng) {
   static const Key kNamed[] = {key::kUp,         key::kDown,        key::kLeft,       key::kRight,
                                key::kPgUp,       key::kPgDn,        key::kHome,       key::kEnd,
@@ -79,6 +80,13 @@ Key ReaderKey(std::mt19937& rng) {
   std::uniform_int_distribution<int> pick(0, 99);
   int p = pick(rng);
   if (p < 45) return kNamed[size_t(pick(rng)) % std::size(kNamed)];
+  if (p < 50) {
+    // The mouse anywhere on the screen and a little past it: the wheel, or
+    // a press of any button.
+    const int col = std::uniform_int_distribution<int>(1, 90)(rng), row = std::uniform_int_distribution<int>(1, 30)(rng);
+    const int kind = pick(rng) % 4;
+    return kind < 2 ? Wheel(kind == 0, col, row) : MousePress(uint8_t(1 + pick(rng) % 3), col, row);
+  }
   if (p < 95) return ByteKey(kChars[size_t(pick(rng)) % (sizeof kChars - 1)]);
   if (p < 98) return AnyNamedKey(rng);
   uint8_t any = uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));

@@ -385,7 +385,7 @@ void ShowMessage(Reader& r, std::string_view text) {
   };
   show();
   const LayoutScope layout = KeepLaidOut(r, show);
-  GetKey(r.screen);
+  GetAnyKey(r.screen);
   DrawBars(r);
 }
 

@@ -30,8 +30,14 @@
 namespace bindery {
 namespace {
 
-constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
-constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
+// The mouse: its buttons and wheel reported (1000), in the SGR form (1006),
+// which has no limit on the cell and says which button was let go. Motion is
+// not asked for: the book has no use for it, and a terminal then keeps the
+// mouse's drag with Shift held for selecting text. A terminal that knows
+// 1000 but not 1006 reports in the X10 form, which the decoder reads too.
+// Off again in the reverse order.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 
 // CGA colour order (blue before red) to terminal order (red before blue).
@@ -212,9 +218,9 @@ class TerminalBackend : public ConsoleBackend {
     cnorm_ = d.String("cnorm");
     // Entering: the alternate screen, the keypad's application mode (which
     // the key strings of terminfo assume), the line-drawing set made ready,
-    // the mouse wheel as arrow keys.
+    // the mouse's reports.
     enter_ = std::string(d.String("smcup")) + std::string(d.String("smkx")) + std::string(d.String("enacs")) +
-             std::string(kAlternateScrollOn);
+             std::string(kMouseOn);
     leave_ = std::string(d.String("cnorm")) + std::string(d.String("rmkx")) + std::string(d.String("rmcup"));
     ArmRestore();
     TakeTerminal();
@@ -362,7 +368,7 @@ class TerminalBackend : public ConsoleBackend {
   void ArmRestore() {
     std::string reset;
     if (sync_output_) reset += kSyncEnd;
-    reset += kAlternateScrollOff;
+    reset += kMouseOff;
     reset += writer_.ResetBytes();
     reset += leave_;
     ArmTerminalRestore(STDOUT_FILENO, reset);
@@ -378,7 +384,7 @@ class TerminalBackend : public ConsoleBackend {
   // The terminal as it was before the book: the shell's line discipline, the
   // main screen, the cursor shown, every mode the reader turned on off again.
   void GiveBack() {
-    std::string out(kAlternateScrollOff);
+    std::string out(kMouseOff);
     writer_.Release(out);
     out += leave_;
     WriteAll(STDOUT_FILENO, out);

@@ -136,6 +136,39 @@ TEST_F(OnPty, TypedSequencesArriveAsNamedKeys) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// The mouse's reports arrive as its keys, and the bytes of one split across
+// reads do too; nothing of them is typed.
+TEST_F(OnPty, MouseReportsArriveAsMouseKeys) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "ready");
+    if (con.ReadKey() != Wheel(false, 10, 5)) return 1;
+    if (con.ReadKey() != MousePress(mouse_button::kLeft, 12, 7)) return 2;
+    if (con.ReadKey() != Char('q')) return 3;
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("ready"));
+  Type("\x1b[<65;10;5M\x1b[<0;12");
+  usleep(50 * 1000);
+  Type(";7M\x1b[<0;12;7mq");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// An exit that skips Shutdown still turns the mouse's reports off, so the
+// shell's terminal does not get mouse reports typed into it.
+TEST_F(OnPty, AnExitWithoutShutdownTurnsTheMouseOff) {
+  Start([](Console& con) {
+    WriteRow(con, 1, "ready");
+    con.ReadKey();
+    std::exit(7);
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("ready"));
+  const size_t before = output_.size();
+  Type("x");
+  EXPECT_TRUE(ReadUntil("\x1b[?1000l", before)) << output_.substr(before);
+  EXPECT_EQ(Finish(), 7);
+}
+
 TEST_F(OnPty, PauseEndsEarlyWhenAKeyArrives) {
   Start([](Console& con) {
     WriteRow(con, 1, "pausing");
@@ -282,12 +315,12 @@ TEST_F(OnPty, ModesTurnedOnAreTurnedOffAgain) {
   const std::string start = output_.substr(0, output_.find("<child>"));
   const std::string handed = output_.substr(start.size());
   EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos);  // alternate screen
-  EXPECT_NE(start.find("\x1b[?1007h"), std::string::npos);  // wheel as arrow keys
+  EXPECT_NE(start.find("\x1b[?1000h\x1b[?1006h"), std::string::npos);  // the mouse, in the SGR form
   EXPECT_NE(start.find("\x1b[?25l"), std::string::npos);    // cursor hidden
   Type("q");
   ASSERT_TRUE(ReadUntil("<gone>"));
   const std::string suspend = start.substr(start.find("up"));
-  EXPECT_NE(suspend.find("\x1b[?1007l"), std::string::npos) << suspend;
+  EXPECT_NE(suspend.find("\x1b[?1006l\x1b[?1000l"), std::string::npos) << suspend;
   const size_t left = suspend.find("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos) << suspend;
   EXPECT_NE(suspend.find("\x1b[?25h"), std::string::npos) << suspend;
@@ -297,9 +330,9 @@ TEST_F(OnPty, ModesTurnedOnAreTurnedOffAgain) {
   const size_t back = handed.find("back");
   ASSERT_NE(back, std::string::npos);
   EXPECT_NE(handed.substr(0, back).find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(handed.substr(0, back).find("\x1b[?1007h"), std::string::npos);
+  EXPECT_NE(handed.substr(0, back).find("\x1b[?1000h"), std::string::npos);
   const std::string end = output_.substr(output_.rfind("back"));
-  EXPECT_NE(end.find("\x1b[?1007l"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[?1000l"), std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
   EXPECT_EQ(Finish(), 0);
@@ -385,6 +418,9 @@ TEST_F(OnPty, AStopFromOutsideGivesTheTerminalBackAndRepaints) {
   EXPECT_NE(stop.find("\x1b[?25h"), std::string::npos) << stop;
   const size_t back = stop.find("\x1b[?1049h", left);
   ASSERT_NE(back, std::string::npos) << stop;
+  // The mouse is the shell's while stopped, and the book's again after.
+  EXPECT_NE(stop.substr(0, left).find("\x1b[?1000l"), std::string::npos) << stop;
+  EXPECT_NE(stop.find("\x1b[?1000h", left), std::string::npos) << stop;
   EXPECT_NE(stop.find("the picture", back), std::string::npos) << stop;
   EXPECT_NE(stop.find("waiting", back), std::string::npos) << stop;
   Type("q");

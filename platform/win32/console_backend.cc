@@ -179,7 +179,10 @@ class Win32ConsoleBackend : public ConsoleBackend {
     for (;;) {
       ThrowIfTerminationPending();
       TakeAvailableInput();
-      if (!keys_.empty()) break;
+      // A turn of the wheel is no answer: the reader may be scrolling back
+      // through the program's output.
+      if (std::any_of(keys_.begin(), keys_.end(), [](Key k) { return !k.IsWheel(); })) break;
+      keys_.clear();
       Wait(INFINITE);
     }
     keys_.clear();
@@ -202,14 +205,14 @@ class Win32ConsoleBackend : public ConsoleBackend {
 
  private:
   // Keys arrive raw (Ctrl-C is a key, not a signal); window size changes are
-  // reported; so is the mouse, for its wheel. Its buttons are of no use to
-  // the book, but the console sends no mouse record at all while quick edit
-  // selects with them, so that is off while the book has the console:
-  // Shift and the mouse still select in Windows Terminal, and the window
-  // menu's Edit > Mark in the classic console. The user's modes come back
-  // whenever the console is handed over; a console that did not report its
-  // quick edit setting (no extended flags) keeps quick edit on, as it could
-  // not be given back, and the wheel stays the console's there.
+  // reported; so is the mouse, for its wheel and its clicks. The console
+  // sends no mouse record at all while quick edit selects with the mouse, so
+  // that is off while the book has the console: Shift and the mouse still
+  // select in Windows Terminal, and the window menu's Edit > Mark in the
+  // classic console. The user's modes come back whenever the console is
+  // handed over; a console that did not report its quick edit setting (no
+  // extended flags) keeps quick edit on, as it could not be given back, and
+  // the mouse stays the console's there.
   DWORD BookInputMode() const {
     constexpr DWORD kKeys = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
     return user_in_mode_ & ENABLE_EXTENDED_FLAGS ? kKeys | ENABLE_MOUSE_INPUT : kKeys | ENABLE_QUICK_EDIT_MODE;
@@ -297,7 +300,9 @@ class Win32ConsoleBackend : public ConsoleBackend {
     }
     if (r.EventType == MOUSE_EVENT) {
       const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-      for (const Key k : WheelKeys(ConsoleMouseEvent{m.dwEventFlags, m.dwButtonState})) keys_.push_back(k);
+      const ConsoleMouseEvent e{m.dwEventFlags, m.dwButtonState, m.dwMousePosition.X, m.dwMousePosition.Y,
+                                m.dwControlKeyState};
+      for (const Key k : mouse_map_.Take(e)) keys_.push_back(k);
       return;
     }
     if (r.EventType != KEY_EVENT) return;
@@ -321,6 +326,7 @@ class Win32ConsoleBackend : public ConsoleBackend {
   bool size_changed_ = false;
   COORD size_{0, 0};
   ConsoleKeyMap key_map_;
+  ConsoleMouseMap mouse_map_;
   std::deque<Key> keys_;
   std::vector<CHAR_INFO> shown_;
   int shown_rows_ = -1, shown_columns_ = -1;

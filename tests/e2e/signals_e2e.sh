@@ -116,6 +116,7 @@ check_end() {  # what, status, saved top line or "unchanged", book
   grep -qw -- "icanon" "$work/stty" || fail "$what: line editing is off after the reader"
   [ "$(pane_flag alternate_on)" = 0 ] || fail "$what: still on the alternate screen"
   [ "$(pane_flag cursor_flag)" = 1 ] || fail "$what: the cursor is hidden"
+  [ "$(pane_flag mouse_any_flag)" = 0 ] || fail "$what: the mouse is still reported"
   if [ "$3" = unchanged ]; then
     cmp -s "$cfg" "$work/config.before" || fail "$what: the ConfigFile changed"
   elif [ -f "$cfg" ]; then
@@ -200,6 +201,7 @@ rm -f "$work/sleeper.CFG"
 start sleeper
 go_to child sleeper
 reader=$(reader_pid sleeper)
+[ "$(pane_flag mouse_any_flag)" = 0 ] || fail "the mouse is reported while a program runs"
 keys x q
 kill "$(pgrep -P "$reader" -x sleep)"
 wait_for "Press any key to return to text viewer"
@@ -229,6 +231,7 @@ wait_for_stop() {  # what, pid...
   done
   [ "$(pane_flag alternate_on)" = 0 ] || fail "$what: the shell is left on the alternate screen"
   [ "$(pane_flag cursor_flag)" = 1 ] || fail "$what: the shell is left without a cursor"
+  [ "$(pane_flag mouse_any_flag)" = 0 ] || fail "$what: the shell is left with the mouse reported"
   rm -f "$work/stty.stopped"
   keys "stty -a >'$work/stty.stopped'" Enter
   wait_file "$work/stty.stopped" "speed"
