@@ -102,7 +102,8 @@ TEST_F(AnyWidthTest, TheTopWordStaysOnTopThroughResizes) {
     Play({}, rows, columns);
     EXPECT_TRUE(Holds(t->RowText(2), top)) << top << " in " << t->RowText(2);
     if (columns < 80) ExpectProseFits();
-    EXPECT_EQ(r.book.Shown() != nullptr, columns < 80);
+    // 79 columns hold the bound page (a margin of 8 and 70 columns of text).
+    EXPECT_EQ(r.book.Shown() != nullptr, columns < 79);
   }
 }
 

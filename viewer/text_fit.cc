@@ -33,6 +33,8 @@ int LineOf(const Book& book, const StoredPlace& place, uint16_t& offset) {
 TextMeasure MeasureFor(const Book& book, int columns) {
   if (!book.IsUnicode() || columns >= kScreenColumns) return TextMeasure{};
   const Book::BoundLines bound(book);
+  // A page that fits as bound is shown so.
+  if (book.LeftMargin() + book.TextWidth() <= columns) return TextMeasure{};
   const int width = std::max(book.TextWidth() * columns / kScreenColumns, 1);
   if (width >= book.TextWidth()) return TextMeasure{};
   return TextMeasure{width, book.LeftMargin() * columns / kScreenColumns};

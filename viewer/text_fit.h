@@ -1,8 +1,9 @@
-// A Unicode book's prose wrapped to the display it is read on. A display as
-// wide as the book's page (80 columns) or wider shows the lines as bound, the
-// page centred; a narrower one has every paragraph filled again to a measure
-// and margin in proportion to its width, so that a phone's 40 columns read
-// like a page, not like the left half of one.
+// A Unicode book's prose wrapped to the display it is read on. A display that
+// holds the book's margin and measure as bound shows its lines so (from 80
+// columns on, the 80-column page centred); a narrower one has every
+// paragraph filled again to a measure and margin in proportion to its width,
+// so that a phone's 40 columns read like a page, not like the left half of
+// one.
 //
 // The places the reader keeps (the view, the history, the bookmark, the
 // marked block) are display lines while it runs; they pass through
