@@ -109,21 +109,23 @@ void InitLineBreaking() {
   (void)ready;
 }
 
-// The libunibreak that Debian ships aborts on a regional indicator (half of
-// a flag) anywhere but at the start of a text. For its rules each one stands
-// in as an emoji of the same length, which breaks the same way a flag does
-// (as an ideograph); no break falls inside a flag, whose two halves are one
-// cluster. "" when the text has none.
-std::string WithoutRegionalIndicators(std::string_view text) {
-  // U+1F1E6..U+1F1FF are F0 9F 87 A6..BF.
-  constexpr std::string_view kLead = "\xF0\x9F\x87";
-  size_t at = text.find(kLead);
-  if (at == std::string_view::npos) return std::string();
+// The libunibreak that Debian ships aborts on two things text may hold: a
+// regional indicator (half of a flag) anywhere but at the start, and U+FFFF,
+// which it reads as the end of the text. For its rules each stands in as a
+// character of the same length that breaks the same way: a flag's halves as
+// an emoji (no break falls inside the flag, whose halves are one cluster),
+// U+FFFF as U+FFFD. "" when the text has neither.
+std::string ForLineBreaking(std::string_view text) {
+  // U+1F1E6..U+1F1FF are F0 9F 87 A6..BF; U+FFFF is EF BF BF.
+  constexpr std::string_view kFlagLead = "\xF0\x9F\x87", kEnd = "\xEF\xBF\xBF";
+  if (text.find(kFlagLead) == std::string_view::npos && text.find(kEnd) == std::string_view::npos) return std::string();
   std::string out(text);
-  for (; at != std::string_view::npos; at = text.find(kLead, at + 1)) {
+  for (size_t at = text.find(kFlagLead); at != std::string_view::npos; at = text.find(kFlagLead, at + 1)) {
     if (at + 3 >= text.size() || uint8_t(text[at + 3]) < 0xA6 || uint8_t(text[at + 3]) > 0xBF) continue;
     out.replace(at, 4, "\xF0\x9F\x98\x80");  // U+1F600
   }
+  for (size_t at = text.find(kEnd); at != std::string_view::npos; at = text.find(kEnd, at + 1))
+    out.replace(at, 3, "\xEF\xBF\xBD");
   return out;
 }
 
@@ -181,8 +183,8 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   std::vector<char> breaks(plain.size());
   if (!plain.empty()) {
     InitLineBreaking();
-    const std::string flagless = WithoutRegionalIndicators(plain);
-    const std::string_view rules = flagless.empty() ? plain : std::string_view(flagless);
+    const std::string safe = ForLineBreaking(plain);
+    const std::string_view rules = safe.empty() ? plain : std::string_view(safe);
     set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(rules.data()), rules.size(), nullptr, breaks.data());
   }
   // A break after a character goes after the codes that close what it ends,

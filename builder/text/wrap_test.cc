@@ -63,6 +63,15 @@ TEST(FillUnicode, IdeographsBreakAnywhereButBesidePunctuation) {
   }
 }
 
+// U+FFFF, which the line-breaking library takes for the end of the text.
+TEST(FillUnicode, TheLastCodePointOfThePlaneIsText) {
+  const std::string text = "one \xEF\xBF\xBF two three \xEF\xBF\xBF\xEF\xBF\xBF four";
+  std::string joined;
+  for (const FilledLine& line : FillUnicode(text, 5, 5, false))
+    joined += (line.joint == Joint::kBlank ? " " : "") + line.text;
+  EXPECT_EQ(joined, text);
+}
+
 // Flags (pairs of regional indicators) anywhere in a line: the line-breaking
 // library would abort on them; they break like emoji and are never split.
 TEST(FillUnicode, FlagsBreakAsEmojiAndStayWhole) {
