@@ -92,7 +92,7 @@ bool SplitProse(std::string_view line, std::string_view& lead, std::string_view&
 
 Reflow::Reflow(const UnicodeImage& image, const uint8_t* payload, int width) : width_(std::max(width, 1)) {
   const uint32_t count = image.LineCount();
-  lines_.reserve(count + count / 4);
+  lines_.reserve(count);
   std::vector<std::string> paragraph;
   for (uint32_t s = 1; s <= count;) {
     std::string_view line = image.Line(payload, s);
