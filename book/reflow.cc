@@ -149,7 +149,7 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
         text.remove_prefix(1);
         ++at;
       }
-      segments.push_back(Segment{joined.size(), StoredPlace{line, at}});
+      segments.push_back(Segment{joined.size(), StoredPlace{line, at}, true});
       joined.push_back(lines[i][0] == uline::kProseAfterBlank ? ' ' : char(kBreakHere));
       segments.push_back(Segment{joined.size(), StoredPlace{line, at}});
     } else {
@@ -204,9 +204,11 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
   bool first = true;
   StoredPlace start{first_line, 0};
   bool took_blank = false;
+  size_t line_pieces = pieces_.size();  // where the line's pieces begin
   auto begin_line = [&] {
     const std::string_view lead = first ? first_lead : later_lead;
     out.clear();
+    line_pieces = pieces_.size();
     out.push_back(first ? uline::kProseStart : took_blank ? uline::kProseAfterBlank : uline::kProseJoined);
     out.push_back(char(uint8_t(lead.size())));
     out += lead;
@@ -214,19 +216,47 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
     used = 0;
     any = false;
   };
+  // The bytes about to be added to the line come from the joined text at
+  // `at`: where they are in the stored text, a piece apart from the one
+  // before unless they go straight on from it.
+  auto shows = [&](size_t at, size_t length) {
+    uint32_t from = uint32_t(out.size());
+    while (length > 0) {
+      const auto next = std::upper_bound(segments.begin(), segments.end(), at,
+                                         [](size_t v, const Segment& g) { return v < g.at; });
+      const Segment& g = *(next - 1);
+      const size_t run = std::min(length, (next == segments.end() ? joined.size() : next->at) - at);
+      // The byte that stands for a stored break is none of the stored
+      // text's: a hole (line 0) ends the piece before it.
+      const StoredPlace place = g.stands_for_break ? StoredPlace{0, 0}
+                                                   : StoredPlace{g.place.line, g.place.offset + uint32_t(at - g.at)};
+      const bool goes_on = pieces_.size() > line_pieces && pieces_.back().place.line == place.line &&
+                           (place.line == 0 || pieces_.back().place.offset + (from - pieces_.back().from) == place.offset);
+      if (!goes_on) pieces_.push_back(Piece{from, place});
+      at += run;
+      from += uint32_t(run);
+      length -= run;
+      if (run == 0) break;
+    }
+  };
   auto end_line = [&] {
+    // The closing code shows nothing of the stored text: a piece of its
+    // own, placed where the text goes on.
     if (open) out.push_back(CloserOf(open));
-    lines_.push_back(Entry{start, text_.size(), uint32_t(out.size())});
+    lines_.push_back(Entry{start, text_.size(), uint32_t(out.size()), uint32_t(line_pieces),
+                           uint32_t(pieces_.size() - line_pieces)});
     text_ += out;
     first = false;
   };
-  auto append = [&](std::string_view piece) {
+  auto append = [&](std::string_view piece, size_t at) {
     for (char b : piece)
       if (IsColourCode(uint8_t(b))) open = CloserOf(b) ? b : 0;
+    shows(at, piece.size());
     out += piece;
   };
   begin_line();
   bool blank_before = false;
+  size_t after_last = 0;  // where the joined text goes on after the last unit: its blank or break mark
   for (const Unit& u : units) {
     const int room = first ? first_room : later_room;
     std::string_view piece = std::string_view(joined).substr(u.from, u.to - u.from);
@@ -236,6 +266,7 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
       start = place_of(u.from);
       begin_line();
     } else if (any) {
+      shows(after_last, 1);
       out.push_back(blank_before ? ' ' : char(kBreakHere));
       used += blank_before ? 1 : 0;
     }
@@ -251,16 +282,17 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
           start = place_of(u.from + i);
           begin_line();
         }
-        append(g);
+        append(g, u.from + i);
         used += w;
         i = next;
       }
     } else {
-      append(piece);
+      append(piece, u.from);
       used += u.width;
     }
     any = true;
     blank_before = u.blank_after;
+    after_last = u.to;
   }
   end_line();
 }
@@ -270,6 +302,28 @@ std::string_view Reflow::Line(const UnicodeImage& image, const uint8_t* payload,
   const Entry& e = lines_[size_t(n - 1)];
   if (e.at == kBound) return image.Line(payload, e.start.line);
   return std::string_view(text_).substr(e.at, e.size);
+}
+
+std::vector<ShownPiece> Reflow::Pieces(const UnicodeImage& image, const uint8_t* payload, int n) const {
+  std::vector<ShownPiece> shown;
+  if (n < 1 || n > LineCount()) return shown;
+  const Entry& e = lines_[size_t(n - 1)];
+  if (e.at == kBound) {
+    shown.push_back(ShownPiece{0, uint32_t(image.Line(payload, e.start.line).size()), e.start});
+    return shown;
+  }
+  for (uint32_t i = 0; i < e.pieces; ++i) {
+    const Piece& p = pieces_[e.first_piece + i];
+    const uint32_t to = i + 1 < e.pieces ? pieces_[e.first_piece + i + 1].from : e.size;
+    if (p.place.line != 0) shown.push_back(ShownPiece{p.from, to, p.place});
+  }
+  // The last piece ends before the code that closes emphasis at the line's
+  // end, which shows nothing of the text (nor does the stored code it may be).
+  if (!shown.empty() && shown.back().to > shown.back().from) {
+    const char last = text_[e.at + shown.back().to - 1];
+    if (IsColourCode(uint8_t(last)) && OpenerOf(last) != 0) --shown.back().to;
+  }
+  return shown;
 }
 
 StoredPlace Reflow::Start(int n) const {

@@ -37,6 +37,14 @@ struct StoredPlace {
   auto operator<=>(const StoredPlace&) const = default;
 };
 
+// Bytes [from, to) of a display line that show stored bytes in order, from
+// `place` on: what a stretch of the stored text (a link's words, say) is on
+// the screen.
+struct ShownPiece {
+  uint32_t from = 0, to = 0;
+  StoredPlace place;
+};
+
 class Reflow {
  public:
   // Wraps the book's lines (not the backdrop's) so that a prose line, lead
@@ -54,12 +62,23 @@ class Reflow {
   // The display line that shows the place: the last one starting at or
   // before it (1 for a place before the first; LineCount for one past the end).
   int LineAt(StoredPlace place) const;
+  // The stretches of display line n that show stored text, in order; the
+  // bytes between them (a lead of a later line, emphasis opened again, a
+  // blank that stood at a stored break) show none. A line as bound is one
+  // piece, all of it.
+  std::vector<ShownPiece> Pieces(const UnicodeImage& image, const uint8_t* payload, int n) const;
 
  private:
   struct Entry {
     StoredPlace start;
     uint64_t at = kBound;  // where its bytes are in text_, or kBound for the stored line itself
     uint32_t size = 0;
+    uint32_t first_piece = 0;  // its pieces in pieces_ (none for a line as bound)
+    uint32_t pieces = 0;
+  };
+  struct Piece {
+    uint32_t from = 0;  // the display line's byte
+    StoredPlace place;  // the stored byte it shows
   };
   static constexpr uint64_t kBound = UINT64_MAX;
 
@@ -77,6 +96,7 @@ class Reflow {
   struct Segment {
     size_t at;
     StoredPlace place;
+    bool stands_for_break = false;  // the one byte put where a stored line broke
   };
   std::string joined_;
   std::vector<Unit> units_;
@@ -84,6 +104,7 @@ class Reflow {
 
   int width_ = 0;
   std::vector<Entry> lines_;
+  std::vector<Piece> pieces_;  // each wrapped line's, one after another
   std::string text_;  // the bytes of the lines wrapped again, one after another
 };
 

@@ -3,6 +3,7 @@
 // paragraphs in the same places, keep the same leads and the same emphasis.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,22 @@ TEST_P(ReflowTest, FillsAsTheBindWouldAtThatWidth) {
     EXPECT_EQ(Lines(shown), Lines(narrow));
     // Every display line starts where the one before ended, in order.
     const Reflow& f = *shown.Shown();
+    // Its pieces show the stored bytes they say, and every letter of it is
+    // in one.
+    for (int n = 1; n <= f.LineCount(); ++n) {
+      const std::string_view line = shown.UnicodeLine(n);
+      std::string covered(line.size(), ' ');
+      for (const ShownPiece& p : f.Pieces(*wide.Unicode(), wide.Payload().data(), n)) {
+        const std::string stored(wide.UnicodeLine(int(p.place.line)));
+        EXPECT_EQ(line.substr(p.from, p.to - p.from), stored.substr(p.place.offset, p.to - p.from)) << n;
+        for (uint32_t k = p.from; k < p.to; ++k) covered[k] = 'x';
+      }
+      const size_t text_from = uline::IsProse(line[0]) ? 2 + uint8_t(line[1]) : 0;
+      for (size_t k = text_from; k < line.size(); ++k)
+        if (uint8_t(line[k]) >= 0x80 || std::isalnum(uint8_t(line[k]))) {
+          EXPECT_EQ(covered[k], 'x') << "line " << n << " byte " << k;
+        }
+    }
     for (int n = 2; n <= f.LineCount(); ++n) EXPECT_LT(f.Start(n - 1), f.Start(n)) << n;
     // And each is found again from its start and from any byte inside it.
     for (int n = 1; n <= f.LineCount(); ++n) {
