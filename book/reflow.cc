@@ -219,13 +219,14 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
   // The bytes about to be added to the line come from the joined text at
   // `at`: where they are in the stored text, a piece apart from the one
   // before unless they go straight on from it.
+  size_t segment = 0;  // the text is added in order: the segment of the last byte added, onwards
   auto shows = [&](size_t at, size_t length) {
     uint32_t from = uint32_t(out.size());
     while (length > 0) {
-      const auto next = std::upper_bound(segments.begin(), segments.end(), at,
-                                         [](size_t v, const Segment& g) { return v < g.at; });
-      const Segment& g = *(next - 1);
-      const size_t run = std::min(length, (next == segments.end() ? joined.size() : next->at) - at);
+      while (segment + 1 < segments.size() && segments[segment + 1].at <= at) ++segment;
+      const Segment& g = segments[segment];
+      const size_t end = segment + 1 < segments.size() ? segments[segment + 1].at : joined.size();
+      const size_t run = std::min(length, end - at);
       // The byte that stands for a stored break is none of the stored
       // text's: a hole (line 0) ends the piece before it.
       const StoredPlace place = g.stands_for_break ? StoredPlace{0, 0}
