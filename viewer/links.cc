@@ -5,6 +5,7 @@
 #include "book/line_walker.h"
 #include "unicode/grapheme.h"
 #include "unicode/width.h"
+#include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
 
@@ -89,7 +90,9 @@ void GoToLinkTarget(Reader& r, int k) {
   AutoScrollOff(r);
   PushHistory(r);
   r.chosen_link = -1;
+  // The target stands on the top row, as a section's heading does.
   SetTopLine(r, std::clamp(ShownLine(r, l.target_line, l.target_offset), 1, std::max(1, r.LineCount())));
+  ExtendMark(r);
   Redraw(r);
   UpdateCounters(r);
 }
