@@ -182,6 +182,36 @@ TEST(LinksTest, AnAddressIsShownAndEnterWithoutALinkFindsAgain) {
   EXPECT_GT(s.view.top_line, second);
 }
 
+TEST(LinksTest, ALinkWrappedOverTwoLinesIsChosenWhole) {
+  RawBook rb;
+  rb.layout = ImageLayout::kUnicode;
+  rb.left_margin = 0;
+  rb.lines = testing::NumberedLines(30);
+  rb.lines[1] = "Words of a long";  // line 2: "a long" 10..16
+  rb.lines[2] = "link, and more.";  // line 3: "link" 1..5
+  rb.lines[3] = "Then another.";    // line 4: "another" 6..13
+  rb.links = {
+      {UnicodeLink::kInside, 2, 10, 16, 20, 0, ""},
+      {UnicodeLink::kInside, 3, 1, 5, 20, 0, ""},
+      {UnicodeLink::kInside, 4, 6, 13, 25, 0, ""},
+  };
+  TestReader t(rb.Build());
+  Session& r = t.r();
+  LayOutTextView(r);
+  Press(r, {Char('<')});
+  EXPECT_EQ(ChosenLink(r), 2);
+  Press(r, {Char('<')});
+  EXPECT_EQ(ChosenLink(r), 0);  // the first half, never the second
+  EXPECT_EQ(t.Attr(Column(t, 3, "a long"), 3), r.colours.hit);
+  EXPECT_EQ(t.Attr(1, 4), r.colours.hit);  // "link" on the next row
+  EXPECT_EQ(t.Attr(Column(t, 5, "another"), 5), r.colours.emphasis3);
+  Press(r, {Char('>')});
+  EXPECT_EQ(ChosenLink(r), 2);
+  EXPECT_EQ(t.Attr(1, 4), r.colours.emphasis3);
+  Press(r, {key::kEnter});
+  EXPECT_EQ(r.view.top_line, 25);
+}
+
 TEST(LinksTest, ACodePageBookHasNoLinks) {
   RawBook rb;
   rb.lines = testing::NumberedLines(30);

@@ -39,6 +39,14 @@ int ChosenLink(const Reader& r) {
 
 namespace {
 
+// Whether link b is the rest of link a, whose words a line break divided.
+bool Continues(const std::vector<UnicodeLink>& links, int a, int b) {
+  if (a < 0 || b < 0 || size_t(a) >= links.size() || size_t(b) >= links.size()) return false;
+  const UnicodeLink &x = links[size_t(a)], &y = links[size_t(b)];
+  return x.kind == y.kind && x.target_line == y.target_line && x.target_offset == y.target_offset &&
+         x.address == y.address && y.line == x.line + 1;
+}
+
 void DrawLinkRow(Reader& r, int k) {
   if (k < 0 || size_t(k) >= BookLinks(r).size()) return;
   const UnicodeLink& l = BookLinks(r)[size_t(k)];
@@ -63,19 +71,12 @@ bool ChooseLink(Reader& r, bool forward) {
   }
   // The words of a link wrapped over two lines are chosen together.
   const std::vector<UnicodeLink>& links = BookLinks(r);
-  auto same = [&](int a, int b) {
-    const UnicodeLink &x = links[size_t(a)], &y = links[size_t(b)];
-    return x.kind == y.kind && x.target_line == y.target_line && x.address == y.address && y.line == x.line + 1;
-  };
-  if (before >= 0 && next != before) {
-    if (forward && next == before + 1 && same(before, next)) {
-      auto after = std::find(shown.begin(), shown.end(), next) + 1;
-      next = after == shown.end() ? shown.front() : *after;
-    } else if (!forward && next >= 1 && next == before - 1 && same(next - 1, next) &&
-               std::find(shown.begin(), shown.end(), next - 1) != shown.end()) {
-      --next;
-    }
+  auto on_screen = [&](int k) { return std::find(shown.begin(), shown.end(), k) != shown.end(); };
+  if (forward && before >= 0 && Continues(links, before, next)) {
+    auto after = std::find(shown.begin(), shown.end(), next) + 1;
+    next = after == shown.end() ? shown.front() : *after;
   }
+  if (Continues(links, next - 1, next) && on_screen(next - 1)) --next;
   r.chosen_link = next;
   DrawLinkRow(r, before);
   DrawLinkRow(r, before + 1);
@@ -104,11 +105,7 @@ std::vector<LinkSpan> LinkSpansOf(const Reader& r, int line) {
   auto first = std::lower_bound(links.begin(), links.end(), uint32_t(line),
                                 [](const UnicodeLink& l, uint32_t n) { return l.line < n; });
   const int chosen = r.chosen_link;
-  auto same = [&](int a, int b) {
-    if (a < 0 || b < 0 || size_t(a) >= links.size() || size_t(b) >= links.size()) return false;
-    const UnicodeLink &x = links[size_t(a)], &y = links[size_t(b)];
-    return x.kind == y.kind && x.target_line == y.target_line && x.address == y.address && y.line == x.line + 1;
-  };
+  auto same = [&](int a, int b) { return Continues(links, a, b); };
   for (auto it = first; it != links.end() && it->line == uint32_t(line); ++it) {
     const int k = int(it - links.begin());
     // The second half of a wrapped link is drawn chosen with its first.
