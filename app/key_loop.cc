@@ -6,6 +6,7 @@
 #include "launch/program_menu.h"
 #include "menus/help_viewer.h"
 #include "menus/info_box.h"
+#include "menus/note_box.h"
 #include "menus/section_menu.h"
 #include "output/print.h"
 #include "output/send_to_file.h"
@@ -14,6 +15,7 @@
 #include "search/find.h"
 #include "viewer/colours.h"
 #include "viewer/dialogue.h"
+#include "viewer/links.h"
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
@@ -22,6 +24,17 @@
 namespace bindery {
 
 namespace {
+
+// A link leads inside the book, to a note shown over the text, or outside,
+// where the book never goes by itself: it shows the address to copy.
+void FollowLink(Session& r, int k) {
+  const UnicodeLink& link = BookLinks(r)[size_t(k)];
+  switch (link.kind) {
+    case UnicodeLink::kInside: GoToLinkTarget(r, k); break;
+    case UnicodeLink::kNote: NoteBox(r, int(link.target_line)); break;
+    case UnicodeLink::kOutside: ShowMessage(r, "Outside the book: " + link.address); break;
+  }
+}
 
 void QuitPrompt(Session& r) {
   Console& con = r.con();
@@ -104,6 +117,17 @@ void Run(Session& r, Command command, Key k) {
     case Command::kFind: Find(r, r.search); break;
     case Command::kRepeatFind:
       if (!r.search.search_text.empty()) {
+        r.search.repeat_search = true;
+        Find(r, r.search);
+        r.search.repeat_search = false;
+      }
+      break;
+    case Command::kNextLink: ChooseLink(r, true); break;
+    case Command::kPreviousLink: ChooseLink(r, false); break;
+    case Command::kFollowLink:
+      if (const int link = ChosenLink(r); link >= 0) {
+        FollowLink(r, link);
+      } else if (!r.search.search_text.empty()) {
         r.search.repeat_search = true;
         Find(r, r.search);
         r.search.repeat_search = false;

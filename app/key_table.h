@@ -34,6 +34,9 @@ enum class Command {
   kGoBack,
   kFind,
   kRepeatFind,
+  kNextLink,      // the links the screen shows, in turn
+  kPreviousLink,
+  kFollowLink,    // Enter: the chosen link, or without one the search again
   kMark,
   kSendToFile,
   kPrint,

@@ -35,10 +35,14 @@ inline constexpr size_t kBlockIndex = 52;  // offset
 inline constexpr size_t kDictionary = 56;  // offset, stored size, size
 inline constexpr size_t kBlocks = 68;      // offset, size
 inline constexpr size_t kTextBytes = 76;   // 8 bytes
+inline constexpr size_t kLinks = 84;       // offset, size; 0 and 0 in a book without links
 }  // namespace uh
 
 inline constexpr size_t kSectionEntry = 12;  // first line, name offset, name length, level, reserved
 inline constexpr size_t kBlockEntry = 8;     // offset into the block area, decompressed size
+// Source line, first byte, end byte, kind, reserved, then the target: line
+// and byte, or the address's offset in the addresses and its length.
+inline constexpr size_t kLinkEntry = 16;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -193,6 +197,7 @@ UnicodeImage::UnicodeImage(const UnicodeImage& o)
       banners_(o.banners_),
       infos_(o.infos_),
       sections_(o.sections_),
+      links_(o.links_),
       dictionary_(o.dictionary_),
       dictionary_stored_(o.dictionary_stored_),
       block_area_(o.block_area_),
@@ -303,6 +308,45 @@ std::optional<UnicodeImage> UnicodeImage::Parse(const uint8_t* p, size_t size, s
   }
   if (img.block_offsets_[0] != 0 || img.block_offsets_[block_count] != blocks_size)
     return damaged("its block index does not cover its text");
+
+  // The links: a count, the entries, then the addresses they name. A book
+  // bound before links were kept has zeros here, and no links.
+  const uint32_t links_at = Get32(p + uh::kLinks), links_size = Get32(p + uh::kLinks + 4);
+  if (links_size > 0) {
+    if (!Within(links_at, links_size, size) || links_size < 4) return damaged("its links lie outside it");
+    const uint8_t* l = p + links_at;
+    const uint32_t count = Get32(l);
+    if (uint64_t(count) * kLinkEntry > links_size - 4) return damaged("its links lie outside it");
+    const uint8_t* addresses = l + 4 + size_t(count) * kLinkEntry;
+    const size_t addresses_size = links_size - 4 - size_t(count) * kLinkEntry;
+    img.links_.resize(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t* e = l + 4 + size_t(k) * kLinkEntry;
+      UnicodeLink& link = img.links_[k];
+      link.line = Get32(e);
+      link.from = Get16(e + 4);
+      link.to = Get16(e + 6);
+      const uint8_t kind = e[8];
+      if (kind < UnicodeLink::kInside || kind > UnicodeLink::kOutside) return damaged("a link is of no known kind");
+      link.kind = UnicodeLink::Kind(kind);
+      const uint32_t target = Get32(e + 10);
+      const uint16_t extra = Get16(e + 14);
+      if (link.line < 1 || link.line > img.stored_lines_ || link.from > link.to ||
+          link.to > kMaxUnicodeLineBytes)
+        return damaged("a link stands outside the text");
+      if (link.kind == UnicodeLink::kOutside) {
+        if (target > addresses_size || extra > addresses_size - target) return damaged("a link's address lies outside it");
+        link.address.assign(reinterpret_cast<const char*>(addresses + target), extra);
+      } else {
+        if (target < 1 || target > img.stored_lines_) return damaged("a link leads outside the text");
+        link.target_line = target;
+        link.target_offset = extra;
+      }
+      if (k > 0 && (link.line < img.links_[k - 1].line ||
+                    (link.line == img.links_[k - 1].line && link.from < img.links_[k - 1].from)))
+        return damaged("its links are out of order");
+    }
+  }
   return img;
 }
 
@@ -434,7 +478,42 @@ std::optional<std::vector<uint8_t>> WriteUnicodePayload(const UnicodeBook& book,
   const size_t index_at = sections_at + book.sections.size() * kSectionEntry;
   const size_t dict_at = index_at + offsets.size() * kBlockEntry;
   const size_t blocks_at = dict_at + stored_dictionary.size();
-  std::vector<uint8_t> out(blocks_at + blocks.size(), 0);
+  std::string links;
+  if (!book.links.empty()) {
+    std::string addresses;
+    links.assign(4 + book.links.size() * kLinkEntry, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) links[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
+    };
+    put(0, uint32_t(book.links.size()), 4);
+    for (size_t k = 0; k < book.links.size(); ++k) {
+      const UnicodeLink& link = book.links[k];
+      const size_t e = 4 + k * kLinkEntry;
+      if (link.line < 1 || link.line > book.lines.size() || link.from > link.to ||
+          link.to > book.lines[link.line - 1].size())
+        return refuse("a link stands outside its line");
+      if (k > 0 && (link.line < book.links[k - 1].line ||
+                    (link.line == book.links[k - 1].line && link.from < book.links[k - 1].from)))
+        return refuse("the links are out of order");
+      put(e, link.line, 4);
+      put(e + 4, link.from, 2);
+      put(e + 6, link.to, 2);
+      links[e + 8] = char(link.kind);
+      if (link.kind == UnicodeLink::kOutside) {
+        if (link.address.size() > 0xFFFF) return refuse("a link's address is longer than a book may hold");
+        put(e + 10, uint32_t(addresses.size()), 4);
+        put(e + 14, uint32_t(link.address.size()), 2);
+        addresses += link.address;
+      } else {
+        if (link.target_line < 1 || link.target_line > book.lines.size()) return refuse("a link leads outside the text");
+        put(e + 10, link.target_line, 4);
+        put(e + 14, link.target_offset, 2);
+      }
+    }
+    links += addresses;
+  }
+  const size_t links_at = blocks_at + blocks.size();
+  std::vector<uint8_t> out(links_at + links.size(), 0);
 
   PutHeadAndSettings(out, book.settings);
   Put32(out, uh::kLineCount, book.line_count);
@@ -468,6 +547,11 @@ std::optional<std::vector<uint8_t>> WriteUnicodePayload(const UnicodeBook& book,
   }
   std::memcpy(out.data() + dict_at, stored_dictionary.data(), stored_dictionary.size());
   std::memcpy(out.data() + blocks_at, blocks.data(), blocks.size());
+  if (!links.empty()) {
+    Put32(out, uh::kLinks, uint32_t(links_at));
+    Put32(out, uh::kLinks + 4, uint32_t(links.size()));
+    std::memcpy(out.data() + links_at, links.data(), links.size());
+  }
   return out;
 }
 

@@ -79,6 +79,23 @@ struct UnicodeSettings {
   uint32_t menu_style = 2;    // the section menu's colour set and banner shading, 0 to 50
 };
 
+// A link in the text: its source is a stretch of one stored line, in bytes
+// of that line as Line gives it (its kind byte is byte 0); its target is a
+// place in the book, or an address outside it. Sources are kept in the
+// order of the text; a link whose words were wrapped over two lines is two
+// entries with the same target.
+struct UnicodeLink {
+  enum Kind : uint8_t { kInside = 1, kNote = 2, kOutside = 3 };
+  Kind kind = kInside;
+  uint32_t line = 1;  // the stored line the link's words stand in
+  uint16_t from = 0;  // its first byte in that line
+  uint16_t to = 0;    // just past its last byte
+  uint32_t target_line = 0;    // kInside and kNote: the stored line it leads to
+  uint16_t target_offset = 0;  // the byte there (0: the line's start)
+  std::string address;         // kOutside: where it leads, as written
+  bool operator==(const UnicodeLink&) const = default;
+};
+
 struct UnicodeSection {
   uint32_t first_line = 1;  // 1-based book line
   uint8_t level = 1;        // 1 for the top level
@@ -96,6 +113,8 @@ struct UnicodeBook {
   // backdrop's.
   std::vector<std::string> lines;
   uint32_t line_count = 0;
+  // The links of the text, in the order of their sources.
+  std::vector<UnicodeLink> links;
 };
 
 // A parsed payload. It keeps the metadata and the block index; the lines are
@@ -120,6 +139,8 @@ class UnicodeImage {
   const std::vector<std::string>& BannerLines() const { return banners_; }
   const std::vector<std::string>& InfoLines() const { return infos_; }
   const std::vector<UnicodeSection>& Sections() const { return sections_; }
+  // The book's links (none in a book bound before links were kept).
+  const std::vector<UnicodeLink>& Links() const { return links_; }
   int LinesPerBlock() const { return lines_per_block_; }
   size_t BlockCount() const { return block_offsets_.empty() ? 0 : block_offsets_.size() - 1; }
   size_t DictionarySize() const { return dictionary_.size(); }
@@ -143,6 +164,7 @@ class UnicodeImage {
   std::string title_;
   std::vector<std::string> banners_, infos_;
   std::vector<UnicodeSection> sections_;
+  std::vector<UnicodeLink> links_;
   std::string dictionary_;
   size_t dictionary_stored_ = 0;
   size_t block_area_ = 0, block_area_size_ = 0;

@@ -144,6 +144,54 @@ TEST(UnicodeImage, WriterRefusesWhatTheFormatCannotHold) {
   EXPECT_FALSE(WriteUnicodePayload(book, error));
 }
 
+TEST(UnicodeImage, LinksReadBackAndADamagedOneIsRefused) {
+  UnicodeBook book = SampleBook(300);
+  book.links = {
+      {UnicodeLink::kInside, 2, 2, 9, 250, 4, ""},
+      {UnicodeLink::kOutside, 2, 12, 20, 0, 0, "https://example.org/ą"},
+      {UnicodeLink::kNote, 7, 2, 5, 300, 0, ""},
+      {UnicodeLink::kOutside, 9, 2, 5, 0, 0, "mailto:a@b.c"},
+  };
+  std::string error;
+  const std::vector<uint8_t> payload = *WriteUnicodePayload(book, error);
+  std::optional<UnicodeImage> img = Parsed(payload);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->Links(), book.links);
+  // A book without links has none, and the same bytes as before links were kept.
+  std::optional<UnicodeImage> plain = Parsed(*WriteUnicodePayload(SampleBook(300), error));
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->Links().empty());
+
+  // The links area is the payload's last part: an entry's bytes follow its count.
+  const size_t area = payload.size() - 4 - 4 * 16 - (book.links[1].address.size() + book.links[3].address.size());
+  const size_t entries = area + 4;
+  struct Case {
+    const char* name;
+    size_t at;
+    uint8_t value;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"area outside", 91, 0x7F, "links lie outside"},
+      {"too many entries", area + 3, 0x50, "links lie outside"},
+      {"a source past the lines", entries + 2, 0x7F, "outside the text"},
+      {"a kind unknown", entries + 8, 9, "no known kind"},
+      {"a target past the lines", entries + 12, 0x7F, "leads outside"},
+      {"an address outside", entries + 16 + 14, 0xFF, "address lies outside"},
+      {"out of order", entries + 32, 1, "out of order"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = payload;
+    bad[c.at] = c.value;
+    std::string why;
+    EXPECT_FALSE(UnicodeImage::Parse(bad.data(), bad.size(), why)) << c.name;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+  }
+  // The writer refuses a link outside its line.
+  book.links[0].to = 4000;
+  EXPECT_FALSE(WriteUnicodePayload(book, error));
+}
+
 TEST(Varint, RoundTripsAndRefusesWhatIsCutShort) {
   for (uint32_t v : {0u, 1u, 127u, 128u, 300u, 16383u, 16384u, 0xFFFFFFFFu}) {
     std::string s;

@@ -98,6 +98,7 @@ Book RawBook::BuildUnicode() const {
   for (const std::string& l : lines) u.lines.push_back(stored(l));
   for (const std::string& l : backdrop) u.lines.push_back(stored(l));
   u.line_count = uint32_t(lines.size());
+  u.links = links;
   std::string error;
   std::optional<std::vector<uint8_t>> payload = WriteUnicodePayload(u, error);
   return Book(payload ? std::move(*payload) : std::vector<uint8_t>(), ImageLayout::kUnicode);

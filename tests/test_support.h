@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book/book_image.h"
+#include "book/unicode_image.h"
 
 namespace bindery::testing {
 
@@ -34,6 +35,8 @@ struct RawBook {
   // text, or as it is (kind byte first) with unicode_stored set.
   ImageLayout layout = ImageLayout::kClassic;
   bool unicode_stored = false;
+  // kUnicode: the book's links (bytes counted from the kind byte).
+  std::vector<UnicodeLink> links;
   Book Build() const;
 
  private:

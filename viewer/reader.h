@@ -111,6 +111,9 @@ struct Reader {
   // Set while the section menu draws its backdrop from the lines stored
   // past the book's end.
   bool draw_past_end = false;
+  // The link chosen with the link keys, an index into the book's links
+  // (viewer/links.h); -1 for none.
+  int chosen_link = -1;
 
   Console& con() { return *screen.con; }
   int LineCount() const { return book.LineCount(); }

@@ -11,6 +11,7 @@
 #include "unicode/width.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
+#include "viewer/links.h"
 #include "viewer/navigation.h"
 #include "viewer/text_fit.h"
 
@@ -219,6 +220,18 @@ void RenderLine(Reader& r, int n, int row) {
     return utf8 ? GlyphCell(e.text, run_attr(e)) : Cell{Cp437ToUnicode(e.ch), run_attr(e)};
   };
 
+  // A link's words in the third emphasis, the chosen one in the hit colour:
+  // both read in every scheme, as found text and underlined words do.
+  const std::vector<LinkSpan> links = utf8 && !marked ? LinkSpansOf(r, n) : std::vector<LinkSpan>{};
+  const std::string_view whole = links.empty() ? std::string_view() : b.UnicodeLine(n);
+  auto link_attr = [&](const char* at, uint8_t attr) {
+    if (links.empty() || at < whole.data() || at >= whole.data() + whole.size()) return attr;
+    const size_t byte = size_t(at - whole.data());
+    for (const LinkSpan& l : links)
+      if (byte >= l.from && byte < l.to) return l.chosen ? cs.hit : cs.emphasis3;
+    return attr;
+  };
+
   const int h = r.view.h_offset;
   // The page's first column: on a wider screen the lines stand in its middle,
   // the blanks either side in the row's colour.
@@ -322,10 +335,11 @@ void RenderLine(Reader& r, int n, int row) {
         }
         const size_t next = NextGraphemeBoundary(t, i);
         const std::string_view g = t.substr(i, next - i);
-        const Cell cell = g == "\f" ? Cell{U' ', a} : GlyphCell(g, a);
+        const uint8_t shown = link_attr(g.data(), a);
+        const Cell cell = g == "\f" ? Cell{U' ', shown} : GlyphCell(g, shown);
         if (col + cell.width - 1 > last) break;
         con.At(col, row) = cell;
-        if (cell.width == 2) con.At(col + 1, row) = Cell{U' ', a, 0};
+        if (cell.width == 2) con.At(col + 1, row) = Cell{U' ', shown, 0};
         col += cell.width;
         i = next;
       }

@@ -90,6 +90,33 @@ UnicodeBook MakeUnicodeBook(const Manuscript& m) {
   for (const ManuscriptLine& l : m.lines) book.lines.push_back(StoreUnicodeLine(l));
   for (const ManuscriptLine& l : m.backdrop) book.lines.push_back(StoreUnicodeLine(l));
   book.line_count = uint32_t(m.lines.size());
+  for (const ManuscriptLink& l : m.links) {
+    if (l.line < 0 || size_t(l.line) >= m.lines.size() || l.from < 0 || l.from > l.to ||
+        size_t(l.to) > m.lines[size_t(l.line)].text.size())
+      continue;
+    const ManuscriptLine& line = m.lines[size_t(l.line)];
+    if (line.kind != ManuscriptLine::Kind::kText) continue;
+    // The line's text follows its kind byte, the length of its lead (prose)
+    // and a page break.
+    const size_t before = 1 + (uline::IsProse(KindOf(line)) ? 1 : 0) + (line.page_break ? 1 : 0);
+    if (before + size_t(l.to) > 0xFFFF) continue;
+    UnicodeLink link;
+    link.line = uint32_t(l.line + 1);
+    link.from = uint16_t(before + size_t(l.from));
+    link.to = uint16_t(before + size_t(l.to));
+    if (l.kind == ManuscriptLink::Kind::kOutside) {
+      link.kind = UnicodeLink::kOutside;
+      link.address = l.address;
+    } else {
+      if (l.target_line < 0 || size_t(l.target_line) >= m.lines.size()) continue;
+      link.kind = l.kind == ManuscriptLink::Kind::kNote ? UnicodeLink::kNote : UnicodeLink::kInside;
+      link.target_line = uint32_t(l.target_line + 1);
+    }
+    book.links.push_back(std::move(link));
+  }
+  std::stable_sort(book.links.begin(), book.links.end(), [](const UnicodeLink& a, const UnicodeLink& b) {
+    return a.line != b.line ? a.line < b.line : a.from < b.from;
+  });
   return book;
 }
 

@@ -217,6 +217,7 @@ void BlockLayout::LayLine(std::string_view text, int source_line, std::string_vi
       line.resize(keep);
     }
   }
+  TakeLinks(line, lead);
   ManuscriptLine ml;
   ml.text = std::move(line);
   ml.source_line = source_line;
@@ -228,10 +229,59 @@ void BlockLayout::LayLine(std::string_view text, int source_line, std::string_vi
       ml.lead = uint8_t(lead);
     }
   }
+  std::vector<LaidLink> found = std::move(line_links_);
+  line_links_.clear();
   Push(std::move(ml));
+  for (LaidLink& l : found) {
+    l.line = int(out_.lines.size()) - 1;
+    laid_links_.push_back(std::move(l));
+  }
 }
 
-void BlockLayout::Paragraph(std::string_view text, int source_line) {
+void BlockLayout::TakeLinks(std::string& text, size_t lead) {
+  if (text.find_first_of(std::string{kLinkStart, kLinkEnd}) == std::string::npos && !link_open_) return;
+  std::string kept;
+  kept.reserve(text.size());
+  size_t from = 0;
+  auto close = [&](size_t to) {
+    if (to > from) line_links_.push_back(LaidLink{0, int(from), int(to), open_target_});
+    link_open_ = false;
+  };
+  if (link_open_) from = std::min(lead, text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == kLinkStart) {
+      if (link_open_) close(kept.size());
+      if (next_target_ < link_targets_.size()) {
+        open_target_ = link_targets_[next_target_++];
+        link_open_ = true;
+        from = kept.size();
+      }
+    } else if (c == kLinkEnd) {
+      if (link_open_) close(kept.size());
+    } else {
+      kept.push_back(c);
+    }
+  }
+  if (link_open_) {
+    // The link goes on on the next line of its paragraph.
+    close(kept.size());
+    link_open_ = true;
+  }
+  text = std::move(kept);
+}
+
+void BlockLayout::Paragraph(std::string_view text, int source_line, std::vector<std::string> link_targets) {
+  link_targets_ = std::move(link_targets);
+  next_target_ = 0;
+  link_open_ = false;
+  struct Done {
+    BlockLayout& b;
+    ~Done() {
+      b.link_targets_.clear();
+      b.link_open_ = false;
+    }
+  } done{*this};
   if (encoding_ == BookEncoding::kCp437) {
     for (const std::string& line : WrapText(text, Room(), encoding_)) Line(line, source_line);
     return;

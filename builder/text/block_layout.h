@@ -99,8 +99,10 @@ class BlockLayout {
   // stored line holds goes on over the lines after it, with the same
   // indent, and the author is told.
   void CodeLine(std::string_view code, int source_line, int indent);
-  // Text filled to the room (lines that `\n` breaks, too).
-  void Paragraph(std::string_view text, int source_line);
+  // Text filled to the room (lines that `\n` breaks, too). In a Unicode
+  // book the text may hold links, their words between kLinkStart and
+  // kLinkEnd; `link_targets` are where they lead, in the order they start.
+  void Paragraph(std::string_view text, int source_line, std::vector<std::string> link_targets = {});
   // A heading: in emphasis 1, ruled under levels 1 (double) and 2, a gap
   // after. Returns its first line, where a section that it starts begins.
   int Heading(std::string_view text, int level, int source_line);
@@ -128,6 +130,16 @@ class BlockLayout {
   // names[name] becomes the index of the next line laid out (unless it has
   // a line already).
   void NameNextLine(std::map<std::string, int>& names, std::string name);
+
+  // Where the links of the paragraphs laid out so far stand: the bytes
+  // [from, to) of out.lines[line].text, and the target as the reader gave
+  // it. A link that a line break divides is one entry per line.
+  struct LaidLink {
+    int line = 0;
+    int from = 0, to = 0;
+    std::string target;
+  };
+  const std::vector<LaidLink>& laid_links() const { return laid_links_; }
 
   // After the last block: a page break with nothing after it, and one
   // before anything is printed, are worth a word; names still waiting get
@@ -174,6 +186,17 @@ class BlockLayout {
   size_t lines_before_break_ = 0;
 
   std::vector<std::pair<std::map<std::string, int>*, std::string>> pending_names_;
+
+  // Takes the link marks out of `text`, which becomes the next stored line;
+  // `lead` is where its words start (a link carried over from the line
+  // before starts there).
+  void TakeLinks(std::string& text, size_t lead);
+  std::vector<std::string> link_targets_;  // the paragraph's links not yet started
+  size_t next_target_ = 0;
+  bool link_open_ = false;   // a link runs on from the line before
+  std::string open_target_;
+  std::vector<LaidLink> laid_links_;
+  std::vector<LaidLink> line_links_;  // TakeLinks' finds for the line being laid
 };
 
 }  // namespace bindery

@@ -58,6 +58,14 @@ std::string StripColourCodes(std::string_view text) {
   return out;
 }
 
+std::string StripLinkMarks(std::string_view text) {
+  std::string out;
+  for (char b : text) {
+    if (!IsLinkMark(b)) out.push_back(b);
+  }
+  return out;
+}
+
 char32_t LastCharacter(std::string_view text) {
   size_t end = text.size();
   while (end > 0) {

@@ -29,6 +29,16 @@ inline constexpr char kStrongOn = char(kEmphasis1On), kStrongOff = char(kEmphasi
 inline constexpr char kEmphasisOn = char(kEmphasis2On), kEmphasisOff = char(kEmphasis2Off);
 inline constexpr char kUnderlineOn = char(kEmphasis3On), kUnderlineOff = char(kEmphasis3Off);
 
+// Where a link's words start and end in a Unicode book's text as the
+// readers build it. They take no column, the filling treats them as it
+// treats colour codes, and the block layout takes them out of every line
+// it lays, noting where they stood (BlockLayout::laid_links): no stored
+// line holds them. Code page 437 text never gets them, since there the
+// same bytes are glyphs.
+inline constexpr char kLinkStart = '\x0E', kLinkEnd = '\x0F';
+inline bool IsLinkMark(char c) { return c == kLinkStart || c == kLinkEnd; }
+std::string StripLinkMarks(std::string_view text);
+
 // The closer of an opening colour code (0 for anything else).
 char CloserOf(char open);
 // Bytes that take no column in a Unicode line beyond the colour codes: the

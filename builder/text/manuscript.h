@@ -53,6 +53,19 @@ struct ManuscriptLine {
   uint8_t lead = 0;
 };
 
+// A link in the text, as the Unicode layout keeps it (the other layouts
+// keep none): its words are bytes [from, to) of lines[line].text; it leads
+// to lines[target_line] (inside the book, or a note to open over the text)
+// or to an address outside the book.
+struct ManuscriptLink {
+  enum class Kind : uint8_t { kInside, kNote, kOutside };
+  Kind kind = Kind::kInside;
+  int line = 0;
+  int from = 0, to = 0;
+  int target_line = 0;
+  std::string address;
+};
+
 struct ManuscriptSection {
   std::string name;   // at most 40 characters (a Unicode book: 76 columns)
   int first_line = 0; // index into lines, 0-based
@@ -83,6 +96,7 @@ struct Manuscript {
   BookSettings settings;
   std::vector<ManuscriptLine> lines;           // the book proper
   std::vector<ManuscriptSection> sections;
+  std::vector<ManuscriptLink> links;           // in the order of the text
   std::vector<ManuscriptLine> backdrop;        // a screen of run lines behind the menu
   // Set by a reader when the book lost something to the classic layout's
   // fields: a title or a section name cut, sections left out of the menu.

@@ -138,6 +138,10 @@ struct Unit {
   bool whole = false;
 };
 
+// What the breaking rules do not see: the colour codes and a link's marks.
+// A link's start opens, as an opening code does: a break goes before it.
+bool IsCode(char c) { return IsColourCode(uint8_t(c)) || IsLinkMark(c); }
+
 // The units of one line of text (no '\n' inside) with its blanks collapsed
 // to one and none at either end; `storage` holds the collapsed text the
 // units point into.
@@ -150,7 +154,7 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   for (char c : line) {
     if (c == ' ' && last_shown == ' ') continue;
     s.push_back(c);
-    if (!IsColourCode(uint8_t(c))) last_shown = c;
+    if (!IsCode(c)) last_shown = c;
   }
   for (size_t i = s.size(); i > 0;) {
     --i;
@@ -158,19 +162,19 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
       s.erase(i, 1);
       continue;
     }
-    if (!IsColourCode(uint8_t(s[i]))) break;
+    if (!IsCode(s[i])) break;
   }
   std::vector<Unit> units;
   if (s.empty()) return units;
 
   // The breaking rules see the characters alone, without the codes. Most
   // text has none, and is its own plain form.
-  const bool codes = std::any_of(s.begin(), s.end(), [](char c) { return IsColourCode(uint8_t(c)); });
+  const bool codes = std::any_of(s.begin(), s.end(), [](char c) { return IsCode(c); });
   std::string without_codes;
   std::vector<size_t> code_at;  // where each byte of the plain form stands in s, when s has codes
   if (codes) {
     for (size_t i = 0; i < s.size(); ++i) {
-      if (IsColourCode(uint8_t(s[i]))) continue;
+      if (IsCode(s[i])) continue;
       without_codes.push_back(s[i]);
       code_at.push_back(i);
     }
@@ -193,7 +197,7 @@ std::vector<Unit> Units(std::string_view line, bool cut_addresses, std::string& 
   for (size_t j = 0; j + 1 < plain.size(); ++j) {
     if ((breaks[j] != LINEBREAK_ALLOWBREAK && breaks[j] != LINEBREAK_MUSTBREAK) || !cluster_start[j + 1]) continue;
     size_t k = at(j) + 1;
-    while (k < s.size() && IsColourCode(uint8_t(s[k])) && CloserOf(s[k]) == 0) ++k;
+    while (k < s.size() && IsCode(s[k]) && CloserOf(s[k]) == 0 && s[k] != kLinkStart) ++k;
     break_before[k] = true;
   }
   // An address breaks only at the blanks around it.

@@ -67,7 +67,9 @@ if [ -f "$work/classic" ]; then
   wait_for "READER-ENDED 0"
   tmux kill-session -t "$session" 2>/dev/null
   cp "$work/classic" "$work/flipped"
-  flip "$work/flipped" $(($(stat -c %s "$work/flipped") / 3))
+  # A byte of a message the runtime holds: a flipped byte of its code might
+  # run, and crash, before the book has checked itself.
+  flip "$work/flipped" "$(LC_ALL=C grep -obaF 'Press any key' "$work/flipped" | head -1 | cut -d: -f1)"
   tmux new-session -d -s "$session" -x 80 -y 25 "cd $work && ./flipped; echo READER-ENDED \$?; sleep 10"
   wait_for "READER-ENDED" &&
     { grep -qF "flipped: $work/flipped: the book is damaged (checksum mismatch)" <<<"$(screen)" ||

@@ -59,12 +59,20 @@ class EpubBook {
     if (std::string why = zip_.Open(bytes_); !why.empty()) return Error("the file " + why);
     if (!CheckIsEpub() || !CheckNoDrm() || !ReadPackage() || !ReadContent()) return false;
     ReadToc();
+    if (out_.settings.encoding == BookEncoding::kUtf8)
+      for (size_t k = 0; k < documents_.size(); ++k)
+        if (documents_[k]) WantLinkTargets(*documents_[k], document_names_[k]);
     UnknownCharacterReport unknown(file_, ResolveUnknown(options_.unknown, std::nullopt, true),
                                    StandInsAreErrors(options_.unknown, std::nullopt), diagnostics_);
     BlockLayout blocks(out_, diagnostics_, file_);
     HtmlLayout layout(blocks, unknown, HtmlSource::kDocument);
-    for (size_t k = 0; k < documents_.size(); ++k) LayOutDocument(k, blocks, layout);
+    std::vector<size_t> links_before;  // the links laid out before each document
+    for (size_t k = 0; k < documents_.size(); ++k) {
+      links_before.push_back(blocks.laid_links().size());
+      LayOutDocument(k, blocks, layout);
+    }
     blocks.Finish();
+    ResolveLinks(blocks.laid_links(), links_before);
     unknown.Finish();
     MakeSections(layout.headings());
     SetTitleAndInfo();
@@ -95,6 +103,51 @@ class EpubBook {
     const HtmlNode* body = FindElement(root, "body");
     layout.LayOut(body ? *body : root);
     blocks.Gap();
+  }
+
+  // Every element a link points to is named when it is laid out, as the
+  // contents' targets are.
+  void WantLinkTargets(const HtmlNode& node, const std::string& base) {
+    if (node.kind != HtmlNode::Kind::kElement) return;
+    if (node.name == "a") {
+      const std::string href = Attribute(node, "href");
+      std::string name, fragment, problem;
+      if (!href.empty() && ResolveHref(base, href, name, fragment, problem)) wanted_[name].insert(fragment);
+    }
+    for (const HtmlNode& child : node.children) WantLinkTargets(child, base);
+  }
+
+  // The links laid out, to the places they name (a document, an element
+  // of one), or outside; a link to what the book does not read stays text.
+  void ResolveLinks(const std::vector<BlockLayout::LaidLink>& laid, const std::vector<size_t>& before) {
+    for (size_t i = 0; i < laid.size(); ++i) {
+      const size_t document = size_t(std::upper_bound(before.begin(), before.end(), i) - before.begin()) - 1;
+      std::string_view href = laid[i].target;
+      ManuscriptLink link;
+      link.line = laid[i].line;
+      link.from = laid[i].from;
+      link.to = laid[i].to;
+      if (href.starts_with("^")) {
+        href.remove_prefix(1);
+        link.kind = ManuscriptLink::Kind::kNote;
+      }
+      if (href.find("://") != std::string_view::npos || href.starts_with("mailto:")) {
+        link.kind = ManuscriptLink::Kind::kOutside;
+        link.address = std::string(href);
+        out_.links.push_back(std::move(link));
+        continue;
+      }
+      std::string name, fragment, problem;
+      if (document >= document_names_.size() || !ResolveHref(document_names_[document], href, name, fragment, problem))
+        continue;
+      auto in = anchors_.find(name);
+      if (in == anchors_.end()) continue;
+      auto at = in->second.find(fragment);
+      if (at == in->second.end()) at = in->second.find("");
+      if (at == in->second.end()) continue;
+      link.target_line = at->second;
+      out_.links.push_back(std::move(link));
+    }
   }
 
   bool ReadEntry(const std::string& name, std::string& out) {

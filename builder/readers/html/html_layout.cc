@@ -205,16 +205,23 @@ void HtmlLayout::Element(const HtmlNode& node) {
     // A note's reference, often a superscript number: in brackets, the way
     // plain text marks one, so that it reads as a mark and not as a power.
     const std::string number(Trim(CollapsedText(node)));
-    if (!number.empty()) Text("[" + number + "]", &node);
+    if (!number.empty()) {
+      // In a Unicode book the mark is a link to its note ("^" says so).
+      const bool linked = StartLink("^" + Attribute(node, "href"));
+      Text("[" + number + "]", &node);
+      if (linked) text_ += kLinkEnd;
+    }
   } else if (name == "a") {
     const std::string href = Attribute(node, "href");
+    const bool linked = !href.empty() && StartLink(href);
     const size_t start = text_.size();
     Children(node);
+    if (linked) text_ += kLinkEnd;
     // A reader cannot follow a link: one to the outside world shows its
     // address; a link inside the book (a note, a chapter) its text only.
     const bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
     if (outside) {
-      const std::string shown(Trim(StripColourCodes(text_.substr(std::min(start, text_.size())))));
+      const std::string shown(Trim(StripColourCodes(StripLinkMarks(text_.substr(std::min(start, text_.size()))))));
       const std::string address = Convert(href, false, &node);
       if (shown != address && "mailto:" + shown != address) Text(" <" + href + ">", &node);
     }
@@ -225,6 +232,16 @@ void HtmlLayout::Element(const HtmlNode& node) {
   } else {
     Children(node);
   }
+}
+
+bool HtmlLayout::StartLink(std::string target) {
+  // A table cell's text is measured and laid out on its own, and keeps no
+  // links; the code page 437 layouts keep none at all.
+  if (blocks_.encoding() != BookEncoding::kUtf8 || cell_depth_ > 0) return false;
+  if (text_.empty() && !emphasis_.empty()) text_.push_back(emphasis_.back());
+  text_ += kLinkStart;
+  targets_.push_back(std::move(target));
+  return true;
 }
 
 void HtmlLayout::Text(std::string_view utf8, const HtmlNode* from) {
@@ -254,7 +271,9 @@ void HtmlLayout::FlushParagraph() {
   if (text_.empty()) return;
   std::string text;
   text.swap(text_);
-  if (Trim(StripColourCodes(text), " \n").empty()) return;
+  std::vector<std::string> targets;
+  targets.swap(targets_);
+  if (Trim(StripColourCodes(StripLinkMarks(text)), " \n").empty()) return;
   // Blanks and line breaks at the very start or end of a paragraph, inside
   // its emphasis or not, break nothing.
   auto blank = [](char c) { return c == '\n' || c == ' '; };
@@ -264,7 +283,7 @@ void HtmlLayout::FlushParagraph() {
     --i;
     if (blank(text[i])) text.erase(i, 1);
   }
-  blocks_.Paragraph(text, line_);
+  blocks_.Paragraph(text, line_, std::move(targets));
   if (!item_text_) blocks_.Gap();
 }
 
@@ -273,8 +292,9 @@ void HtmlLayout::LayOutHeading(const HtmlNode& node, int level) {
   const std::vector<char> outer = emphasis_;
   emphasis_.clear();
   Children(node);
-  std::string text(StripColourCodes(text_));
+  std::string text(StripColourCodes(blocks_.encoding() == BookEncoding::kUtf8 ? StripLinkMarks(text_) : text_));
   text_.clear();
+  targets_.clear();
   emphasis_ = outer;
   for (char& c : text)
     if (c == '\n') c = ' ';
@@ -358,6 +378,7 @@ std::string HtmlLayout::CellText(const HtmlNode& cell) {
   --cell_depth_;
   std::string text;
   text.swap(text_);
+  if (blocks_.encoding() == BookEncoding::kUtf8) text = StripLinkMarks(text);
   text_ = std::move(saved_text);
   emphasis_ = std::move(saved_emphasis);
   for (char& c : text)

@@ -64,6 +64,10 @@ class HtmlLayout {
   void Element(const HtmlNode& node);
   void Children(const HtmlNode& node);
   void Text(std::string_view utf8, const HtmlNode* from = nullptr);
+  // Where a link's words start, in a Unicode book (false elsewhere, and
+  // nothing is marked): `target` is its href as written, after "^" for a
+  // note's reference. The caller ends the words with kLinkEnd.
+  bool StartLink(std::string target);
   void Open(char code);
   void Close();
   void FlushParagraph();
@@ -89,6 +93,7 @@ class HtmlLayout {
 
   std::string text_;            // the paragraph being gathered: book bytes, colour codes
   std::vector<char> emphasis_;  // open emphases, innermost last
+  std::vector<std::string> targets_;  // where the links marked in text_ lead, in order
   const std::set<std::string>* wanted_ = nullptr;
   std::map<std::string, int>* names_ = nullptr;
   std::vector<Heading> headings_;

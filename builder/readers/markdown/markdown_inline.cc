@@ -11,6 +11,7 @@ void InlineText::Start() {
   emphasis_.clear();
   links_.clear();
   addresses_.clear();
+  targets_.clear();
   superscript_start_ = kNoOffset;
   soft_break_ = kNoOffset;
   underlines_.clear();
@@ -72,6 +73,10 @@ void InlineText::EnterSpan(MD_SPANTYPE type, const void* detail) {
       std::string href;
       ConvertAt(std::string_view(a->href.text, a->href.size), a->href.text, positions_, unknown_, encoding_, href);
       links_.push_back({href, text_.size()});
+      if (encoding_ == BookEncoding::kUtf8) {
+        text_ += kLinkStart;
+        targets_.push_back(href);
+      }
       break;
     }
     case MD_SPAN_IMG: text_ += '['; break;
@@ -100,7 +105,8 @@ void InlineText::LeaveSpan(MD_SPANTYPE type) {
       links_.pop_back();
       // A reader cannot follow a link, so an address to the outside world
       // is written after its text; links inside the document are not.
-      std::string shown(Trim(StripColourCodes(text_.substr(start))));
+      std::string shown(Trim(StripColourCodes(StripLinkMarks(text_.substr(start)))));
+      if (encoding_ == BookEncoding::kUtf8) text_ += kLinkEnd;
       bool outside = href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0;
       if (outside && shown != href && "mailto:" + shown != href) {
         const size_t from = text_.size();
@@ -173,6 +179,91 @@ void InlineText::Text(MD_TEXTTYPE type, const char* text, size_t size) {
       break;
     default: break;
   }
+}
+
+std::string InlineText::WithoutLinks() const {
+  return encoding_ == BookEncoding::kUtf8 ? StripLinkMarks(text_) : text_;
+}
+
+namespace {
+
+// The label of "^label]" at `at` (the caret), and where the bracket closing
+// it stands; empty when there is none. A label has no blank or bracket.
+std::string NoteLabelAt(std::string_view t, size_t at, size_t& close) {
+  if (at >= t.size() || t[at] != '^') return {};
+  size_t end = at + 1;
+  while (end < t.size() && t[end] != ']' && t[end] != '[' && t[end] != ' ' && uint8_t(t[end]) >= 0x20) ++end;
+  if (end >= t.size() || t[end] != ']' || end == at + 1) return {};
+  close = end;
+  return std::string(t.substr(at + 1, end - at - 1));
+}
+
+}  // namespace
+
+std::vector<InlineText::Piece> InlineText::Pieces(const std::set<std::string>& notes) const {
+  std::vector<Piece> out(1);
+  const bool marks = encoding_ == BookEncoding::kUtf8;
+  const std::string_view t = text_;
+  size_t next_target = 0;
+  for (size_t i = 0; i < t.size();) {
+    size_t close = 0;
+    // A note's definition: at the start, or after the blank of a line end
+    // inside a leaf that defines notes.
+    if (t[i] == '^' && (i == 0 || (!out.front().note.empty() && t[i - 1] == ' '))) {
+      const std::string label = NoteLabelAt(t, i, close);
+      if (!label.empty() && notes.count(label) && close + 1 < t.size() && t[close + 1] == ':') {
+        if (i > 0) {
+          while (!out.back().text.empty() && out.back().text.back() == ' ') out.back().text.pop_back();
+          out.emplace_back();
+        }
+        out.back().note = label;
+        out.back().text = "[" + label + "]";
+        i = close + 2;
+        continue;
+      }
+    }
+    if (t[i] == '[' && i + 1 < t.size()) {
+      const std::string label = NoteLabelAt(t, i + 1, close);
+      if (!label.empty() && notes.count(label)) {
+        if (marks) {
+          out.back().text += kLinkStart;
+          out.back().targets.push_back("^" + label);
+        }
+        out.back().text += "[" + label + "]";
+        if (marks) out.back().text += kLinkEnd;
+        i = close + 1;
+        continue;
+      }
+    }
+    if (marks && t[i] == kLinkStart && next_target < targets_.size()) out.back().targets.push_back(targets_[next_target++]);
+    out.back().text.push_back(t[i]);
+    ++i;
+  }
+  return out;
+}
+
+std::string EscapeNoteDefinitions(std::string_view text, std::set<std::string>& labels) {
+  std::string out(text);
+  char fence = 0;  // the character of the open code fence
+  for (size_t start = 0; start < out.size();) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    size_t i = start;
+    while (i < end && i - start < 3 && out[i] == ' ') ++i;
+    if (i + 2 < end && (out[i] == '`' || out[i] == '~') && out[i + 1] == out[i] && out[i + 2] == out[i]) {
+      if (fence == 0) fence = out[i];
+      else if (fence == out[i]) fence = 0;
+    } else if (fence == 0 && i + 1 < end && out[i] == '[') {
+      size_t close = 0;
+      const std::string label = NoteLabelAt(std::string_view(out).substr(0, end), i + 1, close);
+      if (!label.empty() && close + 1 < end && out[close + 1] == ':') {
+        out[i] = '\\';
+        labels.insert(label);
+      }
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string InlineText::WithoutAddresses() const {

@@ -7,6 +7,10 @@
 //   - ~~struck~~ text is shown as [-struck-], an image by its text in [ ];
 //   - a link to the outside world shows its address after its text; a
 //     link inside the document shows its text only;
+//   - in a Unicode book a link's words stand between kLinkStart and
+//     kLinkEnd (builder/text/book_text.h), and Pieces gives where each leads;
+//     a footnote reference [^x] to a note the manuscript defines becomes
+//     "[x]", a link to the note;
 //   - soft line breaks are blanks (in a Unicode book none between two
 //     ideographs), hard ones line feeds, tabs blanks;
 //   - inline HTML, entities and superscripts as builder/readers/html/html_text.h says.
@@ -16,6 +20,7 @@
 #include <md4c.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +45,23 @@ class InlineText {
   const std::string& text() const { return text_; }
   // The same without the link addresses written after link texts.
   std::string WithoutAddresses() const;
+  // The text without the marks of its links' words, for a leaf that keeps
+  // no links (a heading, a table cell).
+  std::string WithoutLinks() const;
+
+  // The leaf's text ready to lay out: footnote references to `notes` (the
+  // labels the manuscript defines) made into links to the notes, and the
+  // link targets in the order their words start ("#id" inside the
+  // document, "^label" a note, else an address). A leaf that defines notes
+  // (it starts "^label]:" once EscapeNoteDefinitions has read it) is one
+  // piece for each definition, with its label in `note` and its text
+  // starting "[label]".
+  struct Piece {
+    std::string text;
+    std::vector<std::string> targets;
+    std::string note;
+  };
+  std::vector<Piece> Pieces(const std::set<std::string>& notes) const;
 
  private:
   void Open(char code);
@@ -56,12 +78,22 @@ class InlineText {
   std::vector<char> emphasis_;                         // the open emphases, innermost last
   std::vector<std::pair<std::string, size_t>> links_;  // open links: address, where the text starts
   std::vector<std::pair<size_t, size_t>> addresses_;   // link addresses written into text_
+  std::vector<std::string> targets_;                   // where the links whose marks text_ holds lead
   size_t superscript_start_ = kNoOffset;               // where the text of an open <sup> starts
   // For each open underline span, whether it wrote its colour code (false:
   // the inner half of __x__, merged into the outer as strong).
   std::vector<bool> underlines_;
   size_t underline_opened_at_ = kNoOffset;  // text_'s size just after the last underline opened
 };
+
+// A footnote definition "[^label]: text" at the start of a line outside
+// code is what CommonMark takes for a link reference definition when its
+// text is one word, which would swallow it and make every reference to it a
+// link. Each one's bracket becomes a backslash, so that the parser hands on
+// "^label]: text" as a paragraph's text (InlineText::Pieces). The text keeps
+// its length, so every place in it stays where it was; the labels go to
+// `labels`.
+std::string EscapeNoteDefinitions(std::string_view text, std::set<std::string>& labels);
 
 }  // namespace bindery
 

@@ -38,6 +38,9 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "book/book_image.h"
@@ -174,8 +177,10 @@ struct Heading {
 class MarkdownBook {
  public:
   MarkdownBook(const std::string& file, std::string_view text, const FrontMatter& fm, Manuscript& out,
-               std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown, size_t max_lines)
-      : max_lines_(max_lines),
+               std::vector<Diagnostic>& diagnostics, UnknownCharacterReport& unknown, size_t max_lines,
+               std::set<std::string> notes = {})
+      : notes_(std::move(notes)),
+        max_lines_(max_lines),
         file_(file),
         fm_(fm),
         out_(out),
@@ -203,6 +208,52 @@ class MarkdownBook {
       Error(fm_.body_offset, "the Markdown parser ran out of memory");
     }
     blocks_.Finish();
+    ResolveLinks();
+  }
+
+  // The links laid out, to the headings and notes they name or to the
+  // world outside; a link to another file, or to a name no heading has,
+  // stays text.
+  void ResolveLinks() {
+    for (const BlockLayout::LaidLink& laid : blocks_.laid_links()) {
+      ManuscriptLink link;
+      link.line = laid.line;
+      link.from = laid.from;
+      link.to = laid.to;
+      const std::string& t = laid.target;
+      if (t.starts_with("^")) {
+        auto it = note_lines_.find(t.substr(1));
+        if (it == note_lines_.end()) continue;
+        link.kind = ManuscriptLink::Kind::kNote;
+        link.target_line = it->second;
+      } else if (t.starts_with("#")) {
+        auto it = anchors_.find(t.substr(1));
+        if (it == anchors_.end()) it = anchors_.find(Lower(t.substr(1)));
+        if (it == anchors_.end()) continue;
+        link.target_line = it->second;
+      } else if (t.find("://") != std::string::npos || t.starts_with("mailto:")) {
+        link.kind = ManuscriptLink::Kind::kOutside;
+        link.address = t;
+      } else {
+        continue;
+      }
+      out_.links.push_back(std::move(link));
+    }
+  }
+
+  // The name a heading is linked by, as the forges make it: its words in
+  // lower case, blanks as hyphens, other punctuation left out; a name
+  // taken already gets -1, -2, ...
+  std::string HeadingAnchor(std::string_view words) {
+    std::string slug;
+    for (char c : words) {
+      const uint8_t b = uint8_t(c);
+      if (b >= 0x80 || std::isalnum(b) || c == '-' || c == '_') slug += char(std::tolower(b));
+      else if (c == ' ') slug += '-';
+    }
+    std::string name = slug;
+    for (int k = 1; anchors_.count(name); ++k) name = slug + "-" + std::to_string(k);
+    return name;
   }
 
   // The sections: the headings of `level` (1 to 6), or when it is 0 of the
@@ -362,7 +413,7 @@ class MarkdownBook {
         break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
-        row_.push_back(inline_.text());
+        row_.push_back(inline_.WithoutLinks());
         leaf_ = Leaf::kNone;
         break;
       case MD_BLOCK_TR:
@@ -511,12 +562,15 @@ class MarkdownBook {
             "this paragraph is kept as text: a screen-only paragraph reads \"-C- \" (with a blank) and then its text",
             true);
     }
-    blocks_.Paragraph(text, line);
+    for (InlineText::Piece& piece : inline_.Pieces(notes_)) {
+      if (!piece.note.empty()) blocks_.NameNextLine(note_lines_, piece.note);
+      blocks_.Paragraph(piece.text, line, std::move(piece.targets));
+    }
   }
 
   void LayOutHeading() {
-    std::string text(Trim(StripColourCodes(inline_.text())));
-    std::string words(Trim(StripColourCodes(inline_.WithoutAddresses())));
+    std::string text(Trim(StripColourCodes(inline_.WithoutLinks())));
+    std::string words(Trim(StripColourCodes(StripLinkMarks(inline_.WithoutAddresses()))));
     Heading h;
     h.level = heading_level_;
     h.offset = positions_.LeafOffset();
@@ -535,6 +589,7 @@ class MarkdownBook {
     }
     h.text = words;
     if (!h.explicit_name) h.name = words;
+    if (out_.settings.encoding == BookEncoding::kUtf8) blocks_.NameNextLine(anchors_, HeadingAnchor(words));
     h.first_line = blocks_.Heading(text, heading_level_, positions_.LeafLine());
     headings_.push_back(h);
   }
@@ -723,6 +778,9 @@ class MarkdownBook {
 
   static MarkdownBook& Of(void* user) { return *static_cast<MarkdownBook*>(user); }
 
+  std::set<std::string> notes_;          // the labels of the notes the manuscript defines
+  std::map<std::string, int> note_lines_;  // where each note's text starts
+  std::map<std::string, int> anchors_;     // the lines the headings' names lead to
   size_t max_lines_;     // 0: no limit
   bool stopped_ = false;  // the parse was stopped for max_lines_
   const std::string& file_;
@@ -845,7 +903,10 @@ bool ReadMarkdown(const std::string& file_name, std::string_view text, const Man
 
   UnknownCharacterReport unknown(file_name, ResolveUnknown(options.unknown, fm.unknown, true),
                                  StandInsAreErrors(options.unknown, fm.unknown), diagnostics);
-  MarkdownBook book(file_name, text, fm, out, diagnostics, unknown, options.max_lines);
+  // The text keeps its length, so the front matter's places hold.
+  std::set<std::string> notes;
+  const std::string prepared = EscapeNoteDefinitions(text, notes);
+  MarkdownBook book(file_name, prepared, fm, out, diagnostics, unknown, options.max_lines, std::move(notes));
   book.Parse();
   book.MakeSections(fm.section_level ? fm.section_level : options.section_level, fm.section_level_line);
   unknown.Finish();
