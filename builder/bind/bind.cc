@@ -302,7 +302,13 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   // Lines the large layout cannot number even with a wider margin of lines
   // than the two layouts' wrapping ever makes.
   const bool too_long = m.lines.size() + m.backdrop.size() > 2 * size_t(kMaxLargeStoredLines);
-  if (read && !too_long && Cp437HasEveryCharacter(m)) {
+  // Links that lead inside the book (to a heading, a chapter, a note) are
+  // kept only by the Unicode layout: a book that has them takes it, so that
+  // its reader can follow them (and fill its text to a narrow display).
+  const bool inner_links = std::any_of(m.links.begin(), m.links.end(), [](const ManuscriptLink& l) {
+    return l.kind != ManuscriptLink::Kind::kOutside;
+  });
+  if (read && !too_long && !inner_links && Cp437HasEveryCharacter(m)) {
     Manuscript classic;
     std::vector<Diagnostic> classic_diagnostics;
     ImageResult image;

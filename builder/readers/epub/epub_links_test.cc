@@ -3,6 +3,7 @@
 // noteref and pandoc's footnote-ref), and outside.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,13 +109,31 @@ TEST(EpubLinks, LinksLeadToChaptersElementsAndNotes) {
   EXPECT_GT(b.LineWith("The first note."), b.LineWith("Text."));
 }
 
-TEST(EpubLinks, TheCodePageLayoutKeepsNone) {
-  EpubDraft draft;
-  draft.chapters.push_back(EpubChapter{"one.xhtml", "One", "<p>See <a href=\"#x\">here</a>.</p><p id=\"x\">X.</p>", {}});
-  ImageResult image;
-  std::vector<Diagnostic> diagnostics;
-  ASSERT_TRUE(BindText("book.epub", testing::MakeEpub(draft), ManuscriptOptions{}, image, diagnostics));
-  EXPECT_NE(image.layout, ImageLayout::kUnicode);
+// Links inside the book take the Unicode layout, which keeps them, unless
+// the author names another; a book whose only links lead outside keeps the
+// code page layout its letters allow.
+TEST(EpubLinks, InnerLinksTakeTheLayoutThatKeepsThem) {
+  struct Case {
+    const char* body;
+    std::optional<ImageLayout> named;
+    ImageLayout bound;
+  };
+  const Case cases[] = {
+      {"<p>See <a href=\"#x\">here</a>.</p><p id=\"x\">X.</p>", std::nullopt, ImageLayout::kUnicode},
+      {"<p>See <a href=\"#x\">here</a>.</p><p id=\"x\">X.</p>", ImageLayout::kClassic, ImageLayout::kClassic},
+      {"<p>See <a href=\"https://example.org/\">the site</a>.</p>", std::nullopt, ImageLayout::kClassic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EpubDraft draft;
+    draft.chapters.push_back(EpubChapter{"one.xhtml", "One", c.body, {}});
+    ManuscriptOptions options;
+    options.layout = c.named;
+    ImageResult image;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(BindText("book.epub", testing::MakeEpub(draft), options, image, diagnostics));
+    EXPECT_EQ(image.layout, c.bound);
+  }
 }
 
 }  // namespace

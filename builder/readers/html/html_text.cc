@@ -68,7 +68,12 @@ InlineTag ReadInlineTag(std::string_view html) {
 }
 
 std::string WriteSuperscript(const std::string& raised, BookEncoding encoding) {
-  const std::string plain(Trim(StripColourCodes(raised)));
+  // The marks around a link's words (a note's number, say) stay around the
+  // raised form; the rest is judged without them.
+  const std::string marked(Trim(StripColourCodes(raised)));
+  std::string plain;
+  for (char c : marked)
+    if (!IsLinkMark(c)) plain += c;
   if (plain.empty()) return raised;
   if (encoding == BookEncoding::kUtf8) {
     // The superscript forms Unicode has for a power's characters.
@@ -77,7 +82,11 @@ std::string WriteSuperscript(const std::string& raised, BookEncoding encoding) {
                                           "\u2076", "\u2077", "\u2078", "\u2079", "\u207A", "\u207B",
                                           "\u207C", "\u207D", "\u207E", "\u207F", "\u2071"};
     std::string out;
-    for (char c : plain) {
+    for (char c : marked) {
+      if (IsLinkMark(c)) {
+        out += c;
+        continue;
+      }
       const size_t k = kFrom.find(c);
       if (k == std::string_view::npos) {
         out.clear();
