@@ -158,13 +158,14 @@ constexpr int kWheelLines = 3;
 
 // A click of the left button in the text window: the cell (col, row), 1-based
 // as the screen counts, on rows 2 to the last but one (a line of the book, or
-// a blank row past its end), in any column of the screen. Nothing in the text
-// view is chosen by its place yet, so the click does nothing; what a click on
-// a link is to do comes here.
+// a blank row past its end), in any column of the screen. A click on a link's
+// words follows it, as choosing it and pressing Enter does; anywhere else it
+// does nothing, so that a click to bring the window forward moves nothing.
 void ClickInText(Session& r, int col, int row) {
-  (void)r;
-  (void)col;
-  (void)row;
+  const int link = LinkAt(r, row, col);
+  if (link < 0) return;
+  r.chosen_link = link;
+  FollowLink(r, link);
 }
 
 // The mouse in the text view: the wheel scrolls as the arrow keys do, three

@@ -157,5 +157,61 @@ TEST_F(AnyWidthTest, SendingKeepsTheBookWidthAndTheBlockItsText) {
   EXPECT_GT(words, 10);
 }
 
+// Links in a paragraph filled again for 40 columns: drawn as links where
+// their words now stand, a link broken over two lines chosen whole, followed
+// with Enter or a click, and Backspace back to the same top row.
+TEST_F(AnyWidthTest, LinksFollowTheirWordsToTheNewLines) {
+  std::string md = "# Start\n\n";
+  for (int i = 0; i < 12; ++i) md += "word" + std::to_string(i) + " ";
+  md += "see [ZEBRA](#far) and then [a long link that runs on over two lines](#far) to the end.\n\n";
+  for (int i = 0; i < 40; ++i) md += "filler " + std::to_string(i) + "\n\n";
+  md += "# Far\n\nThe far place.\n";
+  ManuscriptOptions options;
+  std::vector<Diagnostic> diagnostics;
+  ImageResult image;
+  ASSERT_TRUE(BindText("links.md", md, options, image, diagnostics));
+  ASSERT_EQ(image.layout, ImageLayout::kUnicode);  // links inside the book take the layout that keeps them
+  book = Book(image.payload, ImageLayout::kUnicode);
+
+  Session& r = Run(15, 40);
+  t->backend->Push(key::kEnter);  // the section menu opens first: the first section
+  Startup(r, {});
+  ASSERT_NE(r.book.Shown(), nullptr);
+  auto find = [&](const std::string& text, int& row, int& col) {
+    for (row = 2; row < r.view.screen_rows; ++row) {
+      const std::string line = t->RowText(row);
+      if (const size_t at = line.find(text); at != std::string::npos) {
+        col = TextColumns(line.substr(0, at)) + 1;
+        return true;
+      }
+    }
+    return false;
+  };
+  int zrow = 0, zcol = 0, lrow = 0, lcol = 0, trow = 0, tcol = 0;
+  ASSERT_TRUE(find("ZEBRA", zrow, zcol));
+  ASSERT_TRUE(find("a long", lrow, lcol));
+  ASSERT_TRUE(find("lines", trow, tcol));
+  ASSERT_GT(trow, lrow);  // the long link's words stand on two lines
+  EXPECT_EQ(t->Attr(zcol, zrow), r.colours.emphasis3);
+  EXPECT_EQ(t->Attr(zcol + 4, zrow), r.colours.emphasis3);
+  EXPECT_EQ(t->Attr(zcol + 5, zrow), r.colours.normal);
+
+  HandleKey(r, Char('>'));
+  EXPECT_EQ(t->Attr(zcol, zrow), r.colours.hit);
+  HandleKey(r, Char('>'));
+  EXPECT_EQ(t->Attr(zcol, zrow), r.colours.emphasis3);
+  EXPECT_EQ(t->Attr(lcol, lrow), r.colours.hit);
+  EXPECT_EQ(t->Attr(tcol, trow), r.colours.hit);  // both halves chosen
+
+  const int top = r.view.top_line;
+  HandleKey(r, key::kEnter);
+  EXPECT_NE(t->RowText(2).find("Far"), std::string::npos) << t->RowText(2);
+  HandleKey(r, key::kBackspace);
+  EXPECT_EQ(r.view.top_line, top);
+  // A click on the words follows the link too.
+  HandleKey(r, MousePress(mouse_button::kLeft, zcol + 2, zrow));
+  EXPECT_NE(t->RowText(2).find("Far"), std::string::npos) << t->RowText(2);
+}
+
 }  // namespace
 }  // namespace bindery

@@ -8,6 +8,7 @@
 #include "viewer/marking.h"
 #include "viewer/navigation.h"
 #include "viewer/render.h"
+#include "viewer/text_fit.h"
 
 namespace bindery {
 
@@ -17,7 +18,42 @@ const std::vector<UnicodeLink>& BookLinks(const Reader& r) {
   return u ? u->Links() : kNone;
 }
 
-int ShownLine(const Reader&, uint32_t line, uint16_t) { return int(line); }
+int ShownLine(const Reader& r, uint32_t line, uint16_t offset) { return LineOfPlace(r, StoredPlace{line, offset}); }
+
+namespace {
+
+// A link's words on one line of the text window's numbering: the link, and
+// the bytes of that line they take.
+struct ShownLink {
+  int link = -1;
+  uint32_t from = 0, to = 0;
+};
+
+// The links whose words line n shows. A line as bound shows a stored line's
+// bytes as they are; a line filled again shows pieces of stored lines.
+std::vector<ShownLink> LinksShownOn(const Reader& r, int n) {
+  std::vector<ShownLink> shown;
+  const std::vector<UnicodeLink>& links = BookLinks(r);
+  if (links.empty() || n < 1 || n > r.LineCount()) return shown;
+  auto on_stored = [&](uint32_t line, uint32_t offset, uint32_t from, uint32_t to) {
+    auto it = std::lower_bound(links.begin(), links.end(), line,
+                               [](const UnicodeLink& l, uint32_t s) { return l.line < s; });
+    for (; it != links.end() && it->line == line; ++it) {
+      const uint32_t a = std::max<uint32_t>(it->from, offset), b = std::min<uint32_t>(it->to, offset + (to - from));
+      if (a < b) shown.push_back(ShownLink{int(it - links.begin()), from + (a - offset), from + (b - offset)});
+    }
+  };
+  const Book& b = r.book;
+  if (const Reflow* filled = b.Shown()) {
+    for (const ShownPiece& p : filled->Pieces(*b.Unicode(), b.Payload().data(), n))
+      on_stored(p.place.line, p.place.offset, p.from, p.to);
+  } else {
+    on_stored(uint32_t(n), 0, 0, uint32_t(b.UnicodeLine(n).size()));
+  }
+  return shown;
+}
+
+}  // namespace
 
 std::vector<int> LinksOnScreen(const Reader& r) {
   std::vector<int> shown;
@@ -27,8 +63,9 @@ std::vector<int> LinksOnScreen(const Reader& r) {
   auto first = std::lower_bound(links.begin(), links.end(), top, [&](const UnicodeLink& l, int line) {
     return ShownLine(r, l.line, l.from) < line;
   });
+  const uint32_t stored_lines = r.book.Unicode() ? r.book.Unicode()->LineCount() : 0;
   for (auto it = first; it != links.end() && ShownLine(r, it->line, it->from) <= bottom; ++it)
-    if (it->line <= uint32_t(r.LineCount())) shown.push_back(int(it - links.begin()));
+    if (it->line <= stored_lines) shown.push_back(int(it - links.begin()));
   return shown;
 }
 
@@ -50,8 +87,10 @@ bool Continues(const std::vector<UnicodeLink>& links, int a, int b) {
 void DrawLinkRow(Reader& r, int k) {
   if (k < 0 || size_t(k) >= BookLinks(r).size()) return;
   const UnicodeLink& l = BookLinks(r)[size_t(k)];
-  const int shown = ShownLine(r, l.line, l.from);
-  if (shown >= r.view.top_line && shown <= r.BottomLine()) RenderLine(r, int(l.line), shown - r.view.top_line + 2);
+  // Filled again for the display, a link's words may stand on two lines.
+  const int first = ShownLine(r, l.line, l.from), last = ShownLine(r, l.line, uint16_t(std::max<int>(l.to - 1, l.from)));
+  for (int shown = first; shown <= last; ++shown)
+    if (shown >= r.view.top_line && shown <= r.BottomLine()) RenderLine(r, shown, shown - r.view.top_line + 2);
 }
 
 }  // namespace
@@ -101,16 +140,11 @@ void GoToLinkTarget(Reader& r, int k) {
 std::vector<LinkSpan> LinkSpansOf(const Reader& r, int line) {
   std::vector<LinkSpan> spans;
   const std::vector<UnicodeLink>& links = BookLinks(r);
-  if (links.empty() || line < 1) return spans;
-  auto first = std::lower_bound(links.begin(), links.end(), uint32_t(line),
-                                [](const UnicodeLink& l, uint32_t n) { return l.line < n; });
   const int chosen = r.chosen_link;
-  auto same = [&](int a, int b) { return Continues(links, a, b); };
-  for (auto it = first; it != links.end() && it->line == uint32_t(line); ++it) {
-    const int k = int(it - links.begin());
+  for (const ShownLink& s : LinksShownOn(r, line)) {
     // The second half of a wrapped link is drawn chosen with its first.
-    const bool chosen_here = k == chosen || (k == chosen + 1 && same(chosen, k));
-    spans.push_back(LinkSpan{it->from, it->to, chosen_here});
+    const bool chosen_here = s.link == chosen || (s.link == chosen + 1 && Continues(links, chosen, s.link));
+    spans.push_back(LinkSpan{uint16_t(s.from), uint16_t(s.to), chosen_here});
   }
   return spans;
 }
@@ -118,7 +152,6 @@ std::vector<LinkSpan> LinkSpansOf(const Reader& r, int line) {
 int LinkAt(Reader& r, int row, int column) {
   const int line = r.view.top_line + row - 2;
   if (row < 2 || row > r.view.screen_rows - 1 || line > r.LineCount()) return -1;
-  const std::vector<UnicodeLink>& links = BookLinks(r);
   const std::string_view whole = r.book.UnicodeLine(line);
   if (whole.empty()) return -1;
   // The column of each byte, walked as the line is drawn.
@@ -144,8 +177,8 @@ int LinkAt(Reader& r, int row, int column) {
     }
   }
   if (byte == std::string_view::npos) return -1;
-  for (size_t k = 0; k < links.size(); ++k)
-    if (int(links[k].line) == line && byte >= links[k].from && byte < links[k].to) return int(k);
+  for (const ShownLink& s : LinksShownOn(r, line))
+    if (byte >= s.from && byte < s.to) return s.link;
   return -1;
 }
 

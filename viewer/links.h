@@ -20,8 +20,9 @@ namespace bindery {
 // The book's links, in the order of the text (empty without any).
 const std::vector<UnicodeLink>& BookLinks(const Reader& r);
 // The line of the text window's numbering (view.top_line counts in it)
-// that shows byte `offset` of stored line `line`. Stored lines are shown as
-// they are, one a row.
+// that shows byte `offset` of stored line `line`: the stored line itself at
+// the book's own width, the display line holding that byte where the text
+// is filled again for a narrower display (viewer/text_fit.h).
 int ShownLine(const Reader& r, uint32_t line, uint16_t offset);
 // The links the text window shows, as indexes into BookLinks, in order.
 std::vector<int> LinksOnScreen(const Reader& r);
