@@ -3,7 +3,8 @@
 # cross-references and notes, bound into the Unicode layout. > chooses a
 # link (drawn in the hit colour), Enter follows it, Backspace comes back to
 # the same top row; a note opens in a box and Esc closes it with the place
-# unmoved; an address outside the book is shown, not opened.
+# unmoved; an address outside the book is shown, not opened; at 44
+# columns, where the text is filled again, a click on a link follows it.
 #
 #   tests/e2e/links_e2e.sh BUILD_DIR
 set -uo pipefail  # no -e: a failed check is counted, and the later ones still run
@@ -48,6 +49,26 @@ chosen_is "the site"
 keys Enter
 wait_for "Outside the book: https://example.org/guide"
 keys x && keys q
+
+# --- A click on a link, at 44 columns (the text filled again) ----------------
+open_book guide.md clicked
+tmux resize-window -t "$session" -x 44 -y 18 2>/dev/null || true
+tmux set-option -t "$session" window-size manual >/dev/null
+tmux resize-window -t "$session" -x 44 -y 18
+wait_for "Setting up" && keys Enter && wait_for "Read the project's page"
+keys PageDown
+# The SGR report of a press and release of the left button on the link's
+# first letter.
+click_row=$(screen | grep -n "Using it" | head -1 | cut -d: -f1)
+click_col=$(screen | sed -n "${click_row}p" | awk '{print index($0, "Using")}')
+if [ -n "$click_row" ] && [ "$click_col" -gt 0 ]; then
+  # shellcheck disable=SC2046
+  tmux send-keys -t "$session" -H $(printf '\e[<0;%d;%dM\e[<0;%d;%dm' "$click_col" "$click_row" "$click_col" "$click_row" | od -An -tx1)
+  wait_for "Open a book and read." && [ "$(row 2)" = "    Using it" ] || fail "the click on the link went astray: $(row 2)"
+else
+  fail "no 'Using it' on the screen at 44 columns"; screen
+fi
+keys q
 
 # --- EPUB ----------------------------------------------------------------
 open_book guide.epub linked
