@@ -95,6 +95,22 @@ void SetSearchText(SearchState& s, std::string_view text) {
   FoldForSearch(s.search_text, s.accents, s.search_key);
 }
 
+namespace {
+
+// The lines a search goes through: the whole book, or the section of the
+// top line.
+void SetSearchRange(Reader& r, SearchState& s) {
+  if (s.global_scope) {
+    s.search_first = 1;
+    s.search_last = r.LineCount();
+  } else {
+    s.search_first = CurrentSectionStart(r);
+    s.search_last = CurrentSectionEnd(r);
+  }
+}
+
+}  // namespace
+
 void Find(Reader& r, SearchState& s) {
   AutoScrollOff(r);
   r.prompt_exit_key = Key{};
@@ -104,13 +120,7 @@ void Find(Reader& r, SearchState& s) {
     // its range and its last hit are found again in the new lines (the hit's
     // line from its start, so that no hit after it is passed over).
     s.fit_generation = r.view.fit_generation;
-    if (s.global_scope) {
-      s.search_first = 1;
-      s.search_last = r.LineCount();
-    } else {
-      s.search_first = CurrentSectionStart(r);
-      s.search_last = CurrentSectionEnd(r);
-    }
+    SetSearchRange(r, s);
     if (s.last_hit_line != 0) {
       s.last_hit_line = LineOfPlace(r, s.last_hit_place);
       s.last_hit_pos = 0;
@@ -131,13 +141,7 @@ void Find(Reader& r, SearchState& s) {
     else
       s.global_scope = scope == 'G';
     // The range is worked out even after Esc, so that a later repeat uses it.
-    if (s.global_scope) {
-      s.search_first = 1;
-      s.search_last = r.LineCount();
-    } else {
-      s.search_first = CurrentSectionStart(r);
-      s.search_last = CurrentSectionEnd(r);
-    }
+    SetSearchRange(r, s);
     if (r.prompt_exit_key == key::kEsc) {
       DrawBars(r);
       return;
