@@ -123,6 +123,23 @@ std::string RemoveStaleConfigFile(const std::string& book) {
 // Whether code page 437 has a form for every character of a book read in
 // UTF-8: its lines, its names and its pictures. Only then can the classic
 // and large layouts hold it as it is.
+// Whether every character of UTF-8 text (after a byte order mark) is one
+// code page 437 has or stands in for; a byte that is not UTF-8 is none.
+bool Cp437HoldsText(std::string_view s) {
+  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+  for (size_t i = 0; i < s.size();) {
+    if (uint8_t(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const size_t n = DecodeUtf8(s, i, c);
+    if (n == 0 || BookTextForm(c) == nullptr) return false;
+    i += n;
+  }
+  return true;
+}
+
 bool Cp437HasEveryCharacter(const Manuscript& m) {
   auto text = [](std::string_view s) {
     for (size_t i = 0; i < s.size();) {
@@ -296,6 +313,28 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   // UTF-8 says whether code page 437 can hold it; only then is it read again
   // as the other layouts take it, and bound so when nothing of it was lost
   // to their fields.
+  // Plain text whose every character code page 437 holds (or stands in for)
+  // needs no reading in UTF-8 to say so: it is read as the classic and large
+  // layouts take it and bound so, unless one of their fields loses something
+  // or the reading fails (then it goes the whole way below, and says what it
+  // says there). Only plain text: the other readers make characters of
+  // their own (entities, typography) that its bytes do not show.
+  if (!IsEpubName(file_name) && !IsMarkdownName(file_name) && Cp437HoldsText(text)) {
+    Manuscript classic;
+    std::vector<Diagnostic> classic_diagnostics;
+    ImageResult image;
+    if (ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic, classic_diagnostics,
+                       PartProgress(progress, 0, kReadOnce)) &&
+        !classic.shortened) {
+      if (progress) progress->Step("writing", kReadOnce);
+      if (WriteImage(classic, file_name, image, classic_diagnostics)) {
+        diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
+        m = std::move(classic);
+        out = std::move(image);
+        return true;
+      }
+    }
+  }
   std::vector<Diagnostic> unicode_diagnostics;
   const bool read = ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, unicode_diagnostics,
                                    PartProgress(progress, 0, kReadTwice[0]));

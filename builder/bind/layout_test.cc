@@ -63,6 +63,12 @@ TEST(LayoutChoice, ClassicLargeOrUnicode) {
        ImageLayout::kClassic},
       // The combining accent has no form, but the letter it makes has.
       {"DecomposedComposes", "b.txt", "Cafe\xCC\x81.\n", std::nullopt, ImageLayout::kClassic},
+      // Plain text that code page 437 holds is read for it at once; a field
+      // it would cut (a title of 44 characters) still takes the Unicode layout.
+      {"PlainTypographyHasForms", "b.txt", "\xEF\xBB\xBF\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x80\x94 caf\xC3\xA9.\n",
+       std::nullopt, ImageLayout::kClassic},
+      {"PlainTitleTooLongForClassic", "b.txt", "---\ntitle: A title of forty-four characters, or so\n---\ntext\n",
+       std::nullopt, ImageLayout::kUnicode},
       {"LongClassicText", "b.txt", Repeated("line\n\n", 17000), std::nullopt, ImageLayout::kLarge},
       {"PolishLetter", "b.txt", "Jagie\xC5\x82\xC5\x82o.\n", std::nullopt, ImageLayout::kUnicode},
       {"Emoji", "b.md", "Done \xE2\x9C\x85\n", std::nullopt, ImageLayout::kUnicode},
