@@ -192,8 +192,7 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
 
   // Every line has the room the later lines' lead leaves, the first too, as
   // in the bind: a bullet stands where the later lines have blanks.
-  const int first_room = std::max(width_ - Columns(later_lead), kLeastRoom);
-  const int later_room = first_room;
+  const int room = std::max(width_ - Columns(later_lead), kLeastRoom);
 
   // Fills the lines: as many units as fit, a unit too wide for a line of its
   // own cut between clusters.
@@ -259,7 +258,6 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
   bool blank_before = false;
   size_t after_last = 0;  // where the joined text goes on after the last unit: its blank or break mark
   for (const Unit& u : units) {
-    const int room = first ? first_room : later_room;
     std::string_view piece = std::string_view(joined).substr(u.from, u.to - u.from);
     if (any && used + (blank_before ? 1 : 0) + u.width > room) {
       took_blank = blank_before;
@@ -271,13 +269,13 @@ void Reflow::AddParagraph(const std::vector<std::string>& lines, uint32_t first_
       out.push_back(blank_before ? ' ' : char(kBreakHere));
       used += blank_before ? 1 : 0;
     }
-    if (u.width > (first ? first_room : later_room) - used) {
+    if (u.width > room - used) {
       // Cut between clusters, at least one to a line.
       for (size_t i = 0; i < piece.size();) {
         const size_t next = NextGraphemeBoundary(piece, i);
         const std::string_view g = piece.substr(i, next - i);
         const int w = Columns(g);
-        if (w > 0 && used > 0 && used + w > (first ? first_room : later_room)) {
+        if (w > 0 && used > 0 && used + w > room) {
           took_blank = false;
           end_line();
           start = place_of(u.from + i);

@@ -123,39 +123,30 @@ std::string RemoveStaleConfigFile(const std::string& book) {
 // Whether code page 437 has a form for every character of a book read in
 // UTF-8: its lines, its names and its pictures. Only then can the classic
 // and large layouts hold it as it is.
-// Whether every character of UTF-8 text (after a byte order mark) is one
-// code page 437 has or stands in for; a byte that is not UTF-8 is none.
+// Whether every character of UTF-8 text is one code page 437 has or stands
+// in for; the codes of a line (emphasis, tabs, form feeds) are the same in
+// every layout, and a byte that is not UTF-8 is no character.
 bool Cp437HoldsText(std::string_view s) {
-  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
   for (size_t i = 0; i < s.size();) {
-    if (uint8_t(s[i]) < 0x80) {
+    // ASCII but DEL is held as it is, and is most text.
+    if (uint8_t(s[i]) < 0x7F) {
       ++i;
       continue;
     }
     char32_t c = 0;
     const size_t n = DecodeUtf8(s, i, c);
-    if (n == 0 || BookTextForm(c) == nullptr) return false;
+    if (n == 0) return false;
     i += n;
+    if (c >= 0x20 && BookTextForm(c) == nullptr) return false;
   }
   return true;
 }
 
 bool Cp437HasEveryCharacter(const Manuscript& m) {
-  auto text = [](std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-      char32_t c = 0;
-      const size_t n = DecodeUtf8(s, i, c);
-      if (n == 0) return false;
-      i += n;
-      // The codes of a line (emphasis, tabs, form feeds) are the same in every layout.
-      if (c >= 0x20 && BookTextForm(c) == nullptr) return false;
-    }
-    return true;
-  };
   auto lines = [&](const std::vector<ManuscriptLine>& all) {
     for (const ManuscriptLine& l : all) {
       if (l.kind == ManuscriptLine::Kind::kText) {
-        if (!text(l.text)) return false;
+        if (!Cp437HoldsText(l.text)) return false;
         continue;
       }
       for (const RunCell& cell : l.run)
@@ -164,13 +155,13 @@ bool Cp437HasEveryCharacter(const Manuscript& m) {
     return true;
   };
   const BookSettings& s = m.settings;
-  if (!text(s.title) || !lines(m.lines) || !lines(m.backdrop)) return false;
+  if (!Cp437HoldsText(s.title) || !lines(m.lines) || !lines(m.backdrop)) return false;
   for (const std::string& b : s.banner_lines)
-    if (!text(b)) return false;
+    if (!Cp437HoldsText(b)) return false;
   for (const std::string& i : s.info_lines)
-    if (!text(i)) return false;
+    if (!Cp437HoldsText(i)) return false;
   for (const ManuscriptSection& sec : m.sections)
-    if (!text(sec.name)) return false;
+    if (!Cp437HoldsText(sec.name)) return false;
   return true;
 }
 
@@ -309,32 +300,38 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   }
   // Without one: the classic layout when the book fits it and code page 437
   // has every character, the large one when only its length is too much
-  // for the classic one, the Unicode one otherwise. What the book is in
-  // UTF-8 says whether code page 437 can hold it; only then is it read again
-  // as the other layouts take it, and bound so when nothing of it was lost
-  // to their fields.
-  // Plain text whose every character code page 437 holds (or stands in for)
-  // needs no reading in UTF-8 to say so: it is read as the classic and large
-  // layouts take it and bound so, unless one of their fields loses something
-  // or the reading fails (then it goes the whole way below, and says what it
-  // says there). Only plain text: the other readers make characters of
-  // their own (entities, typography) that its bytes do not show.
-  if (!IsEpubName(file_name) && !IsMarkdownName(file_name) && Cp437HoldsText(text)) {
+  // for the classic one, the Unicode one otherwise.
+  //
+  // The text read as those two layouts take it, and bound so when nothing of
+  // it was lost to their fields; false (and nothing said) when it was, or
+  // when the reading or the writing failed.
+  auto bind_in_code_page = [&](double from, double to) {
     Manuscript classic;
     std::vector<Diagnostic> classic_diagnostics;
     ImageResult image;
-    if (ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic, classic_diagnostics,
-                       PartProgress(progress, 0, kReadOnce)) &&
-        !classic.shortened) {
-      if (progress) progress->Step("writing", kReadOnce);
-      if (WriteImage(classic, file_name, image, classic_diagnostics)) {
-        diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
-        m = std::move(classic);
-        out = std::move(image);
-        return true;
-      }
-    }
-  }
+    if (!ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic, classic_diagnostics,
+                        PartProgress(progress, from, to)) ||
+        classic.shortened)
+      return false;
+    if (progress) progress->Step("writing", to);
+    if (!WriteImage(classic, file_name, image, classic_diagnostics)) return false;
+    diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
+    m = std::move(classic);
+    out = std::move(image);
+    return true;
+  };
+  // Plain text whose every character code page 437 holds (or stands in for)
+  // needs no reading in UTF-8 to say so; where that binding fails it goes
+  // the whole way below, and says what it says there. Only plain text: the
+  // other readers make characters of their own (entities, typography) that
+  // its bytes do not show.
+  std::string_view body = text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (!IsEpubName(file_name) && !IsMarkdownName(file_name) && Cp437HoldsText(body) &&
+      bind_in_code_page(0, kReadOnce))
+    return true;
+  // What the book is in UTF-8 says whether code page 437 can hold it; only
+  // then is it read again as the other layouts take it.
   std::vector<Diagnostic> unicode_diagnostics;
   const bool read = ReadManuscript(file_name, text, options, BookEncoding::kUtf8, m, unicode_diagnostics,
                                    PartProgress(progress, 0, kReadTwice[0]));
@@ -347,20 +344,9 @@ bool BindText(const std::string& file_name, std::string_view text, const Manuscr
   const bool inner_links = std::any_of(m.links.begin(), m.links.end(), [](const ManuscriptLink& l) {
     return l.kind != ManuscriptLink::Kind::kOutside;
   });
-  if (read && !too_long && !inner_links && Cp437HasEveryCharacter(m)) {
-    Manuscript classic;
-    std::vector<Diagnostic> classic_diagnostics;
-    ImageResult image;
-    const bool classic_read = ReadManuscript(file_name, text, options, BookEncoding::kCp437, classic,
-                                             classic_diagnostics, PartProgress(progress, kReadTwice[0], kReadTwice[1]));
-    if (progress) progress->Step("writing", kReadTwice[1]);
-    if (classic_read && !classic.shortened && WriteImage(classic, file_name, image, classic_diagnostics)) {
-      diagnostics.insert(diagnostics.end(), classic_diagnostics.begin(), classic_diagnostics.end());
-      m = std::move(classic);
-      out = std::move(image);
-      return true;
-    }
-  }
+  if (read && !too_long && !inner_links && Cp437HasEveryCharacter(m) &&
+      bind_in_code_page(kReadTwice[0], kReadTwice[1]))
+    return true;
   diagnostics.insert(diagnostics.end(), unicode_diagnostics.begin(), unicode_diagnostics.end());
   return read && BindUnicode(file_name, m, out, diagnostics, progress, kReadTwice[1]);
 }
